@@ -1,0 +1,57 @@
+# Sourced by the run and test scripts: steps that fail loudly, the build, and a private X
+# display for when there is no screen.
+set -euo pipefail
+KRV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$KRV_ROOT/scripts/wine-environment.sh"
+
+krv_step() { printf '\n==> %s\n' "$*"; }
+krv_fail() {
+  printf '\nFAILED: %s\n' "$*" >&2
+  exit 1
+}
+
+krv_install() {
+  krv_step "Installing what is missing"
+  bash "$KRV_ROOT/scripts/install-dependencies.sh" || krv_fail "installing the packages (see the messages above)"
+}
+
+# Configures and builds one preset: mingw-i686 (the shipped program) or mingw-x86_64.
+krv_build() {
+  local preset=$1
+  krv_step "Building $preset"
+  (cd "$KRV_ROOT" && cmake --preset "$preset" >/dev/null) || krv_fail "configuring $preset"
+  (cd "$KRV_ROOT" && cmake --build --preset "$preset" -j "$(nproc)") || krv_fail "building $preset"
+}
+
+KRV_XVFB_PID=""
+# Starts Xvfb on a free display number and exports DISPLAY.
+krv_start_xvfb() {
+  local display_file
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  KRV_XVFB_PID=$!
+  local waited=0
+  while [ ! -s "$display_file" ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    if [ "$waited" -gt 100 ] || ! kill -0 "$KRV_XVFB_PID" 2>/dev/null; then
+      rm -f "$display_file"
+      krv_fail "starting Xvfb"
+    fi
+  done
+  export DISPLAY=":$(head -n 1 "$display_file")"
+  rm -f "$display_file"
+  echo "Xvfb is running on $DISPLAY (pid $KRV_XVFB_PID)"
+}
+
+krv_stop_xvfb() {
+  if [ -n "$KRV_XVFB_PID" ]; then
+    kill "$KRV_XVFB_PID" 2>/dev/null || true
+    wait "$KRV_XVFB_PID" 2>/dev/null || true
+    KRV_XVFB_PID=""
+  fi
+}
+
+krv_display_is_usable() {
+  [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo >/dev/null 2>&1
+}

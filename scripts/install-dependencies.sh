@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# A second run finds everything present and returns within seconds.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build make git
+  g++ g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  googletest
+  wine wine32:i386 wine64
+  libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
+  xvfb xdotool x11-utils imagemagick icoutils
+  python3 clang-format
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-dependencies: all packages present"
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-dependencies: missing packages: ${missing[*]}" >&2
+  echo "install-dependencies: run this script as root (or with sudo) to install them" >&2
+  exit 1
+fi
+
+echo "install-dependencies: installing ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q || { echo "install-dependencies: apt-get update failed" >&2; exit 1; }
+apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+  { echo "install-dependencies: apt-get install failed" >&2; exit 1; }
+echo "install-dependencies: done"

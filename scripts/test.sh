@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program for 32-bit and 64-bit Windows, and runs every
+# test: unit tests under Wine, integration and end-to-end tests under Wine on a private Xvfb.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+krv_install
+krv_build mingw-i686
+krv_build mingw-x86_64
+
+krv_step "Preparing Wine"
+krv_prepare_wine_prefix || krv_fail "preparing the Wine prefix $WINEPREFIX"
+
+trap 'krv_stop_xvfb; wineserver -w 2>/dev/null || true' EXIT
+krv_start_xvfb
+
+status=0
+krv_step "Running the 64-bit unit tests"
+(cd "$KRV_ROOT" && ctest --preset mingw-x86_64 -L unit -j "$(nproc)") || status=1
+krv_step "Running every test of the 32-bit program"
+(cd "$KRV_ROOT" && ctest --preset mingw-i686 -j "$(nproc)") || status=1
+
+[ "$status" -eq 0 ] || krv_fail "some tests failed (see above)"
+echo "All tests passed."

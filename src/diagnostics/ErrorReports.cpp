@@ -1,0 +1,45 @@
+#include "diagnostics/ErrorReports.h"
+
+#include <GL/glu.h>
+
+void ReportError(std::string text)
+{
+    OutputDebugStringA(text.c_str());
+    MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK);
+}
+
+void ReportWindowError(const std::string& text, const char* caption)
+{
+    MessageBoxA(nullptr, text.c_str(), caption, MB_ICONERROR);
+}
+
+std::string WindowsErrorText(DWORD errorCode)
+{
+    // NOTE: with FORMAT_MESSAGE_ALLOCATE_BUFFER the buffer argument is really a pointer to
+    // the pointer that receives the system-allocated text.
+    char* buffer = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                       nullptr, errorCode, 0, reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
+
+    std::string text = length != 0 ? std::string(buffer, length) : std::string("Unknown Windows Error");
+    LocalFree(buffer);
+    return text;
+}
+
+std::string LastWindowsErrorText()
+{
+    return WindowsErrorText(GetLastError());
+}
+
+std::string OpenGlErrorText(GLenum errorCode)
+{
+    const GLubyte* text = gluErrorString(errorCode);
+    if (text == nullptr)
+    {
+        // GLU knows every code that glGetError can return; this only guards against a driver
+        // that invents its own.
+        return "Unknown OpenGL Error " + std::to_string(errorCode);
+    }
+    return reinterpret_cast<const char*>(text);
+}

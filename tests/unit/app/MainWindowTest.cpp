@@ -1,0 +1,374 @@
+#include "app/MainWindow.h"
+
+#include "FakePlatform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace
+{
+const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x400000);
+const HWND kWindow = reinterpret_cast<HWND>(0x3000);
+
+std::string SystemText(DWORD code)
+{
+    char* buffer = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                       nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
+    std::string text = length != 0 ? std::string(buffer, length) : std::string("Unknown Windows Error");
+    LocalFree(buffer);
+    return text;
+}
+
+double Number(const void* handle)
+{
+    return static_cast<double>(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fake::Reset();
+        g_mainWindow = nullptr;
+    }
+    void TearDown() override { g_mainWindow = nullptr; }
+
+    // The names of the calls other than the error-text lookups that reports make.
+    static std::vector<std::string> WindowCalls()
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : fake::CallNames())
+        {
+            if (name != "FormatMessageA" && name != "LocalFree")
+            {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+};
+
+// Registration
+
+TEST_F(MainWindowTest, RegistersAClassWithItsOwnDeviceContextIconsCursorAndDesktopBrush)
+{
+    const ATOM atom = RegisterMainWindowClass(kInstance);
+
+    EXPECT_EQ(atom, 0xC001);
+    ASSERT_TRUE(fake::Windows().registeredClass.has_value());
+    const WNDCLASSEXA& windowClass = *fake::Windows().registeredClass;
+    EXPECT_EQ(windowClass.cbSize, sizeof(WNDCLASSEXA));
+    EXPECT_EQ(windowClass.style, static_cast<UINT>(CS_OWNDC));
+    EXPECT_EQ(windowClass.lpfnWndProc, &MainWindowProc);
+    EXPECT_EQ(windowClass.cbClsExtra, 0);
+    EXPECT_EQ(windowClass.cbWndExtra, 0);
+    EXPECT_EQ(windowClass.hInstance, kInstance);
+    EXPECT_EQ(windowClass.hbrBackground, reinterpret_cast<HBRUSH>(2)) << "COLOR_BACKGROUND + 1";
+    EXPECT_EQ(windowClass.lpszMenuName, nullptr);
+    EXPECT_STREQ(windowClass.lpszClassName, "ondrel_vask's Main Window Class");
+
+    const std::vector<fake::Call> icons = fake::CallsTo("LoadIconA");
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[0].Argument(0), Number(kInstance));
+    EXPECT_EQ(icons[0].Argument(1), 107);
+    EXPECT_EQ(icons[1].Argument(0), Number(kInstance));
+    EXPECT_EQ(icons[1].Argument(1), 108);
+    EXPECT_EQ(windowClass.hIcon, reinterpret_cast<HICON>(0x10000 + 107));
+    EXPECT_EQ(windowClass.hIconSm, reinterpret_cast<HICON>(0x10000 + 108));
+
+    const fake::Call cursor = fake::CallsTo("LoadCursorA").at(0);
+    EXPECT_EQ(cursor.Argument(0), 0);
+    EXPECT_EQ(cursor.Argument(1), Number(IDC_ARROW));
+    EXPECT_EQ(windowClass.hCursor, reinterpret_cast<HCURSOR>(0x20000 + reinterpret_cast<std::uintptr_t>(IDC_ARROW)));
+    EXPECT_TRUE(fake::MessageBoxes().empty());
+}
+
+TEST_F(MainWindowTest, AFailedRegistrationIsReportedWithTheSystemTextAndGivesZero)
+{
+    fake::On("RegisterClassExA").Fails(0, ERROR_CLASS_ALREADY_EXISTS);
+
+    EXPECT_EQ(RegisterMainWindowClass(kInstance), 0);
+
+    ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+    const fake::MessageBoxCall box = fake::MessageBoxes()[0];
+    EXPECT_EQ(box.text,
+              "Windows failed to register the main window's class: " + SystemText(ERROR_CLASS_ALREADY_EXISTS));
+    EXPECT_EQ(box.caption, std::optional<std::string>("No Main Window Class"));
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(box.owner, 0);
+    EXPECT_TRUE(fake::DebuggerOutput().empty()) << "window reports go to no debugger output";
+}
+
+// Creation
+
+TEST_F(MainWindowTest, CreatesAHiddenFixedSizeWindowThenSizesAndShowsIt)
+{
+    EXPECT_EQ(CreateMainWindow(kInstance, SW_SHOWNORMAL), kWindow);
+
+    EXPECT_THAT(fake::CallNames(),
+                ElementsAre("CreateWindowExA", "GetWindowRect", "GetClientRect", "MoveWindow", "ShowWindow"));
+    const fake::Call create = fake::Calls()[0];
+    EXPECT_EQ(create.Argument(0), 0x300) << "WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE";
+    EXPECT_EQ(create.Text(0), "ondrel_vask's Main Window Class");
+    EXPECT_EQ(create.Text(1), "ondrel_vask's KRV1784 Game");
+    EXPECT_EQ(create.Argument(3), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    for (std::size_t coordinate = 4; coordinate <= 7; ++coordinate)
+    {
+        EXPECT_EQ(static_cast<int>(create.Argument(coordinate)), CW_USEDEFAULT);
+    }
+    EXPECT_EQ(create.Argument(8), 0); // parent
+    EXPECT_EQ(create.Argument(9), 0); // menu
+    EXPECT_EQ(create.Argument(10), Number(kInstance));
+    EXPECT_EQ(create.Argument(11), 0); // creation parameter
+    const fake::Call show = fake::Calls()[4];
+    EXPECT_EQ(show.Argument(0), Number(kWindow));
+    EXPECT_EQ(show.Argument(1), SW_SHOWNORMAL);
+    EXPECT_TRUE(fake::MessageBoxes().empty());
+}
+
+struct SizingCase
+{
+    RECT window;
+    RECT client;
+    int expectedWidth;
+    int expectedHeight;
+};
+
+class ClientAreaSizingTest : public MainWindowTest, public ::testing::WithParamInterface<SizingCase>
+{
+};
+
+TEST_P(ClientAreaSizingTest, KeepsTheBordersAndThePlaceAndMakesTheClientArea800By600)
+{
+    fake::Windows().windowRect = GetParam().window;
+    fake::Windows().clientRect = GetParam().client;
+
+    CreateMainWindow(kInstance, SW_SHOW);
+
+    const fake::Call move = fake::CallsTo("MoveWindow").at(0);
+    EXPECT_EQ(move.Argument(0), Number(kWindow));
+    EXPECT_EQ(move.Argument(1), GetParam().window.left);
+    EXPECT_EQ(move.Argument(2), GetParam().window.top);
+    EXPECT_EQ(move.Argument(3), GetParam().expectedWidth);
+    EXPECT_EQ(move.Argument(4), GetParam().expectedHeight);
+    EXPECT_EQ(move.Argument(5), TRUE) << "repaints";
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ClientAreaSizingTest,
+                         ::testing::Values(
+                             // Windows' default size: a 6-pixel frame and a 23-pixel caption.
+                             SizingCase{{10, 20, 300, 400}, {0, 0, 280, 350}, 810, 630},
+                             // Placed partly off screen, with an odd border.
+                             SizingCase{{-5, -7, 795, 600}, {0, 0, 790, 577}, 810, 630},
+                             // Already the right size: nothing changes.
+                             SizingCase{{0, 0, 806, 629}, {0, 0, 800, 600}, 806, 629}));
+
+struct CreationFailureCase
+{
+    const char* name;
+    const char* failingCall;
+    double failureResult;
+    std::string text;
+    std::optional<std::string> caption;
+    std::vector<std::string> calls;
+};
+
+class CreationFailureTest : public MainWindowTest, public ::testing::WithParamInterface<CreationFailureCase>
+{
+};
+
+TEST_P(CreationFailureTest, IsReportedOnceAndLeavesNoWindow)
+{
+    const CreationFailureCase& scenario = GetParam();
+    fake::On(scenario.failingCall).Fails(scenario.failureResult, ERROR_INVALID_WINDOW_HANDLE);
+
+    EXPECT_EQ(CreateMainWindow(kInstance, SW_SHOW), nullptr);
+
+    EXPECT_EQ(WindowCalls(), scenario.calls);
+    ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+    const fake::MessageBoxCall box = fake::MessageBoxes()[0];
+    EXPECT_EQ(box.text, scenario.text + SystemText(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(box.caption, scenario.caption);
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, CreationFailureTest,
+    ::testing::Values(CreationFailureCase{"CreateWindowExA",
+                                          "CreateWindowExA",
+                                          0,
+                                          "Windows failed to create the main window: ",
+                                          "No Main Window",
+                                          {"CreateWindowExA", "MessageBoxA"}},
+                      CreationFailureCase{"GetWindowRect",
+                                          "GetWindowRect",
+                                          0,
+                                          "Windows failed to get the coordinates of the main window: ",
+                                          std::nullopt,
+                                          {"CreateWindowExA", "GetWindowRect", "MessageBoxA", "DestroyWindow"}},
+                      CreationFailureCase{
+                          "GetClientRect",
+                          "GetClientRect",
+                          0,
+                          "Windows failed to get the dimensions of the main window's client area: ",
+                          std::nullopt,
+                          {"CreateWindowExA", "GetWindowRect", "GetClientRect", "MessageBoxA", "DestroyWindow"}},
+                      CreationFailureCase{"MoveWindow",
+                                          "MoveWindow",
+                                          0,
+                                          "Windows failed to resize the main window: ",
+                                          std::nullopt,
+                                          {"CreateWindowExA", "GetWindowRect", "GetClientRect", "MoveWindow",
+                                           "MessageBoxA", "DestroyWindow"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(MainWindowTest, AWindowThatCannotBeSizedAndNotDestroyedGivesTwoReports)
+{
+    fake::On("MoveWindow").Fails(0, ERROR_INVALID_PARAMETER);
+    fake::On("DestroyWindow").Fails(0, ERROR_ACCESS_DENIED);
+
+    EXPECT_EQ(CreateMainWindow(kInstance, SW_SHOW), nullptr);
+
+    const std::vector<fake::MessageBoxCall> boxes = fake::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Windows failed to resize the main window: " + SystemText(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(boxes[1].text, "Windows failed to destroy the main window after an error in creation: " +
+                                 SystemText(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(boxes[1].caption.has_value());
+}
+
+// Destruction and unregistration
+
+TEST_F(MainWindowTest, DestroyingWithNoWindowLeftSucceedsWithoutACall)
+{
+    EXPECT_TRUE(DestroyMainWindow());
+    EXPECT_TRUE(fake::Calls().empty());
+}
+
+TEST_F(MainWindowTest, DestroyingTheWindowClearsTheHandle)
+{
+    fake::Windows().destroySendsNcDestroy = false; // isolate the operation from the window procedure
+    g_mainWindow = kWindow;
+
+    EXPECT_TRUE(DestroyMainWindow());
+
+    EXPECT_EQ(g_mainWindow, nullptr);
+    EXPECT_EQ(fake::CallsTo("DestroyWindow").at(0).Argument(0), Number(kWindow));
+}
+
+TEST_F(MainWindowTest, AFailedDestructionIsReportedAndKeepsTheHandle)
+{
+    g_mainWindow = kWindow;
+    fake::On("DestroyWindow").Fails(0, ERROR_ACCESS_DENIED);
+
+    EXPECT_FALSE(DestroyMainWindow());
+
+    EXPECT_EQ(g_mainWindow, kWindow);
+    const fake::MessageBoxCall box = fake::MessageBoxes().at(0);
+    EXPECT_EQ(box.text, "Windows failed to destroy the main window: " + SystemText(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(box.caption, std::optional<std::string>("Couldn't Destroy Main Window"));
+}
+
+TEST_F(MainWindowTest, UnregistersTheClassByNameAndInstance)
+{
+    EXPECT_TRUE(UnregisterMainWindowClass(kInstance));
+
+    const fake::Call call = fake::CallsTo("UnregisterClassA").at(0);
+    EXPECT_EQ(call.Text(0), "ondrel_vask's Main Window Class");
+    EXPECT_EQ(call.Argument(1), Number(kInstance));
+}
+
+TEST_F(MainWindowTest, AFailedUnregistrationIsReported)
+{
+    fake::On("UnregisterClassA").Fails(0, ERROR_CLASS_HAS_WINDOWS);
+
+    EXPECT_FALSE(UnregisterMainWindowClass(kInstance));
+
+    const fake::MessageBoxCall box = fake::MessageBoxes().at(0);
+    EXPECT_EQ(box.text, "Windows failed to unregister the main window's class: " + SystemText(ERROR_CLASS_HAS_WINDOWS));
+    EXPECT_EQ(box.caption, std::optional<std::string>("Couldn't Unregister Main Window Class"));
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR));
+}
+
+// The window procedure
+
+TEST_F(MainWindowTest, TheWindowsLastMessageClearsTheHandleAndPostsQuitCodeZero)
+{
+    g_mainWindow = kWindow;
+
+    EXPECT_EQ(MainWindowProc(kWindow, WM_NCDESTROY, 0, 0), 0);
+
+    EXPECT_EQ(g_mainWindow, nullptr);
+    EXPECT_THAT(fake::CallNames(), ElementsAre("PostQuitMessage"));
+    EXPECT_EQ(fake::Calls()[0].Argument(0), 0);
+}
+
+TEST_F(MainWindowTest, EscAnsweredYesPostsQuitCodeOne)
+{
+    g_mainWindow = kWindow;
+    fake::On("MessageBoxA").Returns({IDYES});
+
+    EXPECT_EQ(MainWindowProc(kWindow, WM_CHAR, 27, 0x10001), 0);
+
+    EXPECT_THAT(fake::CallNames(), ElementsAre("MessageBoxA", "PostQuitMessage"));
+    const fake::MessageBoxCall box = fake::MessageBoxes()[0];
+    EXPECT_EQ(box.owner, Number(kWindow)) << "owned by the main window, so it is modal to it";
+    EXPECT_EQ(box.text, "Are you sure you want to quit?");
+    EXPECT_EQ(box.caption, std::optional<std::string>("Exit Program?"));
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(fake::CallsTo("PostQuitMessage")[0].Argument(0), 1);
+}
+
+TEST_F(MainWindowTest, EscAnsweredNoGoesOnToTheDefaultProcedure)
+{
+    g_mainWindow = kWindow;
+    fake::On("MessageBoxA").Returns({IDNO});
+    fake::On("DefWindowProcA").Returns({77});
+
+    EXPECT_EQ(MainWindowProc(kWindow, WM_CHAR, 27, 0x10001), 77);
+
+    EXPECT_THAT(fake::CallNames(), ElementsAre("MessageBoxA", "DefWindowProcA"));
+    const fake::Call passedOn = fake::CallsTo("DefWindowProcA")[0];
+    EXPECT_EQ(passedOn.Argument(0), Number(kWindow));
+    EXPECT_EQ(passedOn.Argument(1), WM_CHAR);
+    EXPECT_EQ(passedOn.Argument(2), 27);
+    EXPECT_EQ(passedOn.Argument(3), 0x10001);
+}
+
+struct PassedOnCase
+{
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+};
+
+class PassedOnMessageTest : public MainWindowTest, public ::testing::WithParamInterface<PassedOnCase>
+{
+};
+
+TEST_P(PassedOnMessageTest, GoesToTheDefaultProcedureUnchangedWithoutAQuestion)
+{
+    fake::On("DefWindowProcA").Returns({1234});
+
+    EXPECT_EQ(MainWindowProc(kWindow, GetParam().message, GetParam().wParam, 42), 1234);
+
+    EXPECT_THAT(fake::CallNames(), ElementsAre("DefWindowProcA"));
+    const fake::Call passedOn = fake::Calls()[0];
+    EXPECT_EQ(passedOn.Argument(1), GetParam().message);
+    EXPECT_EQ(passedOn.Argument(2), GetParam().wParam);
+    EXPECT_EQ(passedOn.Argument(3), 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, PassedOnMessageTest,
+                         ::testing::Values(PassedOnCase{"OtherCharacter", WM_CHAR, 'q'},
+                                           // The question follows the character, not the key.
+                                           PassedOnCase{"EscKeyDown", WM_KEYDOWN, VK_ESCAPE},
+                                           PassedOnCase{"Close", WM_CLOSE, 0}, PassedOnCase{"Destroy", WM_DESTROY, 0},
+                                           PassedOnCase{"Paint", WM_PAINT, 0}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+} // namespace

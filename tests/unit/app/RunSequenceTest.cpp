@@ -1,0 +1,187 @@
+#include "app/RunSequence.h"
+
+#include "app/MainWindow.h"
+#include "timing/FrameClock.h"
+
+#include "FakePlatform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using ::testing::ElementsAre;
+
+namespace
+{
+const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x400000);
+const HWND kWindow = reinterpret_cast<HWND>(0x3000);
+
+MSG Message(UINT message, WPARAM wParam = 0)
+{
+    MSG record{};
+    record.hwnd = kWindow;
+    record.message = message;
+    record.wParam = wParam;
+    return record;
+}
+
+class RunSequenceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fake::Reset();
+        g_mainWindow = nullptr;
+        g_frameClock = FrameClock{};
+    }
+    void TearDown() override { g_mainWindow = nullptr; }
+
+    static void Queue(std::initializer_list<MSG> messages)
+    {
+        fake::Windows().messageQueue.insert(fake::Windows().messageQueue.end(), messages);
+    }
+
+    // Dispatching hands the message to the window procedure, as DispatchMessageA does.
+    static void DispatchToTheWindowProcedure()
+    {
+        fake::Windows().onDispatch = [](const MSG& message)
+        { MainWindowProc(message.hwnd, message.message, message.wParam, message.lParam); };
+    }
+
+    static std::size_t CountIn(const std::vector<std::string>& names, const std::string& name)
+    {
+        return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
+    }
+};
+
+TEST_F(RunSequenceTest, AFailedRegistrationEndsWithMinusOneAndNothingElse)
+{
+    fake::On("RegisterClassExA").Fails(0, ERROR_NOT_ENOUGH_MEMORY);
+
+    EXPECT_EQ(RunApplication(kInstance, SW_SHOW), -1);
+
+    EXPECT_EQ(fake::CountOf("CreateWindowExA"), 0u);
+    EXPECT_EQ(fake::CountOf("UnregisterClassA"), 0u);
+    EXPECT_EQ(fake::CountOf("PeekMessageA"), 0u);
+}
+
+TEST_F(RunSequenceTest, AFailedCreationUnregistersTheClassAndEndsWithMinusOne)
+{
+    fake::On("CreateWindowExA").Fails(0, ERROR_NOT_ENOUGH_MEMORY);
+
+    EXPECT_EQ(RunApplication(kInstance, SW_SHOW), -1);
+
+    EXPECT_EQ(fake::CountOf("UnregisterClassA"), 1u);
+    EXPECT_EQ(fake::CountOf("PeekMessageA"), 0u) << "the main loop never runs";
+    EXPECT_EQ(g_mainWindow, nullptr);
+}
+
+TEST_F(RunSequenceTest, AWindowThatCannotBeSizedEndsWithMinusOneWithoutTakingItsQuitMessage)
+{
+    fake::On("GetClientRect").Fails(0, ERROR_INVALID_WINDOW_HANDLE);
+
+    EXPECT_EQ(RunApplication(kInstance, SW_SHOW), -1);
+
+    // Destroying the unsized window posted quit code 0, which nobody takes.
+    EXPECT_EQ(fake::CountOf("DestroyWindow"), 1u);
+    EXPECT_EQ(fake::CountOf("PostQuitMessage"), 1u);
+    EXPECT_EQ(fake::CountOf("PeekMessageA"), 0u);
+    EXPECT_EQ(fake::CountOf("UnregisterClassA"), 1u);
+}
+
+TEST_F(RunSequenceTest, EachIterationTicksTheClockThenTakesAtMostOneMessage)
+{
+    Queue({Message(WM_PAINT), Message(WM_QUIT, 1)});
+    int exitCode = -99;
+
+    EXPECT_TRUE(RunMainLoop(exitCode));
+
+    EXPECT_EQ(exitCode, 1);
+    const std::vector<std::string> names = fake::CallNames();
+    // Each taken message, WM_QUIT included, is translated and dispatched.
+    const std::vector<std::string> loop(std::find(names.begin(), names.end(), "PeekMessageA") - 1, names.end());
+    EXPECT_THAT(loop, ElementsAre("QueryPerformanceCounter", "PeekMessageA", "TranslateMessage", "DispatchMessageA",
+                                  "QueryPerformanceCounter", "PeekMessageA", "TranslateMessage", "DispatchMessageA"));
+    const fake::Call peek = fake::CallsTo("PeekMessageA")[0];
+    EXPECT_EQ(peek.Argument(1), 0) << "any window of the thread";
+    EXPECT_EQ(peek.Argument(2), 0);
+    EXPECT_EQ(peek.Argument(3), 0);
+    EXPECT_EQ(peek.Argument(4), PM_REMOVE);
+}
+
+TEST_F(RunSequenceTest, AnEmptyQueueNeverEndsTheLoopAndEveryIterationStillRuns)
+{
+    fake::On("PeekMessageA").Returns({0, 0, 0});
+    Queue({Message(WM_QUIT, 0)});
+    int exitCode = -99;
+
+    RunMainLoop(exitCode);
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(fake::CountOf("PeekMessageA"), 4u);
+    EXPECT_EQ(fake::CountOf("DispatchMessageA"), 1u) << "only the iteration that took a message dispatches";
+    EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 5u) << "one start count, then one read per iteration";
+}
+
+TEST_F(RunSequenceTest, ABurstOfMessagesIsWorkedOffOnePerIteration)
+{
+    Queue({Message(WM_MOUSEMOVE), Message(WM_MOUSEMOVE), Message(WM_MOUSEMOVE), Message(WM_QUIT, 0)});
+    int exitCode = -99;
+
+    RunMainLoop(exitCode);
+
+    EXPECT_EQ(fake::CountOf("PeekMessageA"), 4u);
+    EXPECT_EQ(fake::CountOf("DispatchMessageA"), 4u);
+}
+
+TEST_F(RunSequenceTest, EscConfirmedEndsWithOneAndTheWindowIsDestroyedAfterTheLoop)
+{
+    DispatchToTheWindowProcedure();
+    fake::On("MessageBoxA").Returns({IDYES});
+    Queue({Message(WM_CHAR, 27)});
+
+    EXPECT_EQ(RunApplication(kInstance, SW_SHOW), 1);
+
+    const std::vector<std::string> names = fake::CallNames();
+    const auto quit = std::find(names.begin(), names.end(), "PostQuitMessage");
+    const auto destroy = std::find(names.begin(), names.end(), "DestroyWindow");
+    const auto unregister = std::find(names.begin(), names.end(), "UnregisterClassA");
+    EXPECT_LT(quit, destroy);
+    EXPECT_LT(destroy, unregister);
+    EXPECT_EQ(fake::CountOf("PostQuitMessage"), 2u) << "destroying the window posts a second quit nobody takes";
+    EXPECT_EQ(g_mainWindow, nullptr);
+}
+
+TEST_F(RunSequenceTest, ClosingTheWindowEndsWithZeroAfterTheMessagesQueuedAheadOfTheQuit)
+{
+    // The close button's WM_CLOSE reaches DefWindowProcA, which destroys the window; the
+    // window's last message then posts quit code 0 behind what is already queued.
+    fake::Windows().onDispatch = [](const MSG& message)
+    {
+        if (message.message == WM_CLOSE)
+        {
+            MainWindowProc(message.hwnd, WM_NCDESTROY, 0, 0);
+        }
+    };
+    Queue({Message(WM_CLOSE), Message(WM_PAINT), Message(WM_ACTIVATE)});
+
+    EXPECT_EQ(RunApplication(kInstance, SW_SHOW), 0);
+
+    EXPECT_EQ(fake::CountOf("DispatchMessageA"), 4u) << "close, paint, activate, then the quit";
+    EXPECT_EQ(fake::CountOf("DestroyWindow"), 0u) << "no window is left to destroy";
+    EXPECT_EQ(fake::CountOf("UnregisterClassA"), 1u);
+}
+
+TEST_F(RunSequenceTest, FailuresAfterTheLoopAreReportedAndKeepTheQuitCode)
+{
+    fake::Windows().destroySendsNcDestroy = false;
+    fake::On("DestroyWindow").Fails(0, ERROR_ACCESS_DENIED);
+    fake::On("UnregisterClassA").Fails(0, ERROR_CLASS_HAS_WINDOWS);
+    Queue({Message(WM_QUIT, 1)});
+
+    EXPECT_EQ(RunApplication(kInstance, SW_SHOW), 1);
+
+    EXPECT_EQ(fake::MessageBoxes().size(), 2u);
+}
+} // namespace

@@ -1,0 +1,122 @@
+#include "diagnostics/ErrorReports.h"
+
+#include "FakePlatform.h"
+
+#include <GL/glu.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace
+{
+// What the real system says for a code, asked directly.
+std::string SystemText(DWORD code)
+{
+    char* buffer = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                       nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
+    std::string text = length != 0 ? std::string(buffer, length) : std::string();
+    LocalFree(buffer);
+    return text;
+}
+
+class ErrorReportsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { fake::Reset(); }
+};
+
+TEST_F(ErrorReportsTest, ReportErrorWritesTheDebuggerOutputThenShowsAPlainBox)
+{
+    ReportError("OpenGL failed to bind the vertex array: invalid operation");
+
+    EXPECT_THAT(fake::CallNames(), ElementsAre("OutputDebugStringA", "MessageBoxA"));
+    EXPECT_THAT(fake::DebuggerOutput(), ElementsAre("OpenGL failed to bind the vertex array: invalid operation"));
+    const fake::MessageBoxCall box = fake::MessageBoxes().at(0);
+    EXPECT_EQ(box.owner, 0);
+    EXPECT_EQ(box.text, "OpenGL failed to bind the vertex array: invalid operation");
+    EXPECT_FALSE(box.caption.has_value());
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
+}
+
+TEST_F(ErrorReportsTest, ReportWindowErrorShowsAnErrorBoxWithItsCaptionAndNoDebuggerOutput)
+{
+    ReportWindowError("Windows failed to create the main window: x\r\n", "No Main Window");
+
+    EXPECT_THAT(fake::CallNames(), ElementsAre("MessageBoxA"));
+    const fake::MessageBoxCall box = fake::MessageBoxes().at(0);
+    EXPECT_EQ(box.owner, 0);
+    EXPECT_EQ(box.text, "Windows failed to create the main window: x\r\n");
+    EXPECT_EQ(box.caption, std::optional<std::string>("No Main Window"));
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR));
+}
+
+TEST_F(ErrorReportsTest, ReportWindowErrorWithoutCaptionLeavesTheTitleToWindows)
+{
+    ReportWindowError("Windows failed to resize the main window: x", nullptr);
+
+    EXPECT_FALSE(fake::MessageBoxes().at(0).caption.has_value());
+}
+
+TEST_F(ErrorReportsTest, WindowsErrorTextIsTheSystemTextWholeWithItsLineBreak)
+{
+    const std::string text = WindowsErrorText(ERROR_FILE_NOT_FOUND);
+
+    EXPECT_EQ(text, SystemText(ERROR_FILE_NOT_FOUND));
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
+TEST_F(ErrorReportsTest, WindowsErrorTextAsksForAnAllocatedSystemTextAndFreesIt)
+{
+    WindowsErrorText(ERROR_ACCESS_DENIED);
+
+    ASSERT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree"));
+    const fake::Call format = fake::Calls()[0];
+    EXPECT_EQ(format.Argument(0),
+              FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER);
+    EXPECT_EQ(format.Argument(1), 0);                   // no message source
+    EXPECT_EQ(format.Argument(2), ERROR_ACCESS_DENIED); // the code
+    EXPECT_EQ(format.Argument(3), 0);                   // the system's language search order
+    EXPECT_EQ(format.Argument(5), 1);                   // minimum size
+    EXPECT_EQ(format.Argument(6), 0);                   // no inserts
+    EXPECT_NE(fake::Calls()[1].Argument(0), 0) << "the system's buffer is given back";
+}
+
+TEST_F(ErrorReportsTest, ACodeWithoutSystemTextIsAnUnknownWindowsError)
+{
+    const DWORD codeWithoutText = 0x2000ABCD;
+    ASSERT_EQ(SystemText(codeWithoutText), "");
+
+    EXPECT_EQ(WindowsErrorText(codeWithoutText), "Unknown Windows Error");
+    EXPECT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree"));
+    EXPECT_EQ(fake::Calls()[1].Argument(0), 0) << "after a failure the buffer pointer is still null";
+}
+
+TEST_F(ErrorReportsTest, AFailingFormatMessageIsAnUnknownWindowsError)
+{
+    fake::On("FormatMessageA").Returns({0});
+
+    EXPECT_EQ(WindowsErrorText(ERROR_FILE_NOT_FOUND), "Unknown Windows Error");
+}
+
+TEST_F(ErrorReportsTest, LastWindowsErrorTextTakesTheThreadsLastErrorIncludingZero)
+{
+    for (DWORD code : {DWORD{ERROR_INVALID_WINDOW_HANDLE}, DWORD{0}})
+    {
+        SetLastError(code);
+        EXPECT_EQ(LastWindowsErrorText(), SystemText(code)) << "code " << code;
+    }
+}
+
+TEST_F(ErrorReportsTest, OpenGlErrorTextIsWhatGluSaysForTheCode)
+{
+    for (GLenum code :
+         {GLenum{GL_INVALID_ENUM}, GLenum{GL_INVALID_VALUE}, GLenum{GL_INVALID_OPERATION}, GLenum{GL_OUT_OF_MEMORY}})
+    {
+        EXPECT_EQ(OpenGlErrorText(code), reinterpret_cast<const char*>(gluErrorString(code))) << "code " << code;
+    }
+}
+} // namespace
