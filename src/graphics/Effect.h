@@ -1,0 +1,30 @@
+#pragma once
+
+#include "graphics/OpenGlHeaders.h"
+
+#include <cstdint>
+
+// The render-state byte of an effect file; bits 4 to 7 are kept as read and mean nothing.
+enum RenderStates : std::uint8_t
+{
+    AlphaTransparency = 0x01,
+    DepthTesting = 0x02,
+    DepthWriting = 0x04,
+    FaceCulling = 0x08,
+};
+
+// A linked program with its render states and the locations of the three transform uniforms
+// (-1: not found). The record names the program; graphics shut-down deletes it.
+struct Effect
+{
+    std::uint8_t renderStates = 0;
+    GLuint programId = 0;
+    GLint localToWorldLocation = -1;
+    GLint worldToViewLocation = -1;
+    GLint viewToScreenLocation = -1;
+};
+
+// Creates the program, builds both shader stages that the effect file names, links it and
+// looks up the uniforms. True when the program was created and linked; a missing uniform is
+// reported but is no failure.
+bool LoadEffect(Effect& effect, const char* effectPath);

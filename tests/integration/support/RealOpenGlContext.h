@@ -1,0 +1,31 @@
+#pragma once
+
+// A real window with a current OpenGL context for the integration tests, set up with plain
+// Windows calls so that the program's own start-up code is not needed to test its parts.
+#include <windows.h>
+
+#include <string>
+
+class RealOpenGlContext
+{
+public:
+    RealOpenGlContext();
+    ~RealOpenGlContext();
+    RealOpenGlContext(const RealOpenGlContext&) = delete;
+    RealOpenGlContext& operator=(const RealOpenGlContext&) = delete;
+
+    // Empty when the context is current; otherwise what went wrong.
+    const std::string& Failure() const { return failure; }
+    HWND Window() const { return window; }
+    HDC DeviceContext() const { return deviceContext; }
+
+    // Fills the program's function table straight from wglGetProcAddress; false when an
+    // entry point is missing.
+    static bool LoadFunctionTableDirectly();
+
+private:
+    HWND window = nullptr;
+    HDC deviceContext = nullptr;
+    HGLRC renderingContext = nullptr;
+    std::string failure;
+};
