@@ -1,0 +1,18 @@
+#pragma once
+
+#include <windows.h>
+
+// OpenGL bound to the main window: its own device context, a double-buffered RGBA pixel
+// format with a depth buffer, and a rendering context current on the main-loop thread. Each
+// handle is null while its resource is not held.
+extern HWND g_renderingWindow;
+extern HDC g_deviceContext;
+extern HGLRC g_renderingContext;
+
+// Needs g_renderingWindow set and nothing held. On false exactly one failure has been
+// reported and the handles keep what the earlier steps obtained, for ReleaseRenderingContext.
+bool CreateRenderingContext();
+
+// Gives back whatever is held, reports each failure without stopping, and leaves all three
+// handles null. A second call does nothing.
+void ReleaseRenderingContext();
