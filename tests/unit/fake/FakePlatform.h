@@ -51,10 +51,15 @@ public:
     Script& RaisesGlError(std::initializer_list<GLenum> codes);
     // The next call returns failureResult and leaves lastError behind.
     Script& Fails(double failureResult, DWORD lastError);
+    // Runs action on the next call, once it has been recorded and its scripted result and
+    // errors applied: a test's way to change the conditions between two calls of the code
+    // under test.
+    Script& ThenRuns(std::function<void()> action);
 
     std::deque<double> results;
     std::deque<DWORD> lastErrors;
     std::deque<GLenum> glErrors;
+    std::deque<std::function<void()>> actions;
 };
 
 // Starts every test from a clean slate: no calls, no scripts, default state.

@@ -65,6 +65,12 @@ Script& Script::Fails(double failureResult, DWORD lastError)
     return *this;
 }
 
+Script& Script::ThenRuns(std::function<void()> action)
+{
+    actions.push_back(std::move(action));
+    return *this;
+}
+
 void Reset()
 {
     Recorder& recorder = TheRecorder();
@@ -190,12 +196,18 @@ std::optional<double> Enter(Call call)
         SetLastError(script.lastErrors.front());
         script.lastErrors.pop_front();
     }
+    std::optional<double> result;
     if (!script.results.empty())
     {
-        const double result = script.results.front();
+        result = script.results.front();
         script.results.pop_front();
-        return result;
     }
-    return std::nullopt;
+    if (!script.actions.empty())
+    {
+        const std::function<void()> action = std::move(script.actions.front());
+        script.actions.pop_front();
+        action();
+    }
+    return result;
 }
 } // namespace fake
