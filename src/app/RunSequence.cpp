@@ -1,6 +1,8 @@
 #include "app/RunSequence.h"
 
 #include "app/MainWindow.h"
+#include "controls/KeyboardControls.h"
+#include "graphics/FrameRendering.h"
 #include "timing/FrameClock.h"
 
 namespace
@@ -25,6 +27,8 @@ bool RunMainLoop(int& exitCode)
     while (message.message != WM_QUIT)
     {
         g_frameClock.Tick();
+        UpdateControls();
+        RenderFrame();
         DispatchOneMessage(message);
     }
 

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 
-using ::testing::ElementsAre;
-
 namespace
 {
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x400000);
@@ -90,7 +88,7 @@ TEST_F(RunSequenceTest, AWindowThatCannotBeSizedEndsWithMinusOneWithoutTakingIts
     EXPECT_EQ(fake::CountOf("UnregisterClassA"), 1u);
 }
 
-TEST_F(RunSequenceTest, EachIterationTicksTheClockThenTakesAtMostOneMessage)
+TEST_F(RunSequenceTest, EachIterationTicksMovesRendersThenTakesAtMostOneMessage)
 {
     Queue({Message(WM_PAINT), Message(WM_QUIT, 1)});
     int exitCode = -99;
@@ -99,10 +97,32 @@ TEST_F(RunSequenceTest, EachIterationTicksTheClockThenTakesAtMostOneMessage)
 
     EXPECT_EQ(exitCode, 1);
     const std::vector<std::string> names = fake::CallNames();
-    // Each taken message, WM_QUIT included, is translated and dispatched.
-    const std::vector<std::string> loop(std::find(names.begin(), names.end(), "PeekMessageA") - 1, names.end());
-    EXPECT_THAT(loop, ElementsAre("QueryPerformanceCounter", "PeekMessageA", "TranslateMessage", "DispatchMessageA",
-                                  "QueryPerformanceCounter", "PeekMessageA", "TranslateMessage", "DispatchMessageA"));
+    // The clock's first tick also reads its frequency and start count; from its own counter
+    // read on, both iterations are alike. With no scene the frame is a clear and a swap, and
+    // each taken message, WM_QUIT included, is translated and dispatched.
+    const std::vector<std::string> loop(std::find(names.begin(), names.end(), "GetAsyncKeyState") - 1, names.end());
+    const std::vector<std::string> iteration{
+        "QueryPerformanceCounter",
+        "GetAsyncKeyState",
+        "GetAsyncKeyState",
+        "GetAsyncKeyState",
+        "GetAsyncKeyState",
+        "GetAsyncKeyState",
+        "GetAsyncKeyState",
+        "GetAsyncKeyState",
+        "GetAsyncKeyState",
+        "glClearColor",
+        "glClearDepth",
+        "glDepthMask",
+        "glClear",
+        "SwapBuffers",
+        "PeekMessageA",
+        "TranslateMessage",
+        "DispatchMessageA",
+    };
+    std::vector<std::string> twoIterations = iteration;
+    twoIterations.insert(twoIterations.end(), iteration.begin(), iteration.end());
+    EXPECT_EQ(loop, twoIterations);
     const fake::Call peek = fake::CallsTo("PeekMessageA")[0];
     EXPECT_EQ(peek.Argument(1), 0) << "any window of the thread";
     EXPECT_EQ(peek.Argument(2), 0);

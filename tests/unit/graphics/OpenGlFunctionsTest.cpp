@@ -1,7 +1,7 @@
 #include "graphics/OpenGlFunctions.h"
 
-#include "FailingAllocation.h"
-#include "FakeOpenGlTable.h"
+#include "support/AllocationFailures.h"
+#include "support/FakeOpenGlTable.h"
 #include "FakePlatform.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "graphics/RenderingContext.h"
 
-#include "FailingAllocation.h"
+#include "support/AllocationFailures.h"
 #include "FakePlatform.h"
 
 #include <gmock/gmock.h>
