@@ -1,0 +1,249 @@
+#include "graphics/Mesh.h"
+
+#include "diagnostics/ErrorReports.h"
+#include "graphics/MeshFile.h"
+#include "graphics/OpenGlFunctions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+// What the steps of CreateMeshBuffers work on. The two buffer names are local to one call:
+// the mesh keeps only its vertex array, which holds on to both buffers.
+struct MeshBuild
+{
+    Mesh& mesh;
+    const Vertex* vertices;
+    const std::uint32_t* indices;
+    GLuint vertexBufferId = 0;
+    GLuint indexBufferId = 0;
+};
+
+using MeshBuildCall = void (*)(MeshBuild& build);
+
+struct MeshBuildStep
+{
+    MeshBuildCall call;
+    const char* failurePrefix;
+};
+
+constexpr GLuint kPositionAttribute = 0;
+constexpr GLuint kColorAttribute = 1;
+constexpr GLsizei kVertexStride = sizeof(Vertex);
+
+// NOTE: with a buffer bound to GL_ARRAY_BUFFER, the pointer argument of glVertexAttribPointer
+// is a byte offset into that buffer, not an address.
+const void* OffsetIntoBuffer(std::size_t offset)
+{
+    return reinterpret_cast<const void*>(offset);
+}
+
+// The checks limit both counts so that these sizes fit glBufferData's signed size.
+GLsizeiptr VertexDataSize(const Mesh& mesh)
+{
+    return static_cast<GLsizeiptr>(std::uint64_t{sizeof(Vertex)} * mesh.vertexCount);
+}
+
+GLsizeiptr IndexDataSize(const Mesh& mesh)
+{
+    return static_cast<GLsizeiptr>(std::uint64_t{3 * sizeof(std::uint32_t)} * mesh.triangleCount);
+}
+
+// The steps in order; each call is checked with glGetError at once, and the first failure
+// ends the sequence.
+const MeshBuildStep kMeshBuildSteps[] = {
+    {[](MeshBuild& build) { glGenVertexArrays(1, &build.mesh.vertexArrayId); },
+     "OpenGL failed to get an unused vertex array ID: "},
+    {[](MeshBuild& build) { glBindVertexArray(build.mesh.vertexArrayId); }, "OpenGL failed to bind the vertex array: "},
+    {[](MeshBuild& build) { glGenBuffers(1, &build.vertexBufferId); },
+     "OpenGL failed to get an unused vertex buffer ID: "},
+    {[](MeshBuild& build) { glBindBuffer(GL_ARRAY_BUFFER, build.vertexBufferId); },
+     "OpenGL failed to bind the vertex buffer: "},
+    {[](MeshBuild& build)
+     { glBufferData(GL_ARRAY_BUFFER, VertexDataSize(build.mesh), build.vertices, GL_STATIC_DRAW); },
+     "OpenGL failed to allocate the vertex buffer: "},
+    {[](MeshBuild&)
+     { glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, kVertexStride, OffsetIntoBuffer(0)); },
+     "OpenGL failed to set the POSITION vertex attribute: "},
+    {[](MeshBuild&) { glEnableVertexAttribArray(kPositionAttribute); },
+     "OpenGL failed to enable the POSITION vertex attribute: "},
+    {[](MeshBuild&)
+     {
+         glVertexAttribPointer(kColorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride,
+                               OffsetIntoBuffer(offsetof(Vertex, r)));
+     },
+     "OpenGL failed to set the COLOR0 vertex attribute: "},
+    {[](MeshBuild&) { glEnableVertexAttribArray(kColorAttribute); },
+     "OpenGL failed to enable the COLOR0 vertex attribute: "},
+    {[](MeshBuild& build) { glGenBuffers(1, &build.indexBufferId); },
+     "OpenGL failed to get an unused index buffer ID: "},
+    // Bound while the vertex array is bound, so that the vertex array records it.
+    {[](MeshBuild& build) { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, build.indexBufferId); },
+     "OpenGL failed to bind the index buffer: "},
+    {[](MeshBuild& build)
+     { glBufferData(GL_ELEMENT_ARRAY_BUFFER, IndexDataSize(build.mesh), build.indices, GL_STATIC_DRAW); },
+     "OpenGL failed to allocate the index buffer: "},
+};
+
+// Takes the error of the OpenGL call just made; a non-zero code is reported after the prefix.
+bool OpenGlCallFailed(const char* failurePrefix)
+{
+    const GLenum errorCode = glGetError();
+    if (errorCode == GL_NO_ERROR)
+    {
+        return false;
+    }
+    try
+    {
+        ReportError(failurePrefix + OpenGlErrorText(errorCode));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Not even the report's text could be allocated. The call still counts as failed, and
+        // the clean-up must still run.
+    }
+    return true;
+}
+
+// Creates the vertex array with its two buffers from data inside the file buffer; the mesh
+// has both counts set. Every failure is reported.
+bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* indices)
+{
+    MeshBuild build{mesh, vertices, indices};
+    bool succeeded = true;
+    for (const MeshBuildStep& step : kMeshBuildSteps)
+    {
+        step.call(build);
+        if (OpenGlCallFailed(step.failurePrefix))
+        {
+            succeeded = false;
+            break;
+        }
+    }
+
+    // Clean-up, after the last step and after a failed one alike.
+    if (mesh.vertexArrayId != 0)
+    {
+        glBindVertexArray(0);
+        if (OpenGlCallFailed("OpenGL failed to unbind the vertex array: "))
+        {
+            // NOTE: deleting a buffer detaches it from the vertex array that is bound at the
+            // time, which would leave the mesh without its data; with the unbind failed, the
+            // buffer names are given up rather than deleted.
+            return false;
+        }
+        if (build.vertexBufferId != 0)
+        {
+            glDeleteBuffers(1, &build.vertexBufferId);
+            if (OpenGlCallFailed("OpenGL failed to delete the vertex buffer: "))
+            {
+                succeeded = false;
+            }
+            build.vertexBufferId = 0;
+        }
+        if (build.indexBufferId != 0)
+        {
+            glDeleteBuffers(1, &build.indexBufferId);
+            if (OpenGlCallFailed("\nOpenGL failed to delete the index buffer: "))
+            {
+                succeeded = false;
+            }
+        }
+    }
+    return succeeded;
+}
+
+std::string Quoted(const char* path)
+{
+    return std::string("\"") + path + "\"";
+}
+
+// Reads the whole file into bytes. On failure errorText says what went wrong. The file is
+// closed on return, on every path.
+bool ReadMeshFile(const char* path, std::vector<unsigned char>& bytes, std::string& errorText)
+{
+    // NOTE: a file stream opens through the C runtime, which denies no other reader or writer
+    // access to the file while it is open.
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+    {
+        errorText = "The mesh file " + Quoted(path) + " couldn't be opened for reading";
+        return false;
+    }
+
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (!file || size < 0)
+    {
+        errorText = "The size of the mesh file " + Quoted(path) + " couldn't be found";
+        return false;
+    }
+
+    const std::string sizeText = std::to_string(size);
+    if (static_cast<std::uint64_t>(size) > bytes.max_size())
+    {
+        errorText = "The mesh file " + Quoted(path) + " is too large to read: it is " + sizeText + " bytes long";
+        return false;
+    }
+    try
+    {
+        bytes.resize(static_cast<std::size_t>(size));
+    }
+    catch (const std::bad_alloc&)
+    {
+        errorText = "Failed to allocate " + sizeText + " bytes to read the mesh file " + Quoted(path);
+        return false;
+    }
+
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (file.gcount() != static_cast<std::streamsize>(size))
+    {
+        errorText = "The mesh file " + Quoted(path) + " couldn't be read whole: only " + std::to_string(file.gcount()) +
+                    " of its " + sizeText + " bytes could be read";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool LoadMesh(Mesh& mesh, const char* path)
+{
+    try
+    {
+        // The file buffer lives until the end of this block, on every path.
+        std::vector<unsigned char> bytes;
+        std::string errorText;
+        if (!ReadMeshFile(path, bytes, errorText))
+        {
+            ReportError(errorText);
+            return false;
+        }
+
+        const MeshFileCheckResult file = CheckMeshFile(bytes.data(), bytes.size());
+        if (file.check != MeshFileCheck::Valid)
+        {
+            ReportError(MeshFileProblemText(path, file));
+            return false;
+        }
+
+        mesh.vertexCount = file.vertexCount;
+        mesh.triangleCount = file.triangleCount;
+        // Both parts lie whole inside the buffer, at offsets that are multiples of 4, so the
+        // typed pointers are aligned.
+        return CreateMeshBuffers(mesh, reinterpret_cast<const Vertex*>(bytes.data() + file.vertexDataOffset),
+                                 reinterpret_cast<const std::uint32_t*>(bytes.data() + file.indexDataOffset));
+    }
+    catch (const std::exception&)
+    {
+        // Only a report text can fail to be allocated here: the file buffer's allocation is
+        // reported above, and CreateMeshBuffers throws nothing. No GPU object exists yet.
+        return false;
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The checks of a .mesh file, as a pure function over its bytes. It uses the standard library
+// only, so that content tools built for the host and a fuzzer can run it on any bytes.
+//
+// The layout (little-endian, no gaps):
+//   offset 0                        uint32 vertexCount
+//   offset 4                        vertexCount vertices of 16 bytes
+//   offset 4 + 16 * vertexCount     uint32 triangleCount
+//   offset 8 + 16 * vertexCount     triangleCount triangles of three uint32 vertex indices
+// Bytes after the last index are ignored.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Each rule the file can break, in the order the checks apply them.
+enum class MeshFileCheck
+{
+    Valid,
+    // Fewer than 8 bytes: not even room for the two counts.
+    TooShortForCounts,
+    // 16 * vertexCount bytes would not fit in a 32-bit process's buffer size.
+    TooManyVertices,
+    // The file ends before the last vertex is complete.
+    EndsInsideVertices,
+    // The file ends before the triangle count is complete.
+    EndsInsideTriangleCount,
+    // 12 * triangleCount bytes would not fit in a 32-bit process's buffer size.
+    TooManyTriangles,
+    // The file ends before the last index is complete.
+    EndsInsideIndices,
+    // An index is not less than vertexCount.
+    IndexOutOfRange,
+};
+
+struct MeshFileCheckResult
+{
+    MeshFileCheck check = MeshFileCheck::Valid;
+    // The counts as far as they were read: vertexCount once the file has 8 bytes,
+    // triangleCount once the file reaches past it.
+    std::uint32_t vertexCount = 0;
+    std::uint32_t triangleCount = 0;
+    // Where the vertices and the indices start; meaningful when the file is valid.
+    std::size_t vertexDataOffset = 0;
+    std::size_t indexDataOffset = 0;
+    // The file's length in bytes.
+    std::uint64_t fileSize = 0;
+    // Where the broken rule applies: the offset of the count that is too large, of the index
+    // that is out of range, or of the part that the file ends inside.
+    std::uint64_t problemOffset = 0;
+    // The index that is out of range.
+    std::uint32_t badIndex = 0;
+};
+
+// The largest vertex and triangle counts: their buffers' byte sizes must fit in glBufferData's
+// size parameter, a signed 32-bit integer in a 32-bit process.
+constexpr std::uint32_t kLargestMeshBufferSize = 0x7FFFFFFF;
+constexpr std::uint32_t kMostMeshVertices = kLargestMeshBufferSize / 16;
+constexpr std::uint32_t kMostMeshTriangles = kLargestMeshBufferSize / 12;
+
+// Checks the bytes of a whole file. Reads nothing beyond bytes + size; bytes may be null when
+// size is 0.
+MeshFileCheckResult CheckMeshFile(const unsigned char* bytes, std::size_t size);
+
+// What is wrong with the file at path, as a report sentence that names the file; empty for a
+// valid file.
+std::string MeshFileProblemText(const std::string& path, const MeshFileCheckResult& result);

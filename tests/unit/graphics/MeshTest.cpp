@@ -1,0 +1,622 @@
+#include "graphics/Mesh.h"
+
+#include "support/FakeOpenGlTable.h"
+#include "FakePlatform.h"
+#include "support/MeshBytes.h"
+
+#include <GL/glu.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace
+{
+using mesh_bytes::Bytes;
+using mesh_bytes::Counted;
+using mesh_bytes::Truncated;
+using mesh_bytes::Vertices;
+using mesh_bytes::WellFormed;
+
+// A folder of its own under the system's temporary folder, removed with what was written to it.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+    {
+        static unsigned folderNumber = 0;
+        char temporaryPath[MAX_PATH + 1] = {};
+        GetTempPathA(sizeof(temporaryPath), temporaryPath);
+        path = std::string(temporaryPath) + "krv-mesh-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(++folderNumber);
+        CreateDirectoryA(path.c_str(), nullptr);
+    }
+    ~TemporaryFolder()
+    {
+        for (auto file = files.rbegin(); file != files.rend(); ++file)
+        {
+            DeleteFileA(file->c_str());
+        }
+        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        {
+            RemoveDirectoryA(folder->c_str());
+        }
+        RemoveDirectoryA(path.c_str());
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::string& Path() const { return path; }
+    std::string PathOf(const std::string& name) const { return path + "\\" + name; }
+
+    void AddFolder(const std::string& name)
+    {
+        folders.push_back(PathOf(name));
+        CreateDirectoryA(folders.back().c_str(), nullptr);
+    }
+
+    std::string Write(const std::string& name, const Bytes& bytes)
+    {
+        files.push_back(PathOf(name));
+        std::ofstream file(files.back(), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return files.back();
+    }
+
+    // A file of the given size that holds only zeros and takes no room on a disk that keeps
+    // sparse files.
+    std::string WriteZeros(const std::string& name, LONGLONG size)
+    {
+        files.push_back(PathOf(name));
+        HANDLE file =
+            CreateFileA(files.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        LARGE_INTEGER end{};
+        end.QuadPart = size;
+        SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+        SetEndOfFile(file);
+        CloseHandle(file);
+        return files.back();
+    }
+
+private:
+    std::string path;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+};
+
+std::string GlErrorText(GLenum code)
+{
+    return reinterpret_cast<const char*>(gluErrorString(code));
+}
+
+// The OpenGL calls of the twelve steps, in order.
+const std::vector<std::string> kStepCalls = {"glGenVertexArrays",
+                                             "glBindVertexArray",
+                                             "glGenBuffers",
+                                             "glBindBuffer",
+                                             "glBufferData",
+                                             "glVertexAttribPointer",
+                                             "glEnableVertexAttribArray",
+                                             "glVertexAttribPointer",
+                                             "glEnableVertexAttribArray",
+                                             "glGenBuffers",
+                                             "glBindBuffer",
+                                             "glBufferData"};
+
+// The calls of the first `steps` steps, each followed by its check.
+std::vector<std::string> CheckedStepCalls(std::size_t steps)
+{
+    std::vector<std::string> calls;
+    for (std::size_t step = 0; step < steps; ++step)
+    {
+        calls.push_back(kStepCalls[step]);
+        calls.push_back("glGetError");
+    }
+    return calls;
+}
+
+void Append(std::vector<std::string>& calls, const std::vector<std::string>& more)
+{
+    calls.insert(calls.end(), more.begin(), more.end());
+}
+
+const std::vector<std::string> kReport = {"OutputDebugStringA", "MessageBoxA"};
+const std::vector<std::string> kUnbind = {"glBindVertexArray", "glGetError"};
+const std::vector<std::string> kDeleteBuffer = {"glDeleteBuffers", "glGetError"};
+
+// The names the fake hands out, in order of generation, in a load that gets that far.
+constexpr GLuint kVertexArrayName = 1;
+constexpr GLuint kVertexBufferName = 2;
+constexpr GLuint kIndexBufferName = 3;
+
+std::pair<std::string, double> Binding(const char* function, double target)
+{
+    return {function, target};
+}
+
+class MeshTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fake::Reset();
+        LoadFakeOpenGlFunctionTable();
+    }
+    void TearDown() override { ClearOpenGlFunctionTable(); }
+
+    // Three vertices and two triangles: 80 bytes, the vertices at bytes 4 to 51, the indices at
+    // bytes 56 to 79.
+    static Bytes TwoTriangles() { return WellFormed(Vertices(3), {0, 1, 2, 2, 1, 0}); }
+
+    bool Load(const Bytes& bytes)
+    {
+        path = folder.Write("test.mesh", bytes);
+        return LoadMesh(mesh, path.c_str());
+    }
+
+    static std::vector<std::string> Reports() { return fake::DebuggerOutput(); }
+
+    TemporaryFolder folder;
+    std::string path;
+    Mesh mesh;
+};
+
+// Loading a well-formed file
+
+TEST_F(MeshTest, RunsTheTwelveStepsEachCheckedThenUnbindsAndDeletesBothBufferNames)
+{
+    ASSERT_TRUE(Load(TwoTriangles()));
+
+    std::vector<std::string> expected = CheckedStepCalls(12);
+    Append(expected, kUnbind);
+    Append(expected, kDeleteBuffer);
+    Append(expected, kDeleteBuffer);
+    EXPECT_THAT(fake::CallNames(), ElementsAreArray(expected));
+    EXPECT_THAT(Reports(), IsEmpty());
+
+    EXPECT_EQ(mesh.vertexCount, 3u);
+    EXPECT_EQ(mesh.triangleCount, 2u);
+    EXPECT_EQ(mesh.vertexArrayId, kVertexArrayName);
+    EXPECT_THAT(fake::OpenGl().liveVertexArrays, ElementsAre(kVertexArrayName));
+    EXPECT_THAT(fake::OpenGl().liveBuffers, IsEmpty()) << "no buffer name stays with the mesh";
+}
+
+TEST_F(MeshTest, NamesTheVertexArrayAndBothBuffersAndBindsThemWhereTheyBelong)
+{
+    ASSERT_TRUE(Load(TwoTriangles()));
+
+    const std::vector<fake::Call> generatedArrays = fake::CallsTo("glGenVertexArrays");
+    ASSERT_EQ(generatedArrays.size(), 1u);
+    EXPECT_EQ(generatedArrays[0].Argument(0), 1);
+    const std::vector<fake::Call> generatedBuffers = fake::CallsTo("glGenBuffers");
+    ASSERT_EQ(generatedBuffers.size(), 2u);
+    EXPECT_EQ(generatedBuffers[0].Argument(0), 1);
+    EXPECT_EQ(generatedBuffers[1].Argument(0), 1);
+
+    const std::vector<fake::Call> arrayBindings = fake::CallsTo("glBindVertexArray");
+    ASSERT_EQ(arrayBindings.size(), 2u);
+    EXPECT_EQ(arrayBindings[0].Argument(0), kVertexArrayName);
+    EXPECT_EQ(arrayBindings[1].Argument(0), 0) << "unbound at the end";
+
+    const std::vector<fake::Call> bufferBindings = fake::CallsTo("glBindBuffer");
+    ASSERT_EQ(bufferBindings.size(), 2u);
+    EXPECT_EQ(bufferBindings[0].Argument(0), GL_ARRAY_BUFFER);
+    EXPECT_EQ(bufferBindings[0].Argument(1), kVertexBufferName);
+    EXPECT_EQ(bufferBindings[1].Argument(0), GL_ELEMENT_ARRAY_BUFFER);
+    EXPECT_EQ(bufferBindings[1].Argument(1), kIndexBufferName);
+
+    const std::vector<fake::Call> deletions = fake::CallsTo("glDeleteBuffers");
+    ASSERT_EQ(deletions.size(), 2u);
+    EXPECT_EQ(deletions[0].Argument(0), 1);
+    EXPECT_EQ(deletions[0].Argument(2), kVertexBufferName);
+    EXPECT_EQ(deletions[1].Argument(0), 1);
+    EXPECT_EQ(deletions[1].Argument(2), kIndexBufferName);
+}
+
+TEST_F(MeshTest, TheIndexBufferIsBoundWhileTheVertexArrayIsBound)
+{
+    ASSERT_TRUE(Load(TwoTriangles()));
+
+    std::vector<std::pair<std::string, double>> bindings;
+    for (const fake::Call& call : fake::Calls())
+    {
+        if (call.function == "glBindVertexArray" || call.function == "glBindBuffer")
+        {
+            bindings.emplace_back(call.function, call.Argument(0));
+        }
+    }
+    EXPECT_THAT(bindings,
+                ElementsAre(Binding("glBindVertexArray", kVertexArrayName), Binding("glBindBuffer", GL_ARRAY_BUFFER),
+                            Binding("glBindBuffer", GL_ELEMENT_ARRAY_BUFFER), Binding("glBindVertexArray", 0)));
+}
+
+TEST_F(MeshTest, SetsEachAttributeForTheVertexLayoutBeforeEnablingIt)
+{
+    ASSERT_TRUE(Load(TwoTriangles()));
+
+    std::vector<std::string> attributeCalls;
+    for (const fake::Call& call : fake::Calls())
+    {
+        if (call.function == "glVertexAttribPointer" || call.function == "glEnableVertexAttribArray")
+        {
+            attributeCalls.push_back(call.function + " " + std::to_string(static_cast<int>(call.Argument(0))));
+        }
+    }
+    EXPECT_THAT(attributeCalls, ElementsAre("glVertexAttribPointer 0", "glEnableVertexAttribArray 0",
+                                            "glVertexAttribPointer 1", "glEnableVertexAttribArray 1"));
+
+    const std::vector<fake::Call> pointers = fake::CallsTo("glVertexAttribPointer");
+    const fake::Call& position = pointers.at(0);
+    EXPECT_EQ(position.Argument(1), 3);
+    EXPECT_EQ(position.Argument(2), GL_FLOAT);
+    EXPECT_EQ(position.Argument(3), GL_FALSE);
+    EXPECT_EQ(position.Argument(4), 16);
+    EXPECT_EQ(position.Argument(5), 0) << "offset of x";
+    const fake::Call& color = pointers.at(1);
+    EXPECT_EQ(color.Argument(1), 4);
+    EXPECT_EQ(color.Argument(2), GL_UNSIGNED_BYTE);
+    EXPECT_EQ(color.Argument(3), GL_TRUE) << "normalised to 0..1";
+    EXPECT_EQ(color.Argument(4), 16);
+    EXPECT_EQ(color.Argument(5), 12) << "offset of r";
+}
+
+TEST_F(MeshTest, UploadsTheFilesVertexAndIndexBytesUnchangedForStaticDrawing)
+{
+    const Bytes bytes = TwoTriangles();
+    ASSERT_TRUE(Load(bytes));
+
+    const std::vector<fake::Call> uploads = fake::CallsTo("glBufferData");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].Argument(0), GL_ARRAY_BUFFER);
+    EXPECT_EQ(uploads[0].Argument(1), 48);
+    EXPECT_EQ(uploads[0].Argument(3), GL_STATIC_DRAW);
+    EXPECT_EQ(uploads[0].bytes, Bytes(bytes.begin() + 4, bytes.begin() + 52));
+    EXPECT_EQ(uploads[1].Argument(0), GL_ELEMENT_ARRAY_BUFFER);
+    EXPECT_EQ(uploads[1].Argument(1), 24);
+    EXPECT_EQ(uploads[1].Argument(3), GL_STATIC_DRAW);
+    EXPECT_EQ(uploads[1].bytes, Bytes(bytes.begin() + 56, bytes.end()));
+}
+
+TEST_F(MeshTest, BytesAfterTheLastIndexAreIgnored)
+{
+    const Bytes wellFormed = TwoTriangles();
+    Bytes bytes = wellFormed;
+    bytes.insert(bytes.end(), {9, 9, 9, 9, 0xFF, 0xFF});
+
+    ASSERT_TRUE(Load(bytes));
+
+    EXPECT_EQ(mesh.triangleCount, 2u);
+    const std::vector<fake::Call> uploads = fake::CallsTo("glBufferData");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[1].Argument(1), 24);
+    EXPECT_EQ(uploads[1].bytes, Bytes(wellFormed.begin() + 56, wellFormed.end()));
+    EXPECT_THAT(Reports(), IsEmpty());
+}
+
+TEST_F(MeshTest, EightZeroBytesLoadWithBothBuffersOfSizeZero)
+{
+    ASSERT_TRUE(Load(Bytes(8, 0)));
+
+    EXPECT_EQ(fake::CountOf("glGenBuffers"), 2u);
+    const std::vector<fake::Call> uploads = fake::CallsTo("glBufferData");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].Argument(1), 0);
+    EXPECT_EQ(uploads[1].Argument(1), 0);
+    EXPECT_EQ(mesh.vertexCount, 0u);
+    EXPECT_EQ(mesh.triangleCount, 0u);
+    EXPECT_EQ(mesh.vertexArrayId, kVertexArrayName);
+    EXPECT_THAT(fake::OpenGl().liveBuffers, IsEmpty());
+    EXPECT_THAT(Reports(), IsEmpty());
+}
+
+TEST_F(MeshTest, ARelativePathIsTakenFromTheWorkingDirectoryWithForwardSlashes)
+{
+    folder.AddFolder("data");
+    folder.Write("data\\floor.mesh", TwoTriangles());
+    char workingDirectory[MAX_PATH + 1] = {};
+    GetCurrentDirectoryA(sizeof(workingDirectory), workingDirectory);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+
+    const bool loaded = LoadMesh(mesh, "data/floor.mesh");
+
+    SetCurrentDirectoryA(workingDirectory);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(mesh.triangleCount, 2u);
+}
+
+TEST_F(MeshTest, AFileThatAnotherProgramHasOpenForWritingStillLoads)
+{
+    path = folder.Write("shared.mesh", TwoTriangles());
+    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+
+    const bool loaded = LoadMesh(mesh, path.c_str());
+
+    CloseHandle(writer);
+    EXPECT_TRUE(loaded);
+    EXPECT_THAT(Reports(), IsEmpty());
+}
+
+// Files that cannot be loaded: one report, no OpenGL call, the record left as it was
+
+struct FileProblemCase
+{
+    const char* name;
+    // Written to the file; no file at all when absent.
+    std::optional<Bytes> bytes;
+    // The report's text after "The mesh file \"<path>\"".
+    std::string problem;
+};
+
+void PrintTo(const FileProblemCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+class MeshFileProblemTest : public MeshTest, public ::testing::WithParamInterface<FileProblemCase>
+{
+};
+
+TEST_P(MeshFileProblemTest, IsReportedOnceAndMakesNoOpenGlCall)
+{
+    const FileProblemCase& problem = GetParam();
+    path = problem.bytes ? folder.Write("broken.mesh", *problem.bytes) : folder.PathOf("missing.mesh");
+
+    EXPECT_FALSE(LoadMesh(mesh, path.c_str()));
+
+    const std::string text = "The mesh file \"" + path + "\"" + problem.problem;
+    EXPECT_THAT(fake::CallNames(), ElementsAreArray(kReport)) << "no OpenGL call";
+    EXPECT_THAT(Reports(), ElementsAre(text));
+    ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+    EXPECT_EQ(fake::MessageBoxes()[0].text, text);
+    EXPECT_EQ(mesh.vertexCount, 0u);
+    EXPECT_EQ(mesh.triangleCount, 0u);
+    EXPECT_EQ(mesh.vertexArrayId, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MeshFileProblemTest,
+    ::testing::Values(
+        FileProblemCase{"Missing", std::nullopt, " couldn't be opened for reading"},
+        FileProblemCase{"Empty", Bytes{},
+                        " is too short for its vertex and triangle counts: it ends at byte 0, and the counts need 8 "
+                        "bytes"},
+        FileProblemCase{"ShorterThanEightBytes", Bytes{1, 0, 0, 0, 0, 0, 0},
+                        " is too short for its vertex and triangle counts: it ends at byte 7, and the counts need 8 "
+                        "bytes"},
+        FileProblemCase{"EndsInsideTheVertices", Truncated(Counted(3, Vertices(3), 0, {}), 40),
+                        " is too short for its 3 vertices: it ends at byte 40 inside the vertex data, which runs to "
+                        "byte 52"},
+        FileProblemCase{"EndsBeforeTheTriangleCount", Truncated(Counted(3, Vertices(3), 0, {}), 52),
+                        " is too short for its triangle count: it ends at byte 52, and the count runs to byte 56"},
+        FileProblemCase{"EndsInsideTheIndices", Truncated(WellFormed(Vertices(3), {0, 1, 2, 2, 1, 0}), 70),
+                        " is too short for its 2 triangles: it ends at byte 70 inside the index data, which runs to "
+                        "byte 80"},
+        FileProblemCase{"IndexEqualToTheVertexCount", Counted(2, Vertices(2), 1, {0, 2, 1}),
+                        " has a vertex index out of range: the index at byte 44 is 2, but the mesh has only 2 "
+                        "vertices"},
+        // 16 x 0x10000001 wraps to 16 in 32 bits, which the one vertex that follows would fill.
+        FileProblemCase{"VertexCountWhoseSizeWraps32Bits", Counted(0x10000001, Vertices(1), 0, {}),
+                        " has too many vertices: the count at byte 0 is 268435457, more than the 134217727 that fit "
+                        "in a vertex buffer"},
+        // 12 x 0x15555556 wraps to 8 in 32 bits, which the two indices that follow would fill.
+        FileProblemCase{"TriangleCountWhoseSizeWraps32Bits", Counted(1, Vertices(1), 0x15555556, {0, 0}),
+                        " has too many triangles: the count at byte 20 is 357913942, more than the 178956970 that "
+                        "fit in an index buffer"}),
+    [](const ::testing::TestParamInfo<FileProblemCase>& testCase) { return std::string(testCase.param.name); });
+
+// Files too large for memory. Only a 32-bit process is sure to lack the room; a 64-bit one
+// could read them.
+
+TEST_F(MeshTest, AFileTooLargeForTheBufferIsAReportedAllocationFailure)
+{
+    if (sizeof(void*) != 4)
+    {
+        GTEST_SKIP() << "a 64-bit process may have room for the file";
+    }
+    path = folder.WriteZeros("huge.mesh", 0x7FFFFFF0);
+
+    EXPECT_FALSE(LoadMesh(mesh, path.c_str()));
+
+    EXPECT_THAT(fake::CallNames(), ElementsAreArray(kReport)) << "no OpenGL call";
+    EXPECT_THAT(Reports(), ElementsAre("Failed to allocate 2147483632 bytes to read the mesh file \"" + path + "\""));
+    EXPECT_EQ(mesh.vertexArrayId, 0u);
+}
+
+TEST_F(MeshTest, AFileLargerThanTheAddressSpaceIsTooLargeToRead)
+{
+    if (sizeof(void*) != 4)
+    {
+        GTEST_SKIP() << "a 64-bit process can address the file";
+    }
+    path = folder.WriteZeros("larger.mesh", 0x100000008);
+
+    EXPECT_FALSE(LoadMesh(mesh, path.c_str()));
+
+    EXPECT_THAT(fake::CallNames(), ElementsAreArray(kReport)) << "no OpenGL call";
+    EXPECT_THAT(Reports(),
+                ElementsAre("The mesh file \"" + path + "\" is too large to read: it is 4294967304 bytes long"));
+}
+
+// A failing step: its one report, no later step, the clean-up, and nothing left but the
+// vertex array
+
+struct StepFailureCase
+{
+    std::size_t step;
+    const char* function;
+    // Which call of that function fails: the steps call some functions twice.
+    int callNumber;
+    GLenum error;
+    const char* prefix;
+};
+
+void PrintTo(const StepFailureCase& testCase, std::ostream* stream)
+{
+    *stream << "step " << testCase.step;
+}
+
+class MeshStepFailureTest : public MeshTest, public ::testing::WithParamInterface<StepFailureCase>
+{
+};
+
+TEST_P(MeshStepFailureTest, IsReportedSkipsTheRestAndCleansUp)
+{
+    const StepFailureCase& failure = GetParam();
+    fake::Script& script = fake::On(failure.function);
+    for (int call = 1; call < failure.callNumber; ++call)
+    {
+        script.RaisesGlError({GL_NO_ERROR});
+    }
+    script.RaisesGlError({failure.error});
+
+    EXPECT_FALSE(Load(TwoTriangles()));
+
+    EXPECT_THAT(Reports(), ElementsAre(failure.prefix + GlErrorText(failure.error)));
+    std::vector<std::string> expected = CheckedStepCalls(failure.step);
+    Append(expected, kReport);
+    Append(expected, kUnbind);
+    if (failure.step >= 3)
+    {
+        Append(expected, kDeleteBuffer);
+    }
+    if (failure.step >= 10)
+    {
+        Append(expected, kDeleteBuffer);
+    }
+    EXPECT_THAT(fake::CallNames(), ElementsAreArray(expected));
+    EXPECT_EQ(fake::CallsTo("glBindVertexArray").back().Argument(0), 0);
+
+    EXPECT_THAT(fake::OpenGl().liveBuffers, IsEmpty());
+    EXPECT_EQ(mesh.vertexArrayId, kVertexArrayName) << "kept, for shut-down to delete";
+    EXPECT_EQ(mesh.vertexCount, 3u);
+    EXPECT_EQ(mesh.triangleCount, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MeshStepFailureTest,
+    ::testing::Values(
+        StepFailureCase{1, "glGenVertexArrays", 1, GL_INVALID_VALUE,
+                        "OpenGL failed to get an unused vertex array ID: "},
+        StepFailureCase{2, "glBindVertexArray", 1, GL_INVALID_OPERATION, "OpenGL failed to bind the vertex array: "},
+        StepFailureCase{3, "glGenBuffers", 1, GL_INVALID_VALUE, "OpenGL failed to get an unused vertex buffer ID: "},
+        StepFailureCase{4, "glBindBuffer", 1, GL_INVALID_OPERATION, "OpenGL failed to bind the vertex buffer: "},
+        StepFailureCase{5, "glBufferData", 1, GL_OUT_OF_MEMORY, "OpenGL failed to allocate the vertex buffer: "},
+        StepFailureCase{6, "glVertexAttribPointer", 1, GL_INVALID_VALUE,
+                        "OpenGL failed to set the POSITION vertex attribute: "},
+        StepFailureCase{7, "glEnableVertexAttribArray", 1, GL_INVALID_OPERATION,
+                        "OpenGL failed to enable the POSITION vertex attribute: "},
+        StepFailureCase{8, "glVertexAttribPointer", 2, GL_INVALID_ENUM,
+                        "OpenGL failed to set the COLOR0 vertex attribute: "},
+        StepFailureCase{9, "glEnableVertexAttribArray", 2, GL_INVALID_VALUE,
+                        "OpenGL failed to enable the COLOR0 vertex attribute: "},
+        StepFailureCase{10, "glGenBuffers", 2, GL_INVALID_VALUE, "OpenGL failed to get an unused index buffer ID: "},
+        StepFailureCase{11, "glBindBuffer", 2, GL_INVALID_OPERATION, "OpenGL failed to bind the index buffer: "},
+        StepFailureCase{12, "glBufferData", 2, GL_OUT_OF_MEMORY, "OpenGL failed to allocate the index buffer: "}),
+    [](const ::testing::TestParamInfo<StepFailureCase>& testCase)
+    { return "Step" + std::to_string(testCase.param.step); });
+
+TEST_F(MeshTest, AVertexArrayThatGotNoNameNeedsNoCleanUp)
+{
+    // The fake hands out the name 0 first, as a driver leaves the name when generation fails.
+    fake::OpenGl().nextName = 0;
+    fake::On("glGenVertexArrays").RaisesGlError({GL_INVALID_VALUE});
+
+    EXPECT_FALSE(Load(TwoTriangles()));
+
+    EXPECT_THAT(fake::CallNames(), ElementsAre("glGenVertexArrays", "glGetError", "OutputDebugStringA", "MessageBoxA"));
+    EXPECT_EQ(mesh.vertexArrayId, 0u);
+}
+
+// A failing clean-up call
+
+struct CleanUpFailureCase
+{
+    const char* name;
+    std::function<void()> script;
+    std::vector<std::string> reports;
+    // Whose names glDeleteBuffers was given, in order.
+    std::vector<double> deleted;
+    std::set<GLuint> namesLeft;
+};
+
+void PrintTo(const CleanUpFailureCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+class MeshCleanUpFailureTest : public MeshTest, public ::testing::WithParamInterface<CleanUpFailureCase>
+{
+};
+
+TEST_P(MeshCleanUpFailureTest, IsReportedAndMakesTheLoadFail)
+{
+    const CleanUpFailureCase& failure = GetParam();
+    failure.script();
+
+    EXPECT_FALSE(Load(TwoTriangles()));
+
+    EXPECT_THAT(Reports(), ElementsAreArray(failure.reports));
+    std::vector<double> deleted;
+    for (const fake::Call& call : fake::CallsTo("glDeleteBuffers"))
+    {
+        deleted.push_back(call.Argument(2));
+    }
+    EXPECT_THAT(deleted, ElementsAreArray(failure.deleted));
+    EXPECT_EQ(fake::OpenGl().liveBuffers, failure.namesLeft);
+    EXPECT_EQ(mesh.vertexArrayId, kVertexArrayName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CleanUp, MeshCleanUpFailureTest,
+    ::testing::Values(
+        CleanUpFailureCase{"UnbindEndsTheCleanUpAtOnce",
+                           [] {
+                               fake::On("glBindVertexArray").RaisesGlError({GL_NO_ERROR, GL_INVALID_OPERATION});
+                           },
+                           {"OpenGL failed to unbind the vertex array: " + GlErrorText(GL_INVALID_OPERATION)},
+                           {},
+                           {kVertexBufferName, kIndexBufferName}},
+        CleanUpFailureCase{"UnbindAfterAFailedStep",
+                           []
+                           {
+                               fake::On("glBufferData").RaisesGlError({GL_OUT_OF_MEMORY});
+                               fake::On("glBindVertexArray").RaisesGlError({GL_NO_ERROR, GL_INVALID_OPERATION});
+                           },
+                           {"OpenGL failed to allocate the vertex buffer: " + GlErrorText(GL_OUT_OF_MEMORY),
+                            "OpenGL failed to unbind the vertex array: " + GlErrorText(GL_INVALID_OPERATION)},
+                           {},
+                           {kVertexBufferName}},
+        CleanUpFailureCase{"VertexBufferDeletionStillDeletesTheIndexBuffer",
+                           [] { fake::On("glDeleteBuffers").RaisesGlError({GL_INVALID_VALUE}); },
+                           {"OpenGL failed to delete the vertex buffer: " + GlErrorText(GL_INVALID_VALUE)},
+                           {kVertexBufferName, kIndexBufferName},
+                           {}},
+        CleanUpFailureCase{"IndexBufferDeletionReportBeginsWithALineFeed",
+                           [] {
+                               fake::On("glDeleteBuffers").RaisesGlError({GL_NO_ERROR, GL_INVALID_VALUE});
+                           },
+                           {"\nOpenGL failed to delete the index buffer: " + GlErrorText(GL_INVALID_VALUE)},
+                           {kVertexBufferName, kIndexBufferName},
+                           {}},
+        CleanUpFailureCase{"BothDeletions",
+                           [] {
+                               fake::On("glDeleteBuffers").RaisesGlError({GL_INVALID_VALUE, GL_INVALID_OPERATION});
+                           },
+                           {"OpenGL failed to delete the vertex buffer: " + GlErrorText(GL_INVALID_VALUE),
+                            "\nOpenGL failed to delete the index buffer: " + GlErrorText(GL_INVALID_OPERATION)},
+                           {kVertexBufferName, kIndexBufferName},
+                           {}}),
+    [](const ::testing::TestParamInfo<CleanUpFailureCase>& testCase) { return std::string(testCase.param.name); });
+} // namespace
