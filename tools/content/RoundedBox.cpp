@@ -61,7 +61,7 @@ std::vector<double> AxisSamples(const RoundedBoxParameters& p, double halfExtent
     {
         if (k == arcSegments)
         {
-            return halfExtent;
+            return halfExtent; // exactly, not via tan(45 degrees): faces that meet here share these points
         }
         const SineCosine angle = SineCosineOfTurn(k, 8 * arcSegments);
         return inner + p.cornerRadius * (angle.sine / angle.cosine);

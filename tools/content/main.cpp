@@ -20,13 +20,13 @@ bool Generate(const std::string& descriptionPath, const std::string& folder, std
         return false;
     }
     std::vector<content::ContentFile> files;
-    if (!content::GenerateMeshes(files, error) ||
-        !content::GenerateEffects(std::string(description.begin(), description.end()), files, error))
+    if (!content::GenerateMeshes(files, error))
     {
-        if (error.rfind("line ", 0) == 0)
-        {
-            error = descriptionPath + ", " + error;
-        }
+        return false;
+    }
+    if (!content::GenerateEffects(std::string(description.begin(), description.end()), files, error))
+    {
+        error = descriptionPath + ": " + error;
         return false;
     }
     if (!content::WriteContent(files, folder, error))

@@ -97,6 +97,8 @@ void Image::Clear()
 void Image::Draw(const content::MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
                  std::uint8_t renderStates)
 {
+    const States states{Has(renderStates, "AlphaTransparency"), Has(renderStates, "DepthTesting"),
+                        Has(renderStates, "DepthWriting"), Has(renderStates, "FaceCulling")};
     const auto toScreen = [this](const ViewVertex& v)
     {
         const double w = -v.position.z;
@@ -124,19 +126,18 @@ void Image::Draw(const content::MeshData& mesh, content::Vector3d position, cont
         const std::vector<ViewVertex> polygon = ClipToNearPlane(corners);
         for (std::size_t i = 1; i + 1 < polygon.size(); ++i)
         {
-            DrawClippedTriangle(toScreen(polygon[0]), toScreen(polygon[i]), toScreen(polygon[i + 1]), renderStates);
+            DrawClippedTriangle(toScreen(polygon[0]), toScreen(polygon[i]), toScreen(polygon[i + 1]), states);
         }
     }
 }
 
-void Image::DrawClippedTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                                std::uint8_t renderStates)
+void Image::DrawClippedTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, States states)
 {
     const auto edge = [](const ScreenVertex& from, const ScreenVertex& to, double x, double y)
     { return (to.x - from.x) * (y - from.y) - (to.y - from.y) * (x - from.x); };
     const double area = edge(a, b, c.x, c.y);
     // Counter-clockwise in window coordinates (y up) is the front.
-    if (area == 0.0 || (area < 0.0 && Has(renderStates, "FaceCulling")))
+    if (area == 0.0 || (area < 0.0 && states.culling))
     {
         return;
     }
@@ -164,24 +165,24 @@ void Image::DrawClippedTriangle(const ScreenVertex& a, const ScreenVertex& b, co
             {
                 rgba[i] = (wa * a.rgbaOverW[i] + wb * b.rgbaOverW[i] + wc * c.rgbaOverW[i]) / inverseW;
             }
-            Shade(x, y, depth, rgba, renderStates);
+            Shade(x, y, depth, rgba, states);
         }
     }
 }
 
-void Image::Shade(int x, int y, double depth, const double* rgba, std::uint8_t renderStates)
+void Image::Shade(int x, int y, double depth, const double* rgba, States states)
 {
     const std::size_t pixel = std::size_t(y) * std::size_t(width) + std::size_t(x);
-    if (depth < 0.0 || depth > 1.0 || (Has(renderStates, "DepthTesting") && depth > depths[pixel]))
+    if (depth < 0.0 || depth > 1.0 || (states.depthTesting && depth > depths[pixel]))
     {
         return;
     }
     // As in OpenGL, the depth buffer is only written while the depth test is on.
-    if (Has(renderStates, "DepthTesting") && Has(renderStates, "DepthWriting"))
+    if (states.depthTesting && states.depthWriting)
     {
         depths[pixel] = depth;
     }
-    const double alpha = Has(renderStates, "AlphaTransparency") ? rgba[3] : 1.0;
+    const double alpha = states.blending ? rgba[3] : 1.0;
     for (std::size_t i = 0; i < 3; ++i)
     {
         double& destination = colours[3 * pixel + i];

@@ -30,9 +30,16 @@ public:
 
 private:
     struct ScreenVertex;
-    void DrawClippedTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                             std::uint8_t renderStates);
-    void Shade(int x, int y, double depth, const double* rgba, std::uint8_t renderStates);
+    // The four render states of an effect file, as switches.
+    struct States
+    {
+        bool blending;
+        bool depthTesting;
+        bool depthWriting;
+        bool culling;
+    };
+    void DrawClippedTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, States states);
+    void Shade(int x, int y, double depth, const double* rgba, States states);
 
     int width;
     int height;
