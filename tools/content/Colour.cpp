@@ -61,8 +61,8 @@ ColourRgb Shade(ColourRgb base, Vector3d normal, const BakedLight& light)
 {
     const double lambert = std::max(0.0, Dot(normal, light.towardsLight));
     const Vector3d halfway = Normalised(light.towardsLight + light.towardsViewer);
-    const double highlight = light.specular * IntegerPower(std::max(0.0, Dot(normal, halfway)), light.shininess);
+    const double shine = light.highlight * IntegerPower(std::max(0.0, Dot(normal, halfway)), light.shininess);
     const double brightness = light.ambient + light.diffuse * lambert;
-    return {base.r * brightness + highlight, base.g * brightness + highlight, base.b * brightness + highlight};
+    return {base.r * brightness + shine, base.g * brightness + shine, base.b * brightness + shine};
 }
 } // namespace content

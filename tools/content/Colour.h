@@ -33,7 +33,7 @@ struct BakedLight
     Vector3d towardsViewer; // unit vector from the surface towards the viewer
     double ambient = 0.0;
     double diffuse = 0.0;
-    double specular = 0.0;
+    double highlight = 0.0;
     unsigned shininess = 1; // an integer exponent, so that no pow() is needed
 };
 

@@ -14,14 +14,14 @@ constexpr double kFloorHeightInScene = -1.0;
 
 // The light comes from the upper left, in front of the scene; the highlight is the one seen
 // by the camera at its start, looking along -z.
-inline BakedLight SceneLight(double ambient, double diffuse, double specular, unsigned shininess)
+inline BakedLight SceneLight(double ambient, double diffuse, double highlight, unsigned shininess)
 {
     BakedLight light;
     light.towardsLight = Normalised({-0.45, 0.75, 0.5});
     light.towardsViewer = {0.0, 0.0, 1.0};
     light.ambient = ambient;
     light.diffuse = diffuse;
-    light.specular = specular;
+    light.highlight = highlight;
     light.shininess = shininess;
     return light;
 }

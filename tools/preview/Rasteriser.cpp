@@ -71,7 +71,8 @@ std::vector<ViewVertex> ClipToNearPlane(const std::array<ViewVertex, 3>& triangl
 }
 } // namespace
 
-// A corner in window coordinates (y up), with 1/w and colour/w for perspective-correct colour.
+// A corner in window coordinates (y up), with 1/w and colour/w, so that colours are interpolated
+// across a triangle as OpenGL does.
 struct Image::ScreenVertex
 {
     double x;

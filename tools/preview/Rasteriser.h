@@ -10,8 +10,8 @@
 namespace preview
 {
 // A colour and depth buffer, drawn into the way the program's OpenGL frame does: the same
-// projection (60 degrees vertically, aspect 1.33, depths 0.1 to 100), counter-clockwise front
-// faces, less-or-equal depth test, source-alpha blending.
+// projection (60 degrees vertically, width over height 1.33, depths 0.1 to 100),
+// counter-clockwise front faces, less-or-equal depth test, source-alpha blending.
 class Image
 {
 public:

@@ -71,7 +71,7 @@ protected:
         light.towardsViewer = {0.0, 0.0, 1.0};
         light.ambient = 0.2;
         light.diffuse = 0.6;
-        light.specular = 0.5;
+        light.highlight = 0.5;
         light.shininess = 4;
     }
 
