@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace content
+{
+// One generated file: its name inside the content folder and its bytes.
+struct ContentFile
+{
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+constexpr const char* kTorusMeshName = "torus.mesh";
+constexpr const char* kFloorMeshName = "floor.mesh";
+constexpr const char* kTransparentObjectMeshName = "transparentObject.mesh";
+
+// Appends the three meshes, made from ContentParameters.h, to files.
+bool GenerateMeshes(std::vector<ContentFile>& files, std::string& error);
+
+// Appends one effect file for each block of the effects description to files.
+bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentFile>& files, std::string& error);
+
+// Reads a whole file; false with error when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+
+// Writes each file into folder (which is created if needed), replacing what is there.
+bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, std::string& error);
+} // namespace content

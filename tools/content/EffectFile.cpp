@@ -1,0 +1,261 @@
+#include "EffectFile.h"
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+namespace content
+{
+namespace
+{
+std::string Trimmed(const std::string& text)
+{
+    const char* const kBlanks = " \t\r";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+    {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string OnLine(int lineNumber, const std::string& problem)
+{
+    return "line " + std::to_string(lineNumber) + ": " + problem;
+}
+
+// The effect file goes into the output folder under this name, so it must not reach out of it.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+bool ParseRenderStates(const std::string& value, std::uint8_t& states, std::string& problem)
+{
+    states = 0;
+    if (value == "none")
+    {
+        return true;
+    }
+    const char* const kMissingName = "a render-state name is missing (write none for no render state)";
+    if (value.empty() || value.back() == '|')
+    {
+        problem = kMissingName;
+        return false;
+    }
+    std::istringstream names(value);
+    std::string name;
+    while (std::getline(names, name, '|'))
+    {
+        name = Trimmed(name);
+        if (name.empty())
+        {
+            problem = kMissingName;
+            return false;
+        }
+        const auto known = std::find_if(kRenderStateNames.begin(), kRenderStateNames.end(),
+                                        [&name](const RenderStateName& state) { return name == state.name; });
+        if (known == kRenderStateNames.end())
+        {
+            problem =
+                "unknown render state \"" + name +
+                "\" (expected none, or AlphaTransparency, DepthTesting, DepthWriting and FaceCulling joined by |)";
+            return false;
+        }
+        if ((states & known->mask) != 0)
+        {
+            problem = "the render state " + name + " is named twice";
+            return false;
+        }
+        states = static_cast<std::uint8_t>(states | known->mask);
+    }
+    return true;
+}
+
+// One bracketed block while it is being read.
+struct Block
+{
+    EffectDescription effect;
+    int firstLine = 0;
+    bool hasFragment = false;
+    bool hasVertex = false;
+    bool hasStates = false;
+};
+
+bool CheckComplete(const Block& block, std::string& error)
+{
+    const char* missing = !block.hasFragment ? "fragment"
+                          : !block.hasVertex ? "vertex"
+                          : !block.hasStates ? "states"
+                                             : nullptr;
+    if (missing != nullptr)
+    {
+        error = OnLine(block.firstLine, "[" + block.effect.fileName + "] has no " + missing + " line");
+        return false;
+    }
+    return true;
+}
+
+bool ReadPath(const std::string& key, const std::string& value, bool& seen, std::string& path, std::string& problem)
+{
+    if (seen)
+    {
+        problem = "a second " + key + " line in the same block";
+        return false;
+    }
+    if (value.empty() || value.find('\0') != std::string::npos)
+    {
+        problem = "the " + key + " path must be non-empty and hold no NUL byte";
+        return false;
+    }
+    seen = true;
+    path = value;
+    return true;
+}
+
+bool ReadSetting(const std::string& key, const std::string& value, Block& block, std::string& problem)
+{
+    if (key == "fragment")
+    {
+        return ReadPath(key, value, block.hasFragment, block.effect.fragmentPath, problem);
+    }
+    if (key == "vertex")
+    {
+        return ReadPath(key, value, block.hasVertex, block.effect.vertexPath, problem);
+    }
+    if (key == "states")
+    {
+        if (block.hasStates)
+        {
+            problem = "a second states line in the same block";
+            return false;
+        }
+        block.hasStates = true;
+        return ParseRenderStates(value, block.effect.renderStates, problem);
+    }
+    problem = "unknown key \"" + key + "\" (expected fragment, vertex or states)";
+    return false;
+}
+
+bool StartBlock(const std::string& line, int lineNumber, const std::vector<EffectDescription>& done, Block& block,
+                std::string& error)
+{
+    if (line.back() != ']')
+    {
+        error = OnLine(lineNumber, "a block's file name must be closed with ]");
+        return false;
+    }
+    block = Block();
+    block.firstLine = lineNumber;
+    block.effect.fileName = Trimmed(line.substr(1, line.size() - 2));
+    if (!IsPlainFileName(block.effect.fileName))
+    {
+        error = OnLine(lineNumber, "\"" + block.effect.fileName + "\" is not a plain file name");
+        return false;
+    }
+    const bool repeated =
+        std::any_of(done.begin(), done.end(),
+                    [&block](const EffectDescription& effect) { return effect.fileName == block.effect.fileName; });
+    if (repeated)
+    {
+        error = OnLine(lineNumber, "the effect file " + block.effect.fileName + " is described twice");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescription>& effects, std::string& error)
+{
+    std::vector<EffectDescription> parsed;
+    Block block;
+    bool inBlock = false;
+    std::istringstream lines(text);
+    std::string rawLine;
+    for (int lineNumber = 1; std::getline(lines, rawLine); ++lineNumber)
+    {
+        const std::string line = Trimmed(rawLine);
+        if (line.empty() || line.front() == '#')
+        {
+            continue;
+        }
+        if (line.front() == '[')
+        {
+            if (inBlock)
+            {
+                if (!CheckComplete(block, error))
+                {
+                    return false;
+                }
+                parsed.push_back(block.effect);
+            }
+            if (!StartBlock(line, lineNumber, parsed, block, error))
+            {
+                return false;
+            }
+            inBlock = true;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos)
+        {
+            error = OnLine(lineNumber, "expected [file name] or key = value");
+            return false;
+        }
+        if (!inBlock)
+        {
+            error = OnLine(lineNumber, "a setting before the first [file name]");
+            return false;
+        }
+        std::string problem;
+        if (!ReadSetting(Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)), block, problem))
+        {
+            error = OnLine(lineNumber, problem);
+            return false;
+        }
+    }
+    if (inBlock)
+    {
+        if (!CheckComplete(block, error))
+        {
+            return false;
+        }
+        parsed.push_back(block.effect);
+    }
+    if (parsed.empty())
+    {
+        error = "the description names no effect file";
+        return false;
+    }
+    effects = std::move(parsed);
+    return true;
+}
+
+std::vector<std::uint8_t> EncodeEffect(const EffectDescription& effect)
+{
+    std::vector<std::uint8_t> bytes(effect.fragmentPath.begin(), effect.fragmentPath.end());
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), effect.vertexPath.begin(), effect.vertexPath.end());
+    bytes.push_back(0);
+    bytes.push_back(effect.renderStates);
+    return bytes;
+}
+
+bool DecodeEffect(const std::vector<std::uint8_t>& bytes, EffectDescription& effect, std::string& error)
+{
+    const auto fragmentEnd = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    const auto vertexEnd =
+        fragmentEnd == bytes.end() ? bytes.end() : std::find(fragmentEnd + 1, bytes.end(), std::uint8_t{0});
+    if (vertexEnd == bytes.end() || vertexEnd + 1 == bytes.end())
+    {
+        error = "the effect file does not hold two NUL-terminated paths followed by the render-state byte";
+        return false;
+    }
+    effect.fileName.clear();
+    effect.fragmentPath.assign(bytes.begin(), fragmentEnd);
+    effect.vertexPath.assign(fragmentEnd + 1, vertexEnd);
+    effect.renderStates = *(vertexEnd + 1);
+    return true;
+}
+} // namespace content

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace content
+{
+// The render-state bits of an effect file, by the names the program gives them
+// (src/graphics/Effect.h).
+struct RenderStateName
+{
+    const char* name;
+    std::uint8_t mask;
+};
+
+constexpr std::array<RenderStateName, 4> kRenderStateNames{{
+    {"AlphaTransparency", 0x01},
+    {"DepthTesting", 0x02},
+    {"DepthWriting", 0x04},
+    {"FaceCulling", 0x08},
+}};
+
+// One effect file: where it goes, the two shader source paths it names and its render states.
+struct EffectDescription
+{
+    std::string fileName;
+    std::string fragmentPath;
+    std::string vertexPath;
+    std::uint8_t renderStates = 0;
+};
+
+// Reads the effects description: blocks that start with the effect file's name in brackets,
+// each followed by the lines "fragment = path", "vertex = path" and
+// "states = Name | Name ..." (or "states = none"). Blank lines and lines that start with #
+// are skipped. On a mistake, error names the line and what is wrong with it.
+bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescription>& effects, std::string& error);
+
+// The effect file: the fragment path, a NUL, the vertex path, a NUL, the render-state byte.
+std::vector<std::uint8_t> EncodeEffect(const EffectDescription& effect);
+
+// Reads an effect file back the way the program does (fileName stays empty); bytes after the
+// render-state byte are ignored.
+bool DecodeEffect(const std::vector<std::uint8_t>& bytes, EffectDescription& effect, std::string& error);
+} // namespace content

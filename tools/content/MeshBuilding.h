@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Colour.h"
+#include "MeshData.h"
+#include "Vector3d.h"
+
+#include <cstdint>
+
+namespace content
+{
+// The most vertices a generator makes: far more than any content needs, and small enough
+// that no index or count computation can overflow.
+constexpr std::uint64_t kMostVertices = std::uint64_t{1} << 24;
+
+// The single place where double-precision geometry becomes the file's floats and bytes.
+inline MeshVertex MakeMeshVertex(Vector3d position, ColourRgb colour, double alpha)
+{
+    MeshVertex vertex;
+    vertex.x = static_cast<float>(position.x);
+    vertex.y = static_cast<float>(position.y);
+    vertex.z = static_cast<float>(position.z);
+    vertex.r = ColourByte(colour.r);
+    vertex.g = ColourByte(colour.g);
+    vertex.b = ColourByte(colour.b);
+    vertex.a = ColourByte(alpha);
+    return vertex;
+}
+} // namespace content

@@ -1,0 +1,531 @@
+#include "ContentParameters.h"
+#include "MeshFile.h"
+#include "Shapes.h"
+#include "Trigonometry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <tuple>
+
+// Readable test names for the parameter cases.
+namespace content
+{
+void PrintTo(const TorusParameters& p, std::ostream* out)
+{
+    *out << "torus " << p.ringSegments << " x " << p.tubeSegments << ", radii " << p.ringRadius << " and "
+         << p.tubeRadius << ", tilted " << p.tiltDegrees << " degrees";
+}
+
+void PrintTo(const RoundedBoxParameters& p, std::ostream* out)
+{
+    *out << "rounded box " << 2 * p.halfExtents.x << " x " << 2 * p.halfExtents.y << " x " << 2 * p.halfExtents.z
+         << ", corner radius " << p.cornerRadius << ", " << p.arcSegments << " arc segments, cells of "
+         << p.flatCellSize;
+}
+
+void PrintTo(const FloorParameters& p, std::ostream* out)
+{
+    *out << "floor of " << p.tilesPerSide << " x " << p.tilesPerSide << " tiles of " << p.tileSize;
+}
+} // namespace content
+
+namespace
+{
+using content::MeshData;
+using content::Vector3d;
+
+Vector3d Position(const content::MeshVertex& v)
+{
+    return {v.x, v.y, v.z};
+}
+
+Vector3d Corner(const MeshData& mesh, const content::Triangle& triangle, std::size_t corner)
+{
+    return Position(mesh.vertices[triangle[corner]]);
+}
+
+// Points along the front side (counter-clockwise corners); its length is twice the area.
+Vector3d FrontNormal(const MeshData& mesh, const content::Triangle& t)
+{
+    return content::Cross(Corner(mesh, t, 1) - Corner(mesh, t, 0), Corner(mesh, t, 2) - Corner(mesh, t, 0));
+}
+
+Vector3d Centroid(const MeshData& mesh, const content::Triangle& t)
+{
+    return (1.0 / 3.0) * (Corner(mesh, t, 0) + Corner(mesh, t, 1) + Corner(mesh, t, 2));
+}
+
+// A closed surface with consistent faces: every edge, taken by the positions of its ends, is
+// walked exactly once in each direction. Cracks, holes, overlaps and flipped triangles fail it.
+void ExpectClosedAndConsistentlyFaced(const MeshData& mesh)
+{
+    using Point = std::tuple<float, float, float>;
+    std::map<std::pair<Point, Point>, int> directedEdges;
+    const auto point = [&mesh](std::uint32_t index)
+    {
+        const content::MeshVertex& v = mesh.vertices[index];
+        return Point{v.x, v.y, v.z};
+    };
+    for (const content::Triangle& t : mesh.triangles)
+    {
+        for (std::size_t corner = 0; corner < 3; ++corner)
+        {
+            ++directedEdges[{point(t[corner]), point(t[(corner + 1) % 3])}];
+        }
+    }
+    int faults = 0;
+    for (const auto& [edge, count] : directedEdges)
+    {
+        const auto reverse = directedEdges.find({edge.second, edge.first});
+        if (count != 1 || reverse == directedEdges.end() || reverse->second != 1)
+        {
+            ++faults;
+        }
+    }
+    EXPECT_EQ(faults, 0) << "of " << directedEdges.size() << " directed edges";
+}
+
+MeshData MakeContentTorus()
+{
+    MeshData mesh;
+    std::string error;
+    EXPECT_TRUE(content::MakeTorus(content::TorusContent(), content::TorusLight(), mesh, error)) << error;
+    return mesh;
+}
+
+MeshData MakeContentFloor()
+{
+    MeshData mesh;
+    std::string error;
+    EXPECT_TRUE(content::MakeFloor(content::FloorContent(), mesh, error)) << error;
+    return mesh;
+}
+
+MeshData MakeContentTransparentObject()
+{
+    MeshData mesh;
+    std::string error;
+    EXPECT_TRUE(
+        content::MakeRoundedBox(content::TransparentObjectContent(), content::TransparentObjectLight(), mesh, error))
+        << error;
+    return mesh;
+}
+
+// ---- All three meshes of the content ----
+
+struct ContentMeshCase
+{
+    const char* name;
+    std::function<MeshData()> make;
+};
+
+void PrintTo(const ContentMeshCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ContentMeshes : public ::testing::TestWithParam<ContentMeshCase>
+{
+};
+
+TEST_P(ContentMeshes, HaveOnlyIndicesOfTheirOwnVerticesAndNoDegenerateTriangles)
+{
+    const MeshData mesh = GetParam().make();
+    ASSERT_FALSE(mesh.triangles.empty());
+    int outOfRange = 0;
+    int degenerate = 0;
+    for (const content::Triangle& t : mesh.triangles)
+    {
+        if (std::any_of(t.begin(), t.end(), [&mesh](std::uint32_t i) { return i >= mesh.vertices.size(); }))
+        {
+            ++outOfRange;
+            continue;
+        }
+        if (content::Length(FrontNormal(mesh, t)) < 1e-7)
+        {
+            ++degenerate;
+        }
+    }
+    EXPECT_EQ(outOfRange, 0);
+    EXPECT_EQ(degenerate, 0);
+}
+
+TEST_P(ContentMeshes, AreEncodedInEightBytesPlusSixteenPerVertexPlusTwelvePerTriangle)
+{
+    const MeshData mesh = GetParam().make();
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+
+    ASSERT_TRUE(content::EncodeMesh(mesh, bytes, error)) << error;
+
+    EXPECT_EQ(bytes.size(), 8 + 16 * mesh.vertices.size() + 12 * mesh.triangles.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ContentMeshes,
+                         ::testing::Values(ContentMeshCase{"torus", MakeContentTorus},
+                                           ContentMeshCase{"floor", MakeContentFloor},
+                                           ContentMeshCase{"transparentObject", MakeContentTransparentObject}),
+                         [](const ::testing::TestParamInfo<ContentMeshCase>& meshCase) { return meshCase.param.name; });
+
+// ---- Torus ----
+
+content::TorusParameters Torus(std::uint32_t ringSegments, std::uint32_t tubeSegments, std::int32_t tiltDegrees,
+                               double ringRadius, double tubeRadius)
+{
+    content::TorusParameters p;
+    p.ringSegments = ringSegments;
+    p.tubeSegments = tubeSegments;
+    p.tiltDegrees = tiltDegrees;
+    p.ringRadius = ringRadius;
+    p.tubeRadius = tubeRadius;
+    return p;
+}
+
+class TorusShapes : public ::testing::TestWithParam<content::TorusParameters>
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(content::MakeTorus(GetParam(), content::TorusLight(), mesh, error)) << error;
+        const content::SineCosine tilt = content::SineCosineOfTurn(GetParam().tiltDegrees, 360);
+        axis = {0.0, tilt.cosine, tilt.sine};
+    }
+
+    // The point of the ring's centre circle nearest to p.
+    Vector3d TubeCentreNear(Vector3d p) const
+    {
+        const Vector3d inRingPlane = p - content::Dot(p, axis) * axis;
+        return GetParam().ringRadius * content::Normalised(inRingPlane);
+    }
+
+    MeshData mesh;
+    Vector3d axis; // the ring's axis after the tilt
+};
+
+TEST_P(TorusShapes, HasOneVertexPerRingAndTubeStepAndTwoTrianglesEach)
+{
+    const std::size_t steps = std::size_t{GetParam().ringSegments} * GetParam().tubeSegments;
+    EXPECT_EQ(mesh.vertices.size(), steps);
+    EXPECT_EQ(mesh.triangles.size(), 2 * steps);
+}
+
+TEST_P(TorusShapes, EveryVertexLiesOnTheTube)
+{
+    double worst = 0.0;
+    for (const content::MeshVertex& v : mesh.vertices)
+    {
+        const Vector3d p = Position(v);
+        worst = std::max(worst, std::abs(content::Length(p - TubeCentreNear(p)) - GetParam().tubeRadius));
+    }
+    EXPECT_LT(worst, 1e-6);
+}
+
+TEST_P(TorusShapes, EveryTriangleFacesAwayFromItsTubeCentre)
+{
+    // Each corner lies on the tube around the centre circle's point nearest to it; the
+    // triangle's own tube centre is the mean of its corners' ones, also when the torus is coarse.
+    int inwards = 0;
+    for (const content::Triangle& t : mesh.triangles)
+    {
+        const Vector3d tubeCentre =
+            (1.0 / 3.0) * (TubeCentreNear(Corner(mesh, t, 0)) + TubeCentreNear(Corner(mesh, t, 1)) +
+                           TubeCentreNear(Corner(mesh, t, 2)));
+        if (!(content::Dot(FrontNormal(mesh, t), Centroid(mesh, t) - tubeCentre) > 0.0))
+        {
+            ++inwards;
+        }
+    }
+    EXPECT_EQ(inwards, 0) << "of " << mesh.triangles.size();
+}
+
+TEST_P(TorusShapes, IsAClosedSurface)
+{
+    ExpectClosedAndConsistentlyFaced(mesh);
+}
+
+TEST_P(TorusShapes, IsOpaque)
+{
+    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
+                            [](const content::MeshVertex& v) { return v.a == 255; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TorusShapes,
+                         ::testing::Values(content::TorusContent(), Torus(3, 3, 0, 1.0, 0.5),
+                                           Torus(5, 7, -45, 2.0, 0.3), Torus(200, 3, 90, 1.0, 0.99)));
+
+// ---- Rounded box ----
+
+content::RoundedBoxParameters RoundedBox(Vector3d halfExtents, double cornerRadius, std::uint32_t arcSegments,
+                                         double flatCellSize)
+{
+    content::RoundedBoxParameters p;
+    p.halfExtents = halfExtents;
+    p.cornerRadius = cornerRadius;
+    p.arcSegments = arcSegments;
+    p.flatCellSize = flatCellSize;
+    p.alpha = 0.5;
+    return p;
+}
+
+class RoundedBoxShapes : public ::testing::TestWithParam<content::RoundedBoxParameters>
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(content::MakeRoundedBox(GetParam(), content::TransparentObjectLight(), mesh, error)) << error;
+    }
+
+    MeshData mesh;
+};
+
+TEST_P(RoundedBoxShapes, EveryVertexLiesOnTheRoundedSurface)
+{
+    double worst = 0.0;
+    for (const content::MeshVertex& v : mesh.vertices)
+    {
+        worst = std::max(worst, std::abs(content::RoundedBoxDistance(GetParam(), Position(v))));
+    }
+    EXPECT_LT(worst, 1e-6);
+}
+
+TEST_P(RoundedBoxShapes, EveryTriangleFacesAwayFromTheCentre)
+{
+    int inwards = 0;
+    for (const content::Triangle& t : mesh.triangles)
+    {
+        if (!(content::Dot(FrontNormal(mesh, t), Centroid(mesh, t)) > 0.0))
+        {
+            ++inwards;
+        }
+    }
+    EXPECT_EQ(inwards, 0) << "of " << mesh.triangles.size();
+}
+
+TEST_P(RoundedBoxShapes, IsAClosedSurface)
+{
+    ExpectClosedAndConsistentlyFaced(mesh);
+}
+
+TEST_P(RoundedBoxShapes, EveryVertexHasTheGivenAlpha)
+{
+    const std::uint8_t alpha = content::ColourByte(GetParam().alpha);
+    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
+                            [alpha](const content::MeshVertex& v) { return v.a == alpha; }));
+}
+
+TEST_P(RoundedBoxShapes, ReachesItsHalfExtentsOnEveryAxis)
+{
+    Vector3d lowest{1e9, 1e9, 1e9};
+    Vector3d highest{-1e9, -1e9, -1e9};
+    for (const content::MeshVertex& v : mesh.vertices)
+    {
+        lowest = {std::min<double>(lowest.x, v.x), std::min<double>(lowest.y, v.y), std::min<double>(lowest.z, v.z)};
+        highest = {std::max<double>(highest.x, v.x), std::max<double>(highest.y, v.y),
+                   std::max<double>(highest.z, v.z)};
+    }
+    const Vector3d h = GetParam().halfExtents;
+    EXPECT_FLOAT_EQ(static_cast<float>(highest.x), static_cast<float>(h.x));
+    EXPECT_FLOAT_EQ(static_cast<float>(highest.y), static_cast<float>(h.y));
+    EXPECT_FLOAT_EQ(static_cast<float>(highest.z), static_cast<float>(h.z));
+    EXPECT_FLOAT_EQ(static_cast<float>(lowest.x), static_cast<float>(-h.x));
+    EXPECT_FLOAT_EQ(static_cast<float>(lowest.y), static_cast<float>(-h.y));
+    EXPECT_FLOAT_EQ(static_cast<float>(lowest.z), static_cast<float>(-h.z));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RoundedBoxShapes,
+                         ::testing::Values(content::TransparentObjectContent(),
+                                           RoundedBox({1.0, 1.0, 1.0}, 0.1, 1, 10.0),
+                                           RoundedBox({3.0, 0.5, 1.0}, 0.4, 4, 0.3),
+                                           RoundedBox({1.0, 1.0, 1.0}, 0.99, 16, 0.01)));
+
+// ---- Floor ----
+
+content::FloorParameters Floor(std::uint32_t tilesPerSide, double tileSize)
+{
+    content::FloorParameters p = content::FloorContent();
+    p.tilesPerSide = tilesPerSide;
+    p.tileSize = tileSize;
+    return p;
+}
+
+class FloorShapes : public ::testing::TestWithParam<content::FloorParameters>
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(content::MakeFloor(GetParam(), mesh, error)) << error;
+    }
+
+    MeshData mesh;
+};
+
+TEST_P(FloorShapes, LiesAtYZeroAndEveryTriangleFacesUp)
+{
+    int notUp = 0;
+    for (const content::Triangle& t : mesh.triangles)
+    {
+        const Vector3d normal = FrontNormal(mesh, t);
+        if (!(normal.y > 0.0 && normal.x == 0.0 && normal.z == 0.0))
+        {
+            ++notUp;
+        }
+    }
+    EXPECT_EQ(notUp, 0);
+    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
+                            [](const content::MeshVertex& v) { return v.y == 0.0f; }));
+}
+
+TEST_P(FloorShapes, CoversItsSquareWithFourVerticesAndTwoTrianglesPerTile)
+{
+    const std::size_t tiles = std::size_t{GetParam().tilesPerSide} * GetParam().tilesPerSide;
+    EXPECT_EQ(mesh.vertices.size(), 4 * tiles);
+    EXPECT_EQ(mesh.triangles.size(), 2 * tiles);
+
+    double area = 0.0;
+    float extent = 0.0f;
+    for (const content::Triangle& t : mesh.triangles)
+    {
+        area += 0.5 * content::Length(FrontNormal(mesh, t));
+    }
+    for (const content::MeshVertex& v : mesh.vertices)
+    {
+        extent = std::max({extent, std::abs(v.x), std::abs(v.z)});
+    }
+    const double side = GetParam().tilesPerSide * GetParam().tileSize;
+    EXPECT_NEAR(area, side * side, 1e-9 * side * side);
+    EXPECT_FLOAT_EQ(extent, static_cast<float>(side / 2));
+}
+
+TEST_P(FloorShapes, IsOpaque)
+{
+    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
+                            [](const content::MeshVertex& v) { return v.a == 255; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FloorShapes,
+                         ::testing::Values(content::FloorContent(), Floor(1, 2.0), Floor(3, 0.5), Floor(7, 3.0)));
+
+TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
+{
+    const content::FloorParameters p = content::FloorContent();
+    const MeshData floor = MakeContentFloor();
+    const auto bytes = [](content::ColourRgb c)
+    { return std::make_tuple(content::ColourByte(c.r), content::ColourByte(c.g), content::ColourByte(c.b)); };
+    const auto colourOf = [](const content::MeshVertex& v) { return std::make_tuple(v.r, v.g, v.b); };
+
+    int unfaded = 0;
+    int wrong = 0;
+    for (std::uint32_t row = 0; row < p.tilesPerSide; ++row)
+    {
+        for (std::uint32_t column = 0; column < p.tilesPerSide; ++column)
+        {
+            const std::size_t first = 4 * (std::size_t{row} * p.tilesPerSide + column);
+            const bool nearMiddle =
+                std::all_of(floor.vertices.begin() + static_cast<std::ptrdiff_t>(first),
+                            floor.vertices.begin() + static_cast<std::ptrdiff_t>(first + 4),
+                            [&p](const content::MeshVertex& v) { return std::hypot(v.x, v.z) <= p.fadeStart; });
+            if (!nearMiddle)
+            {
+                continue;
+            }
+            ++unfaded;
+            const auto expected = bytes((row + column) % 2 == 0 ? p.firstColour : p.secondColour);
+            for (std::size_t corner = first; corner < first + 4; ++corner)
+            {
+                wrong += colourOf(floor.vertices[corner]) != expected ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(unfaded, 8);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_NE(bytes(p.firstColour), bytes(p.secondColour));
+
+    // The outermost corner is the darkest: the faded brightness of its tile's colour.
+    const content::MeshVertex& outermost = floor.vertices.front();
+    EXPECT_EQ(colourOf(outermost), bytes(p.fadedBrightness * p.firstColour));
+}
+
+// ---- The content as the program places it ----
+
+TEST(Composition, TheTransparentObjectEnclosesTheTorusWithRoomToSpare)
+{
+    const MeshData torus = MakeContentTorus();
+    double closest = -1e9;
+    for (const content::MeshVertex& v : torus.vertices)
+    {
+        closest = std::max(closest, content::RoundedBoxDistance(content::TransparentObjectContent(), Position(v)));
+    }
+    EXPECT_LT(closest, -0.02);
+}
+
+TEST(Composition, TheTorusAndTheTransparentObjectStayAboveTheFloor)
+{
+    for (const MeshData& mesh : {MakeContentTorus(), MakeContentTransparentObject()})
+    {
+        const auto lowest =
+            std::min_element(mesh.vertices.begin(), mesh.vertices.end(),
+                             [](const content::MeshVertex& a, const content::MeshVertex& b) { return a.y < b.y; });
+        ASSERT_NE(lowest, mesh.vertices.end());
+        EXPECT_GT(lowest->y, content::kFloorHeightInScene);
+    }
+}
+
+TEST(Composition, TheTransparentObjectIsTranslucent)
+{
+    const MeshData box = MakeContentTransparentObject();
+    ASSERT_FALSE(box.vertices.empty());
+    EXPECT_GE(box.vertices.front().a, content::ColourByte(0.3));
+    EXPECT_LE(box.vertices.front().a, content::ColourByte(0.4));
+}
+
+TEST(Composition, TheTorusShowsTheWholeHueCircle)
+{
+    const MeshData torus = MakeContentTorus();
+    const auto reddest = std::max_element(torus.vertices.begin(), torus.vertices.end(),
+                                          [](const content::MeshVertex& a, const content::MeshVertex& b)
+                                          { return a.r - a.g - a.b < b.r - b.g - b.b; });
+    const auto bluest = std::max_element(torus.vertices.begin(), torus.vertices.end(),
+                                         [](const content::MeshVertex& a, const content::MeshVertex& b)
+                                         { return a.b - a.r - a.g < b.b - b.r - b.g; });
+    EXPECT_GT(reddest->r, 2 * std::max(reddest->g, reddest->b));
+    EXPECT_GT(bluest->b, 2 * std::max(bluest->r, bluest->g));
+}
+
+// ---- Parameters that make no sense ----
+
+TEST(ShapeParameters, AreRejectedWithTheReason)
+{
+    MeshData mesh;
+    std::string error;
+    content::BakedLight light = content::TorusLight();
+
+    EXPECT_FALSE(content::MakeTorus(Torus(64, 32, 0, 0.3, 0.35), light, mesh, error));
+    EXPECT_EQ(error, "the torus needs 0 < tubeRadius < ringRadius, so that its tube does not cross the axis");
+    EXPECT_FALSE(content::MakeTorus(Torus(2, 32, 0, 1.0, 0.35), light, mesh, error));
+    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, and at most 2^24 vertices");
+    EXPECT_FALSE(content::MakeTorus(Torus(65536, 65536, 0, 1.0, 0.35), light, mesh, error));
+    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, and at most 2^24 vertices");
+
+    EXPECT_FALSE(content::MakeFloor(Floor(0, 1.0), mesh, error));
+    EXPECT_EQ(error, "the floor needs at least 1 tile per side, and at most 2^24 vertices");
+    EXPECT_FALSE(content::MakeFloor(Floor(4, 0.0), mesh, error));
+    EXPECT_EQ(error, "the floor needs tileSize > 0 and fadeStart < fadeEnd");
+
+    EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 0.5, 1.0}, 0.5, 4, 0.25), light, mesh, error));
+    EXPECT_EQ(error, "the rounded box needs a corner radius above 0 and below each half extent");
+    EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 1.0, 1.0}, 0.5, 0, 0.25), light, mesh, error));
+    EXPECT_EQ(error, "the rounded box needs 1 to 1024 arc segments and a flat cell size that gives at most 4096 "
+                     "cells per side");
+    EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 1.0, 1.0}, 0.5, 1024, 0.001), light, mesh, error));
+    EXPECT_EQ(error, "the rounded box would have more than 2^24 vertices");
+    EXPECT_TRUE(mesh.vertices.empty());
+}
+} // namespace
