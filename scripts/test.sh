@@ -4,6 +4,10 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 krv_install
+
+krv_step "Building and testing the content tools (host compiler)"
+bash "$KRV_ROOT/scripts/host-tools.sh" || krv_fail "the content tools' build or tests"
+
 krv_build mingw-i686
 krv_build mingw-x86_64
 
