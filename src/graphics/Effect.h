@@ -3,6 +3,7 @@
 #include "graphics/OpenGlHeaders.h"
 
 #include <cstdint>
+#include <string>
 
 // The render-state byte of an effect file; bits 4 to 7 are kept as read and mean nothing.
 enum RenderStates : std::uint8_t
@@ -28,3 +29,9 @@ struct Effect
 // looks up the uniforms. True when the program was created and linked; a missing uniform is
 // reported but is no failure.
 bool LoadEffect(Effect& effect, const char* effectPath);
+
+// Used by LoadEffect only: reads the effect file whole, stores its render-state byte and then
+// builds the fragment and the vertex stage, whose results change nothing here. False only when
+// the effect file itself cannot be used: no stage is then built, renderStates is unchanged,
+// and errorMessage (when given) names the file and says what is wrong. Reports nothing itself.
+bool ReadEffectFile(Effect& effect, const char* effectPath, std::string* errorMessage);

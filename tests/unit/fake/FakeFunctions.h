@@ -7,6 +7,8 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
+
 // user32
 ATOM WINAPI FakeRegisterClassExA(const WNDCLASSEXA* windowClass);
 BOOL WINAPI FakeUnregisterClassA(LPCSTR className, HINSTANCE instance);
@@ -68,3 +70,8 @@ void APIENTRY FakeglBlendFunc(GLenum sourceFactor, GLenum destinationFactor);
 void APIENTRY FakeglFrontFace(GLenum mode);
 void APIENTRY FakeglDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices);
 void APIENTRY FakeglGetBooleanv(GLenum name, GLboolean* values);
+
+// C runtime heap (cdecl, like the real functions). A scripted result of 0 makes malloc fail;
+// any other scripted value, or none, lets it allocate for real.
+void* FakeMalloc(std::size_t size);
+void FakeFree(void* block);

@@ -140,6 +140,14 @@ struct OpenGlState
 };
 OpenGlState& OpenGl();
 
+// The C heap as the core uses it; malloc and free are recorded calls as well.
+struct HeapState
+{
+    // Blocks that malloc handed out and free has not given back yet.
+    std::set<std::uintptr_t> liveBlocks;
+};
+HeapState& Heap();
+
 // The fake entry point that wglGetProcAddress hands out for a name, or 0.
 std::uintptr_t FakeEntryPoint(const std::string& name);
 } // namespace fake

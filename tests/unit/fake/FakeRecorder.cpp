@@ -14,6 +14,7 @@ struct Recorder
     std::map<std::string, Script> scripts;
     WindowsState windows;
     OpenGlState openGl;
+    HeapState heap;
 };
 
 Recorder& TheRecorder()
@@ -78,6 +79,7 @@ void Reset()
     recorder.scripts.clear();
     recorder.windows = WindowsState{};
     recorder.openGl = OpenGlState{};
+    recorder.heap = HeapState{};
     SetLastError(0);
 }
 
@@ -154,6 +156,11 @@ WindowsState& Windows()
 OpenGlState& OpenGl()
 {
     return TheRecorder().openGl;
+}
+
+HeapState& Heap()
+{
+    return TheRecorder().heap;
 }
 
 double Address(const void* pointer)

@@ -82,3 +82,9 @@
 #define glFrontFace FakeglFrontFace
 #define glDrawElements FakeglDrawElements
 #define glGetBooleanv FakeglGetBooleanv
+
+// NOTE: the core calls malloc and free unqualified (not std::malloc), so that these renames
+// reach them. The standard headers that the core uses are included above, ahead of them, so
+// that their own declarations keep the real names.
+#define malloc FakeMalloc
+#define free FakeFree

@@ -1,0 +1,318 @@
+#include "graphics/Effect.h"
+
+#include "diagnostics/ErrorReports.h"
+#include "graphics/EffectFile.h"
+#include "graphics/OpenGlFunctions.h"
+#include "graphics/ShaderStages.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <ios>
+#include <limits>
+#include <memory>
+
+namespace
+{
+// The transform uniforms that frame rendering sets, looked up in this order after the link.
+struct TransformUniform
+{
+    const char* name;
+    GLint Effect::*location;
+};
+
+constexpr TransformUniform kTransformUniforms[] = {
+    {"g_transform_localToWorld", &Effect::localToWorldLocation},
+    {"g_transform_worldToView", &Effect::worldToViewLocation},
+    {"g_transform_viewToScreen", &Effect::viewToScreenLocation},
+};
+
+// Report sentences; a failed OpenGL call adds ": " and the error code's text.
+const char* const kCreateProgramSentence = "OpenGL failed to create a program";
+const char* const kLinkSentence = "OpenGL failed to link the program";
+const char* const kLogLengthSentence = "OpenGL failed to get the length of the program link info";
+const char* const kLogSentence = "OpenGL failed to get link info of the program";
+const char* const kLinkStatusSentence = "OpenGL failed to find out if linking of the program succeeded";
+const char* const kLinkFailurePrefix = "The program failed to link:\n";
+const char* const kMissingUniformPrefix = "OpenGL failed to find the Uniform ";
+
+struct FreeDeleter
+{
+    void operator()(char* block) const { free(block); }
+};
+using HeapBuffer = std::unique_ptr<char, FreeDeleter>;
+
+// Every report goes through ReportError. A report whose text cannot be composed for want of
+// memory goes unshown; the failure still counts, and no exception leaves the loader.
+template <typename ComposeText> void Report(ComposeText composeText)
+{
+    try
+    {
+        ReportError(composeText());
+    }
+    catch (const std::exception&)
+    {
+    }
+}
+
+// Texts are composed only when the caller asked for one; one that cannot be composed for
+// want of memory is left empty.
+template <typename Compose> void Describe(std::string* errorMessage, Compose compose)
+{
+    if (errorMessage == nullptr)
+    {
+        return;
+    }
+    try
+    {
+        *errorMessage = compose();
+    }
+    catch (const std::exception&)
+    {
+        errorMessage->clear();
+    }
+}
+
+// Checks the OpenGL call just made: glGetError right after it, and a non-zero code is
+// reported with the sentence and the code's text.
+bool OpenGlCallFailed(const char* sentence)
+{
+    const GLenum code = glGetError();
+    if (code == GL_NO_ERROR)
+    {
+        return false;
+    }
+    Report([&] { return sentence + (": " + OpenGlErrorText(code)); });
+    return true;
+}
+
+// The NUL-terminated text in a buffer, never read beyond its `capacity` bytes.
+std::string TextIn(const char* buffer, std::size_t capacity)
+{
+    const void* nul = std::memchr(buffer, '\0', capacity);
+    const std::size_t length =
+        nul == nullptr ? capacity : static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
+    return std::string(buffer, length);
+}
+
+// Steps 4 and 5: the link log is fetched before the status is known, and also when its
+// length is 0.
+bool FetchLinkLog(GLuint program, std::string& log)
+{
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    if (OpenGlCallFailed(kLogLengthSentence))
+    {
+        return false;
+    }
+
+    // The length counts the log's NUL. An empty log still gets a one-byte buffer that holds
+    // its terminator, since OpenGL writes nothing into a buffer of size 0.
+    const GLsizei bufferSize = length > 0 ? length : 0;
+    const std::size_t capacity = bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 1;
+    HeapBuffer buffer(static_cast<char*>(malloc(capacity)));
+    if (!buffer)
+    {
+        // Nothing may be fetched into a buffer that does not exist.
+        Report(
+            [&]
+            { return "Failed to allocate " + std::to_string(capacity) + " bytes for the link info of the program"; });
+        return false;
+    }
+    buffer.get()[0] = '\0';
+
+    glGetProgramInfoLog(program, bufferSize, nullptr, buffer.get());
+    if (OpenGlCallFailed(kLogSentence))
+    {
+        return false;
+    }
+
+    try
+    {
+        log = TextIn(buffer.get(), capacity);
+    }
+    catch (const std::exception&)
+    {
+        Report([] { return std::string("Failed to copy the link info of the program"); });
+        return false;
+    }
+    return true;
+}
+
+// Step 8: each location is stored at once; a missing uniform is reported and keeps -1. No
+// glGetError follows a lookup.
+void LookUpTransformUniforms(Effect& effect)
+{
+    for (const TransformUniform& uniform : kTransformUniforms)
+    {
+        effect.*uniform.location = glGetUniformLocation(effect.programId, uniform.name);
+        if (effect.*uniform.location == -1)
+        {
+            Report([&] { return kMissingUniformPrefix + std::string(uniform.name); });
+        }
+    }
+}
+
+// What the effect file's bytes may count at most: a size_t for the buffer and a streamsize for
+// the read.
+constexpr std::uintmax_t kLargestEffectFileSize =
+    std::min<std::uintmax_t>(std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::streamsize>::max());
+
+// Reads the opened effect file whole into `bytes` (left empty for an empty file).
+bool ReadEffectBytes(std::ifstream& file, const char* effectPath, HeapBuffer& bytes, std::size_t& size,
+                     std::string* errorMessage)
+{
+    file.seekg(0, std::ios::end);
+    const std::streamoff end = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (!file || end < 0)
+    {
+        Describe(errorMessage, [&] { return "Failed to get the size of the effect file " + std::string(effectPath); });
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(end) > kLargestEffectFileSize)
+    {
+        Describe(errorMessage,
+                 [&]
+                 {
+                     return "The effect file " + std::string(effectPath) + " is too large to read in (" +
+                            std::to_string(end) + " bytes)";
+                 });
+        return false;
+    }
+
+    size = static_cast<std::size_t>(end);
+    if (size == 0)
+    {
+        return true;
+    }
+
+    bytes.reset(static_cast<char*>(malloc(size)));
+    if (!bytes)
+    {
+        Describe(errorMessage,
+                 [&] {
+                     return "Failed to allocate " + std::to_string(size) + " bytes to read in the effect file " +
+                            effectPath;
+                 });
+        return false;
+    }
+
+    file.read(bytes.get(), static_cast<std::streamsize>(size));
+    const std::streamsize bytesRead = file.gcount();
+    if (bytesRead != static_cast<std::streamsize>(size))
+    {
+        Describe(errorMessage,
+                 [&]
+                 {
+                     return "Failed to read the whole effect file " + std::string(effectPath) + ": got " +
+                            std::to_string(bytesRead) + " of its " + std::to_string(size) + " bytes";
+                 });
+        return false;
+    }
+    return true;
+}
+
+bool UseEffectFile(Effect& effect, const char* effectPath, std::string* errorMessage)
+{
+    // Binary, so that no newline translation touches the bytes.
+    std::ifstream file(effectPath, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+    {
+        Describe(errorMessage, [&] { return "Failed to open the effect file " + std::string(effectPath); });
+        return false;
+    }
+
+    HeapBuffer bytes;
+    std::size_t size = 0;
+    if (!ReadEffectBytes(file, effectPath, bytes, size, errorMessage))
+    {
+        return false;
+    }
+
+    EffectFileContents contents;
+    std::string problem;
+    if (!ParseEffectFile(bytes.get(), size, contents, errorMessage != nullptr ? &problem : nullptr))
+    {
+        Describe(errorMessage,
+                 [&] { return "The effect file " + std::string(effectPath) + " is malformed: " + problem; });
+        return false;
+    }
+
+    // The render states are stored before either stage is built, so that they are set even
+    // when both fail. The stages report their own failures, and the link decides the outcome.
+    effect.renderStates = contents.renderStates;
+    LoadFragmentShader(effect, contents.fragmentPath);
+    LoadVertexShader(effect, contents.vertexPath);
+
+    bytes.reset();
+    file.close();
+    return true;
+}
+} // namespace
+
+bool ReadEffectFile(Effect& effect, const char* effectPath, std::string* errorMessage)
+{
+    // Only the stream and the texts can throw, and only before a stage is built.
+    try
+    {
+        return UseEffectFile(effect, effectPath, errorMessage);
+    }
+    catch (const std::exception&)
+    {
+        Describe(errorMessage, [&] { return "Ran out of memory reading the effect file " + std::string(effectPath); });
+        return false;
+    }
+}
+
+bool LoadEffect(Effect& effect, const char* effectPath)
+{
+    // The name is stored before anything is checked; shut-down deletes whatever it names.
+    effect.programId = glCreateProgram();
+    if (OpenGlCallFailed(kCreateProgramSentence))
+    {
+        return false;
+    }
+    if (effect.programId == 0)
+    {
+        Report([] { return std::string(kCreateProgramSentence); });
+        return false;
+    }
+
+    std::string errorMessage;
+    if (!ReadEffectFile(effect, effectPath, &errorMessage))
+    {
+        Report([&] { return errorMessage; });
+        return false;
+    }
+
+    glLinkProgram(effect.programId);
+    if (OpenGlCallFailed(kLinkSentence))
+    {
+        return false;
+    }
+
+    std::string log;
+    if (!FetchLinkLog(effect.programId, log))
+    {
+        return false;
+    }
+
+    GLint status = GL_FALSE;
+    glGetProgramiv(effect.programId, GL_LINK_STATUS, &status);
+    if (OpenGlCallFailed(kLinkStatusSentence))
+    {
+        return false;
+    }
+    if (status == GL_FALSE)
+    {
+        Report([&] { return kLinkFailurePrefix + log; });
+        return false;
+    }
+    // A program that linked drops its log unseen, warnings and all.
+
+    LookUpTransformUniforms(effect);
+    return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// The layout of an effect file, checked over its bytes alone. Standard C++ only, with no
+// Windows or OpenGL declarations, so that host-built content tools and a fuzzer can use the
+// same checks as the program.
+//
+// Layout: the fragment shader's path and its NUL byte, the vertex shader's path and its NUL
+// byte, the render-state byte, then anything (ignored). There is no header or version.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What a well-formed effect file holds. Both paths point into the bytes that were checked and
+// end at their NUL bytes there, so they live as long as those bytes.
+struct EffectFileContents
+{
+    const char* fragmentPath = nullptr;
+    const char* vertexPath = nullptr;
+    std::uint8_t renderStates = 0;
+};
+
+// True when `bytes` (`size` of them; null only when size is 0) hold both NUL-terminated
+// paths and at least one byte after the second NUL; `contents` is then filled. Otherwise
+// `contents` is left alone and, when `problem` is given, it says what is wrong and at which
+// byte offset. Never reads beyond `size` bytes and never throws.
+bool ParseEffectFile(const char* bytes, std::size_t size, EffectFileContents& contents, std::string* problem);

@@ -1,0 +1,338 @@
+#include "graphics/ShaderStages.h"
+
+#include "diagnostics/ErrorReports.h"
+#include "graphics/OpenGlFunctions.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+
+namespace
+{
+// The two stages differ only in the shader type they create and in one word of their reports.
+struct ShaderStage
+{
+    GLenum type;
+    const char* word;
+};
+
+constexpr ShaderStage kFragmentStage{GL_FRAGMENT_SHADER, "fragment"};
+constexpr ShaderStage kVertexStage{GL_VERTEX_SHADER, "vertex"};
+
+// A stage's report sentences, each made of the text before the stage's word and the text
+// after it. A failed OpenGL call adds ": " and the error code's text.
+struct StageSentence
+{
+    const char* before;
+    const char* after;
+};
+
+constexpr StageSentence kCreateShaderSentence{"OpenGL failed to get an unused ", " shader ID"};
+constexpr StageSentence kShaderSourceSentence{"OpenGL failed to set the ", " shader source code"};
+constexpr StageSentence kCompileSentence{"OpenGL failed to compile the ", " shader source code"};
+constexpr StageSentence kLogLengthSentence{"OpenGL failed to get the length of the ", " shader compilation info"};
+constexpr StageSentence kLogSentence{"OpenGL failed to get compilation info of the ", " shader source code"};
+constexpr StageSentence kCompileStatusSentence{"OpenGL failed to find out if compilation of the ",
+                                               " shader source code succeeded"};
+constexpr StageSentence kCompileFailureSentence{"The ", " shader failed to compile:\n"};
+constexpr StageSentence kAttachSentence{"OpenGL failed to attach the ", " shader to the program"};
+constexpr StageSentence kDeleteSentence{"OpenGL failed to delete the ", " shader ID"};
+
+const char* const kNoCompilerText =
+    "Compiling shaders at run-time isn't supported on this implementation (this should never happen)";
+
+// The source buffer holds the file and one NUL, and its length is a 32-bit count.
+constexpr LONGLONG kLargestSourceFileSize = std::numeric_limits<std::uint32_t>::max() - 1;
+
+struct FreeDeleter
+{
+    void operator()(char* block) const { free(block); }
+};
+using HeapBuffer = std::unique_ptr<char, FreeDeleter>;
+
+// Texts are composed only when the caller asked for one. A text that cannot be composed for
+// want of memory is left empty: no exception leaves the reader.
+template <typename Compose> void Describe(std::string* errorMessage, Compose compose)
+{
+    if (errorMessage == nullptr)
+    {
+        return;
+    }
+    try
+    {
+        *errorMessage = compose();
+    }
+    catch (const std::exception&)
+    {
+        errorMessage->clear();
+    }
+}
+
+// Describes the failure of the Windows call just made, with the system's text for it.
+void DescribeWindowsFailure(std::string* errorMessage, const char* sentence)
+{
+    Describe(errorMessage, [sentence] { return sentence + LastWindowsErrorText(); });
+}
+
+// Steps 3 to 6 of the read, on an opened file: size, buffer, one read, terminator. What was
+// allocated stays in `source`.
+bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_t& size, std::string* errorMessage)
+{
+    LARGE_INTEGER fileSize{};
+    if (!GetFileSizeEx(file, &fileSize))
+    {
+        DescribeWindowsFailure(errorMessage, "Windows failed to get the size of shader: ");
+        return false;
+    }
+
+    // A size whose count with the NUL does not fit 32 bits would wrap to a buffer too small
+    // for what is read into it, or to a silently truncated text: refuse it instead.
+    if (fileSize.QuadPart > kLargestSourceFileSize)
+    {
+        Describe(errorMessage,
+                 [&]
+                 {
+                     return "The shader program " + std::string(path) + " is too large to read in (" +
+                            std::to_string(fileSize.QuadPart) + " bytes)";
+                 });
+        return false;
+    }
+
+    size = static_cast<std::uint32_t>(fileSize.QuadPart) + 1;
+    source = static_cast<char*>(malloc(size));
+    if (source == nullptr)
+    {
+        Describe(
+            errorMessage, [&]
+            { return "Failed to allocate " + std::to_string(size) + " bytes to read in the shader program " + path; });
+        return false;
+    }
+
+    // One byte more than the file holds is asked for; the read stops at the end of the file.
+    DWORD bytesRead = 0;
+    if (!ReadFile(file, source, size, &bytesRead, nullptr))
+    {
+        DescribeWindowsFailure(errorMessage, "Windows failed to read the contents of shader: ");
+        free(source);
+        source = nullptr;
+        return false;
+    }
+
+    source[size - 1] = '\0';
+    return true;
+}
+
+std::string Compose(const StageSentence& sentence, const ShaderStage& stage)
+{
+    return sentence.before + std::string(stage.word) + sentence.after;
+}
+
+// Every report goes through ReportError. A report whose text cannot be composed for want of
+// memory goes unshown; the failure still counts, and no exception leaves the loader.
+template <typename ComposeText> void Report(ComposeText composeText)
+{
+    try
+    {
+        ReportError(composeText());
+    }
+    catch (const std::exception&)
+    {
+    }
+}
+
+// Checks the OpenGL call just made: glGetError right after it, and a non-zero code is
+// reported with the sentence and the code's text.
+bool OpenGlCallFailed(const StageSentence& sentence, const ShaderStage& stage)
+{
+    const GLenum code = glGetError();
+    if (code == GL_NO_ERROR)
+    {
+        return false;
+    }
+    Report([&] { return Compose(sentence, stage) + ": " + OpenGlErrorText(code); });
+    return true;
+}
+
+// The NUL-terminated text in a buffer, never read beyond its `capacity` bytes.
+std::string TextIn(const char* buffer, std::size_t capacity)
+{
+    const void* nul = std::memchr(buffer, '\0', capacity);
+    const std::size_t length =
+        nul == nullptr ? capacity : static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
+    return std::string(buffer, length);
+}
+
+// Steps 6 and 7: the log is fetched before the compile status is known, and also when its
+// length is 0.
+bool FetchCompileLog(const ShaderStage& stage, GLuint shader, std::string& log)
+{
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    if (OpenGlCallFailed(kLogLengthSentence, stage))
+    {
+        return false;
+    }
+
+    // The length counts the log's NUL. An empty log still gets a one-byte buffer that holds
+    // its terminator, since OpenGL writes nothing into a buffer of size 0.
+    const GLsizei bufferSize = length > 0 ? length : 0;
+    const std::size_t capacity = bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 1;
+    HeapBuffer buffer(static_cast<char*>(malloc(capacity)));
+    if (!buffer)
+    {
+        // Nothing may be fetched into a buffer that does not exist.
+        Report(
+            [&]
+            {
+                return "Failed to allocate " + std::to_string(capacity) + " bytes for the compilation info of the " +
+                       stage.word + " shader source code";
+            });
+        return false;
+    }
+    buffer.get()[0] = '\0';
+
+    glGetShaderInfoLog(shader, bufferSize, nullptr, buffer.get());
+    if (OpenGlCallFailed(kLogSentence, stage))
+    {
+        return false;
+    }
+
+    try
+    {
+        log = TextIn(buffer.get(), capacity);
+    }
+    catch (const std::exception&)
+    {
+        Report([&] { return "Failed to copy the compilation info of the " + std::string(stage.word) + " shader"; });
+        return false;
+    }
+    return true;
+}
+
+// Steps 2 to 10: read the source, create, compile, check and attach. Whatever is acquired
+// stays in `source` and `shader`, which the caller's clean-up releases on every path.
+bool BuildShader(const ShaderStage& stage, const Effect& effect, const char* path, char*& source, GLuint& shader)
+{
+    std::string errorMessage;
+    std::uint32_t size = 0;
+    if (!ReadShaderSource(path, source, size, &errorMessage))
+    {
+        Report([&] { return errorMessage; });
+        return false;
+    }
+
+    shader = glCreateShader(stage.type);
+    if (OpenGlCallFailed(kCreateShaderSentence, stage))
+    {
+        return false;
+    }
+    if (shader == 0)
+    {
+        Report([&] { return Compose(kCreateShaderSentence, stage); });
+        return false;
+    }
+
+    // One NUL-terminated string, so no array of lengths.
+    const GLchar* const sources[] = {source};
+    glShaderSource(shader, 1, sources, nullptr);
+    if (OpenGlCallFailed(kShaderSourceSentence, stage))
+    {
+        return false;
+    }
+
+    glCompileShader(shader);
+    if (OpenGlCallFailed(kCompileSentence, stage))
+    {
+        return false;
+    }
+
+    std::string log;
+    if (!FetchCompileLog(stage, shader, log))
+    {
+        return false;
+    }
+
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (OpenGlCallFailed(kCompileStatusSentence, stage))
+    {
+        return false;
+    }
+    if (status == GL_FALSE)
+    {
+        Report([&] { return Compose(kCompileFailureSentence, stage) + log; });
+        return false;
+    }
+    // A shader that compiled drops its log unseen, warnings and all.
+
+    glAttachShader(effect.programId, shader);
+    return !OpenGlCallFailed(kAttachSentence, stage);
+}
+
+bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char* path)
+{
+    // NOTE: GL_SHADER_COMPILER is known from OpenGL 4.1 or GL_ARB_ES2_compatibility on; an
+    // older context leaves the value unchanged, and every desktop context before 4.1 has a
+    // compiler. Hence the start value GL_TRUE. No glGetError follows this query.
+    GLboolean canCompile = GL_TRUE;
+    glGetBooleanv(GL_SHADER_COMPILER, &canCompile);
+    if (canCompile == GL_FALSE)
+    {
+        Report([] { return std::string(kNoCompilerText); });
+        return false;
+    }
+
+    char* source = nullptr;
+    GLuint shader = 0;
+    const bool attached = BuildShader(stage, effect, path, source, shader);
+
+    // Clean-up: the shader object goes in every case; an attached one lives on in the program.
+    // A failed delete is reported but does not undo a successful attach.
+    if (shader != 0)
+    {
+        glDeleteShader(shader);
+        OpenGlCallFailed(kDeleteSentence, stage);
+    }
+    free(source);
+    return attached;
+}
+} // namespace
+
+bool ReadShaderSource(const char* path, char*& source, std::uint32_t& size, std::string* errorMessage)
+{
+    source = nullptr;
+
+    const HANDLE file =
+        CreateFileA(path, FILE_GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        // Nothing was opened, so nothing is closed.
+        DescribeWindowsFailure(errorMessage, "Windows failed to open the shader file: ");
+        return false;
+    }
+
+    const bool read = ReadOpenedSource(file, path, source, size, errorMessage);
+
+    // The handle is closed once whenever the file was opened. After an earlier failure a
+    // failed close changes nothing: the first text stands. After a good read it fails the
+    // whole read, and the text read stays in `source` for the caller to free.
+    const bool closed = CloseHandle(file) != FALSE;
+    if (!closed && read)
+    {
+        DescribeWindowsFailure(errorMessage, "Windows failed to close the shader file handle: ");
+        return false;
+    }
+    return read;
+}
+
+bool LoadFragmentShader(const Effect& effect, const char* path)
+{
+    return LoadShaderStage(kFragmentStage, effect, path);
+}
+
+bool LoadVertexShader(const Effect& effect, const char* path)
+{
+    return LoadShaderStage(kVertexStage, effect, path);
+}
