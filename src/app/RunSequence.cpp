@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "controls/KeyboardControls.h"
 #include "graphics/FrameRendering.h"
+#include "graphics/GraphicsLifecycle.h"
 #include "timing/FrameClock.h"
 
 namespace
@@ -21,6 +22,10 @@ void DispatchOneMessage(MSG& message)
 
 bool RunMainLoop(int& exitCode)
 {
+    // The loop runs whether or not the renderer came up: start-up has reported its failure, and
+    // the window stays until the user closes it.
+    InitializeGraphics();
+
     MSG message{};
     // The record keeps the last message taken, so the loop ends in the very iteration that
     // takes WM_QUIT.
@@ -32,6 +37,7 @@ bool RunMainLoop(int& exitCode)
         DispatchOneMessage(message);
     }
 
+    ShutDownGraphics();
     exitCode = static_cast<int>(message.wParam);
     return true;
 }

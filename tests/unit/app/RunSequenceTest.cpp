@@ -32,6 +32,9 @@ protected:
         fake::Reset();
         g_mainWindow = nullptr;
         g_frameClock = FrameClock{};
+        // Graphics start-up fails at its first step, with one report: these tests are about the
+        // window and the loop, which run all the same.
+        fake::On("GetDC").Returns({0});
     }
     void TearDown() override { g_mainWindow = nullptr; }
 
@@ -158,7 +161,7 @@ TEST_F(RunSequenceTest, ABurstOfMessagesIsWorkedOffOnePerIteration)
 TEST_F(RunSequenceTest, EscConfirmedEndsWithOneAndTheWindowIsDestroyedAfterTheLoop)
 {
     DispatchToTheWindowProcedure();
-    fake::On("MessageBoxA").Returns({IDYES});
+    fake::On("MessageBoxA").Returns({IDOK, IDYES}); // the start-up report, then the question
     Queue({Message(WM_CHAR, 27)});
 
     EXPECT_EQ(RunApplication(kInstance, SW_SHOW), 1);
@@ -202,6 +205,31 @@ TEST_F(RunSequenceTest, FailuresAfterTheLoopAreReportedAndKeepTheQuitCode)
 
     EXPECT_EQ(RunApplication(kInstance, SW_SHOW), 1);
 
-    EXPECT_EQ(fake::MessageBoxes().size(), 2u);
+    const std::vector<fake::MessageBoxCall> boxes = fake::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 3u) << "the start-up report, then the two after the loop";
+    EXPECT_EQ(boxes[1].caption, std::optional<std::string>("Couldn't Destroy Main Window"));
+    EXPECT_EQ(boxes[2].caption, std::optional<std::string>("Couldn't Unregister Main Window Class"));
+}
+
+TEST_F(RunSequenceTest, GraphicsStartUpRunsOnceBeforeTheFirstFrameAndTheLoopRunsAfterItFailed)
+{
+    // Start-up gets as far as the entry points this time, and releases the context at once.
+    fake::On("GetDC").results.clear();
+    fake::On("wglGetCurrentContext").Returns({0});
+    fake::On("MessageBoxA").Returns({IDOK});
+    Queue({Message(WM_PAINT), Message(WM_QUIT, 0)});
+
+    EXPECT_EQ(RunApplication(kInstance, SW_SHOW), 0);
+
+    const std::vector<std::string> names = fake::CallNames();
+    const auto startUp = std::find(names.begin(), names.end(), "GetDC");
+    const auto released = std::find(names.begin(), names.end(), "ReleaseDC");
+    const auto firstFrame = std::find(names.begin(), names.end(), "PeekMessageA");
+    EXPECT_LT(startUp, released);
+    EXPECT_LT(released, firstFrame) << "a failed start-up has released everything before the first frame";
+    EXPECT_EQ(fake::CountOf("GetDC"), 1u);
+    EXPECT_EQ(fake::CountOf("ReleaseDC"), 1u) << "the shut-down after the loop finds nothing left";
+    EXPECT_EQ(fake::CountOf("wglDeleteContext"), 1u);
+    EXPECT_EQ(fake::CountOf("PeekMessageA"), 2u) << "the loop ran all the same";
 }
 } // namespace
