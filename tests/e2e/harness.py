@@ -522,12 +522,22 @@ class WineServer(contextlib.AbstractContextManager):
             run_command(["wineserver", "-w"], env=env, timeout=COMMAND_TIMEOUT, check=False)
 
     def _remove_prefix(self) -> None:
-        # The server's socket folder is named after the prefix folder's device and inode.
-        status = self.prefix.stat()
-        server_folder = Path(f"/tmp/.wine-{os.getuid()}") / f"server-{status.st_dev:x}-{status.st_ino:x}"
-        shutil.rmtree(server_folder, ignore_errors=True)
+        server_folder = self._server_folder()
+        if server_folder is not None:
+            shutil.rmtree(server_folder, ignore_errors=True)
         shutil.rmtree(self.prefix, ignore_errors=True)
         self.prefix = None
+
+    def _server_folder(self) -> Optional[Path]:
+        """The folder that held the ended server's socket, which Wine leaves behind."""
+        # NOTE: Debian's Wine makes a folder /tmp/wine-XXXXXX for it and writes that name into
+        # the prefix's file "wineserver"; upstream Wine uses /tmp/.wine-UID/server-DEV-INODE.
+        name_file = self.prefix / "wineserver"
+        if name_file.is_file():
+            name = name_file.read_text(errors="replace").strip()
+            return Path("/tmp") / name if re.fullmatch(r"wine-[A-Za-z0-9]+", name) else None
+        status = self.prefix.stat()
+        return Path(f"/tmp/.wine-{os.getuid()}") / f"server-{status.st_dev:x}-{status.st_ino:x}"
 
 
 class WineProgram(contextlib.AbstractContextManager):
