@@ -641,13 +641,21 @@ class DialogInfo:
     window: WindowInfo
     owner: Optional[WindowInfo]
     controls: List[Control]
+    x_window: str = ""  # the box's X window, when it was found on the display
 
-    # NOTE: a message box's text is the static control with id 0xFFFF, as on Windows.
+    # NOTE: as on Windows, a message box shows its text in the static control 0xFFFF and its
+    # icon in the static control 1088 (stc1). Wine keeps the icon control, shown, even for a
+    # box without an icon: only its pixels tell which icon it is.
     MESSAGE_TEXT_ID = 0xFFFF
+    ICON_ID = 1088
 
     @property
     def text(self) -> Optional[str]:
         return next((control.text for control in self.controls if control.id == self.MESSAGE_TEXT_ID), None)
+
+    @property
+    def icon(self) -> Optional[Control]:
+        return next((control for control in self.controls if control.id == self.ICON_ID), None)
 
     @property
     def buttons(self) -> List[Control]:
@@ -766,35 +774,51 @@ class ProgramSession(contextlib.AbstractContextManager):
         self.display.hold_key(self.main_window, key, seconds)
 
     def wait_for_message_box(self, title: str, timeout: float = WINDOW_TIMEOUT) -> DialogInfo:
-        """The shown message box titled `title`, with its text, buttons and owner."""
-        self.display.wait_for_window(title, timeout)
-        return wait_until(lambda: self.probe.dialog(title), timeout=timeout, what=f"the box {title!r} in Wine")
+        """The shown message box titled `title` ("Error" for a box without a caption), with its
+        text, buttons, owner and X window."""
+        x_window = self.display.wait_for_window(title, timeout)
+        box = wait_until(lambda: self.probe.dialog(title), timeout=timeout, what=f"the box {title!r} in Wine")
+        box.x_window = x_window
+        return box
 
     def message_box_is_shown(self, title: str) -> bool:
         return bool(self.display.viewable_windows(title))
 
-    def click_message_box_button(self, title: str, label: str, timeout: float = 20.0) -> None:
-        """Clicks the button `label` ("Yes", "No", "OK") of the box `title` until the box goes."""
-        box = self.wait_for_message_box(title)
+    def click_message_box_button(self, box: DialogInfo, label: str, timeout: float = 20.0) -> None:
+        """Clicks the button `label` ("Yes", "No", "OK") of `box` until that box has gone; a box
+        that opens after it, with the same title, is left alone."""
         x, y = box.button(label).rect.centre
 
-        # NOTE: a click on a box that has not been active yet is sometimes taken only for
-        # activating it; the box then stays, and the next click presses the button.
+        # NOTE: with no window manager, Wine takes the first click on a button of a box it has
+        # just opened for activating the box (every time, here); the next click presses it.
         def clicked() -> bool:
-            if not self.message_box_is_shown(title):
+            if not self.display.is_viewable(box.x_window):
                 return True
             self.display.click(x, y)
-            return wait_or_false(lambda: not self.message_box_is_shown(title), timeout=1.5)
+            return wait_or_false(lambda: not self.display.is_viewable(box.x_window), timeout=1.5)
 
-        wait_until(clicked, timeout=timeout, what=f"the box {title!r} to close after clicking {label!r}", interval=0)
+        what = f"the box {box.window.title!r} to close after clicking {label!r}"
+        wait_until(clicked, timeout=timeout, what=what, interval=0)
+
+    def answer_message_box(self, title: str, label: str) -> DialogInfo:
+        """Waits for the box `title`, clicks its button `label` and returns what the box showed."""
+        box = self.wait_for_message_box(title)
+        self.click_message_box_button(box, label)
+        return box
+
+    def client_area_on_screen(self, info: Optional[WindowInfo] = None) -> Rect:
+        """The main window's client area in screen (and screenshot) coordinates."""
+        info = info or self.main_window_info()
+        left, top = info.client_origin
+        return Rect(left, top, left + info.client_rect.width, top + info.client_rect.height)
 
     def screenshot(self, name: str) -> Image:
         return self.display.screenshot(self.artifacts / f"{name}.png")
 
     def client_pixel(self, image: Image, x: int, y: int, info: Optional[WindowInfo] = None) -> Colour:
         """The colour at (x, y) of the main window's client area in a screenshot."""
-        origin = (info or self.main_window_info()).client_origin
-        return image.pixel(origin[0] + x, origin[1] + y)
+        area = self.client_area_on_screen(info)
+        return image.pixel(area.left + x, area.top + y)
 
     def wait_for_exit(self, timeout: float = EXIT_TIMEOUT) -> int:
         return self.program.wait(timeout)

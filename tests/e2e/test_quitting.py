@@ -15,25 +15,34 @@ class QuittingTest(harness.ProgramTestCase):
         """Presses Esc and checks the question box that it opens."""
         session.press_keys("Escape")
         box = session.wait_for_message_box(harness.EXIT_QUESTION_TITLE)
-        session.screenshot("exit-question")
+        shot = session.screenshot("exit-question")
         self.assertEqual(box.text, harness.EXIT_QUESTION_TEXT)
         self.assertEqual([button.label for button in box.buttons], ["Yes", "No"])
-        self.assertTrue(any(c.class_name == "Static" and c.id == 1088 for c in box.controls), "no icon")
         self.assertIsNotNone(box.owner, "the question box has no owner")
         self.assertEqual(box.owner.class_name, harness.MAIN_WINDOW_CLASS)
         self.assertEqual(box.owner.process_id, box.window.process_id)
+        self.assertQuestionIcon(shot, box.icon.rect)
         return box
+
+    def assertQuestionIcon(self, shot: harness.Image, area: harness.Rect) -> None:
+        # Wine's question mark is a blue disc; its error icon is red, its warning icon yellow,
+        # and a box without an icon shows the plain background there.
+        blue = shot.count_pixels(area, lambda c: c[2] > c[0] + 40)
+        red_or_yellow = shot.count_pixels(area, lambda c: c[0] > c[2] + 40)
+        pixels = area.width * area.height
+        self.assertGreater(blue, pixels // 4, f"{blue} of {pixels} icon pixels are blue")
+        self.assertLess(red_or_yellow, pixels // 20, f"{red_or_yellow} of {pixels} icon pixels are red or yellow")
 
     def test_escape_answered_yes_ends_the_program_with_exit_code_1(self):
         session = self.start_program()
-        self.ask_to_quit(session)
-        session.click_message_box_button(harness.EXIT_QUESTION_TITLE, "Yes")
+        box = self.ask_to_quit(session)
+        session.click_message_box_button(box, "Yes")
         self.assertEqual(session.wait_for_exit(), 1)
 
     def test_escape_answered_no_keeps_the_program_running_until_alt_f4_ends_it_with_0(self):
         session = self.start_program()
-        self.ask_to_quit(session)
-        session.click_message_box_button(harness.EXIT_QUESTION_TITLE, "No")
+        box = self.ask_to_quit(session)
+        session.click_message_box_button(box, "No")
 
         time.sleep(KEEPS_RUNNING_SECONDS)
         if not session.program.is_running():
