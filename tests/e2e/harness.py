@@ -9,7 +9,10 @@ Python 3 standard library only. The pieces, each a context manager that ends wha
   (`WineProgram`) and runs the probes.
 - `WindowProbe`: asks the Wine server about the program's windows (style, rectangles, the
   controls of a message box) through tests/e2e/probe/WindowProbe.cpp.
-- `ProgramSession`: all of the above for one run of the program, as the tests use it.
+- `ProgramSession`: all of the above for one run of the program, as the tests use it, and
+  `ProgramTestCase`, the unittest base class that starts and ends sessions.
+
+tests/e2e/README.md shows how a test uses them.
 
 Every wait is bounded and raises `WaitTimeout` with what was being waited for.
 """
@@ -862,7 +865,8 @@ class ProgramTestCase(unittest.TestCase):
     @classmethod
     def start_program_for_class(cls, working_directory: Optional[Path] = None, **options) -> ProgramSession:
         """Starts the program once for all tests of the class (tests that only look at it)."""
-        session = ProgramSession(Path(SETTINGS.artifacts) / f"{cls.__module__}.{cls.__qualname__}", working_directory, **options)
+        artifacts = Path(SETTINGS.artifacts) / f"{cls.__module__}.{cls.__qualname__}"
+        session = ProgramSession(artifacts, working_directory, **options)
         session.__enter__()
         cls.addClassCleanup(session.__exit__, None, None, None)
         return session

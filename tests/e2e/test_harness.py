@@ -34,9 +34,8 @@ class DebuggerOutputParsingTest(unittest.TestCase):
                 '0024:warn:debugstr:OutputDebugStringA "second"',
             ]
         )
-        self.assertEqual(
-            harness.parse_debugger_output(log), [harness.DebugString("first", True), harness.DebugString("second", True)]
-        )
+        expected = [harness.DebugString("first", True), harness.DebugString("second", True)]
+        self.assertEqual(harness.parse_debugger_output(log), expected)
 
     def test_unknown_escape_is_an_error_not_a_guess(self):
         with self.assertRaises(harness.HarnessError):
