@@ -1,0 +1,40 @@
+"""Runs end-to-end test cases (unittest names such as test_quitting.QuitTest) against a build.
+
+    python3 run_e2e_test.py [--program EXE] [--window-probe EXE] [--debug-output-sample EXE]
+                            [--artifacts FOLDER] TEST_NAME...
+
+ctest passes the paths of the build; without them the mingw-i686 build tree is used.
+"""
+
+import argparse
+import sys
+import unittest
+from pathlib import Path
+
+import harness
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", type=Path, default=harness.SETTINGS.program)
+    parser.add_argument("--window-probe", type=Path, default=harness.SETTINGS.window_probe)
+    parser.add_argument("--debug-output-sample", type=Path, default=harness.SETTINGS.debug_output_sample)
+    parser.add_argument("--artifacts", type=Path, default=harness.SETTINGS.artifacts)
+    parser.add_argument("tests", nargs="+", help="unittest names: module, module.Class or module.Class.method")
+    options = parser.parse_args()
+
+    harness.SETTINGS.program = options.program
+    harness.SETTINGS.window_probe = options.window_probe
+    harness.SETTINGS.debug_output_sample = options.debug_output_sample
+    harness.SETTINGS.artifacts = options.artifacts
+
+    suite = unittest.defaultTestLoader.loadTestsFromNames(options.tests)
+    if suite.countTestCases() == 0:
+        print(f"no test case matches {' '.join(options.tests)}", file=sys.stderr)
+        return 1
+    result = unittest.TextTestRunner(stream=sys.stdout, verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

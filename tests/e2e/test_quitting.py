@@ -1,0 +1,69 @@
+"""The ways out of the program: Esc asks first and Yes quits with 1, No goes on; closing the
+window (Alt+F4) asks nothing and quits with 0."""
+
+import time
+import unittest
+
+import harness
+
+# How long the program must go on after No; long enough for a quit message to have been taken.
+KEEPS_RUNNING_SECONDS = 3.0
+
+
+class QuittingTest(harness.ProgramTestCase):
+    def ask_to_quit(self, session: harness.ProgramSession) -> harness.DialogInfo:
+        """Presses Esc and checks the question box that it opens."""
+        session.press_keys("Escape")
+        box = session.wait_for_message_box(harness.EXIT_QUESTION_TITLE)
+        shot = session.screenshot("exit-question")
+        self.assertEqual(box.text, harness.EXIT_QUESTION_TEXT)
+        self.assertEqual([button.label for button in box.buttons], ["Yes", "No"])
+        self.assertIsNotNone(box.owner, "the question box has no owner")
+        self.assertEqual(box.owner.class_name, harness.MAIN_WINDOW_CLASS)
+        self.assertEqual(box.owner.process_id, box.window.process_id)
+        self.assertQuestionIcon(shot, box.icon.rect)
+        return box
+
+    def assertQuestionIcon(self, shot: harness.Image, area: harness.Rect) -> None:
+        # Wine's question mark is a blue disc; its error icon is red, its warning icon yellow,
+        # and a box without an icon shows the plain background there.
+        blue = shot.count_pixels(area, lambda c: c[2] > c[0] + 40)
+        red_or_yellow = shot.count_pixels(area, lambda c: c[0] > c[2] + 40)
+        pixels = area.width * area.height
+        self.assertGreater(blue, pixels // 4, f"{blue} of {pixels} icon pixels are blue")
+        self.assertLess(red_or_yellow, pixels // 20, f"{red_or_yellow} of {pixels} icon pixels are red or yellow")
+
+    def test_escape_answered_yes_ends_the_program_with_exit_code_1(self):
+        session = self.start_program()
+        box = self.ask_to_quit(session)
+        session.click_message_box_button(box, "Yes")
+        self.assertEqual(session.wait_for_exit(), 1)
+
+    def test_escape_answered_no_keeps_the_program_running_until_alt_f4_ends_it_with_0(self):
+        session = self.start_program()
+        box = self.ask_to_quit(session)
+        session.click_message_box_button(box, "No")
+
+        time.sleep(KEEPS_RUNNING_SECONDS)
+        if not session.program.is_running():
+            self.fail(f"the program ended after No, with exit code {session.program.wait(0)}")
+        self.assertTrue(session.display.is_viewable(session.main_window))
+        self.assertFalse(session.message_box_is_shown(harness.EXIT_QUESTION_TITLE))
+        self.assertEqual(session.main_window_info().client_rect, harness.Rect(0, 0, 800, 600))
+
+        session.press_keys("alt+F4")
+        self.assertEqual(session.wait_for_exit(), 0)
+
+    def test_alt_f4_ends_the_program_with_exit_code_0_without_asking(self):
+        session = self.start_program()
+        session.press_keys("alt+F4")
+        deadline = time.monotonic() + harness.EXIT_TIMEOUT
+        while session.program.is_running():
+            self.assertFalse(session.message_box_is_shown(harness.EXIT_QUESTION_TITLE), "Alt+F4 asked a question")
+            self.assertLess(time.monotonic(), deadline, "the program did not end after Alt+F4")
+            time.sleep(0.2)
+        self.assertEqual(session.wait_for_exit(0), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
