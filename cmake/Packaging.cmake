@@ -1,0 +1,67 @@
+# Packages the program the way it runs: the executable with data/ beside it, in a ZIP archive
+# and, when NSIS is at hand, in an installer. `cpack` in the build folder makes them from what
+# was built; `cmake --build --preset mingw-i686 --target package` builds first (see README).
+
+# The package's root is the folder that the program runs in.
+install(TARGETS krv1784 RUNTIME DESTINATION .)
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/data" DESTINATION . PATTERN ".gitkeep" EXCLUDE)
+
+# Packing only packs: without this, cpack would first build the whole tree, tests included.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(KRV_PACKAGE_PLATFORM "win64")
+  set(KRV_PACKAGE_PROGRAM_FILES "$PROGRAMFILES64")
+else()
+  set(KRV_PACKAGE_PLATFORM "win32")
+  set(KRV_PACKAGE_PROGRAM_FILES "$PROGRAMFILES")
+endif()
+
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")
+set(CPACK_PACKAGE_VENDOR "${KRV_VENDOR}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+# The packages' file name without extension, and the ZIP archive's top folder. (CPack changes
+# its own variable for the source package, so the tests read this one.)
+set(KRV_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${KRV_PACKAGE_PLATFORM}")
+set(CPACK_PACKAGE_FILE_NAME "${KRV_PACKAGE_FILE_NAME}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "${PROJECT_NAME}")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "${PROJECT_NAME}")
+if(CMAKE_STRIP)
+  set(CPACK_STRIP_FILES ON)
+endif()
+
+set(CPACK_GENERATOR "ZIP")
+find_program(KRV_MAKENSIS makensis PATHS "[HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS]"
+                                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\NSIS]")
+if(KRV_MAKENSIS)
+  list(APPEND CPACK_GENERATOR "NSIS")
+endif()
+
+set(CPACK_NSIS_EXECUTABLE "${KRV_MAKENSIS}")
+set(CPACK_NSIS_PACKAGE_NAME "${PROJECT_NAME}")
+set(CPACK_NSIS_DISPLAY_NAME "${PROJECT_NAME} ${PROJECT_VERSION}")
+set(CPACK_NSIS_INSTALL_ROOT "${KRV_PACKAGE_PROGRAM_FILES}")
+set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/src/app/resources/icons/MainWindow.ico")
+set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/src/app/resources/icons/MainWindow.ico")
+set(CPACK_NSIS_INSTALLED_ICON_NAME "${KRV_PROGRAM_FILE_NAME}")
+set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_MODIFY_PATH OFF)
+# The project has no licence text of its own to show, and the default page would show CPack's
+# placeholder.
+set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
+# NOTE: a shortcut's working directory is the output path at the moment it is created. The
+# program finds data/ in its working directory, so the output path is set to the install
+# folder right before, whatever the file copying left it at.
+set(KRV_SHORTCUT "$SMPROGRAMS\\$STARTMENU_FOLDER\\${PROJECT_NAME}.lnk")
+set(CPACK_NSIS_CREATE_ICONS_EXTRA
+    "  SetOutPath \"$INSTDIR\"\n  CreateShortCut \"${KRV_SHORTCUT}\" \"$INSTDIR\\${KRV_PROGRAM_FILE_NAME}\"")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "  Delete \"$SMPROGRAMS\\$MUI_TEMP\\${PROJECT_NAME}.lnk\"")
+
+# Source packages (`cpack --config CPackSourceConfig.cmake`) leave the build trees out.
+set(CPACK_SOURCE_GENERATOR "ZIP")
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/__pycache__/")
+
+include(CPack)

@@ -1,0 +1,137 @@
+"""The shipped program's resources: one application manifest, under the id that Windows reads when
+it creates the process, saying what the program needs; a version resource with the project's
+version and names, as Windows shows them in the file's properties; and the window icons."""
+
+import argparse
+import sys
+import unittest
+from pathlib import Path
+
+import resource_checks
+
+# The GUIDs by which Windows recognises the versions a program says it was made for.
+SUPPORTED_OS = {
+    "Windows Vista": "{e2011457-1546-43c5-a5fe-008deee3d3f0}",
+    "Windows 7": "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+    "Windows 8": "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+    "Windows 8.1": "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+    "Windows 10 and 11": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+}
+COMMON_CONTROLS_6 = {
+    "type": "win32",
+    "name": "Microsoft.Windows.Common-Controls",
+    "version": "6.0.0.0",
+    "processorArchitecture": "*",
+    "publicKeyToken": "6595b64144ccf1df",
+    "language": "*",
+}
+VOS_NT_WINDOWS32 = 0x00040004
+VFT_APP = 0x00000001
+LANGUAGE_US_ENGLISH = 0x0409
+CODE_PAGE_UNICODE = 1200
+MAIN_WINDOW_ICON_IDS = ["107", "108"]
+
+expected = argparse.Namespace()
+
+
+def version_quad(text):
+    parts = [int(part) for part in text.split(".")]
+    return tuple(parts + [0] * (4 - len(parts)))
+
+
+class ApplicationManifestTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.resources = resource_checks.list_resources(expected.executable)
+        cls.manifest = resource_checks.parse_manifest(
+            resource_checks.resource_bytes(expected.executable, resource_checks.RT_MANIFEST,
+                                           resource_checks.CREATEPROCESS_MANIFEST_RESOURCE_ID))
+
+    def test_there_is_one_manifest_under_the_process_creation_id(self):
+        manifests = [resource for resource in self.resources if resource.type == str(resource_checks.RT_MANIFEST)]
+        self.assertEqual([resource.name for resource in manifests],
+                         [str(resource_checks.CREATEPROCESS_MANIFEST_RESOURCE_ID)])
+
+    def test_identity_carries_the_project_version_and_the_processor(self):
+        self.assertEqual(self.manifest.identity["type"], "win32")
+        self.assertEqual(self.manifest.identity["version"], ".".join(map(str, version_quad(expected.version))))
+        self.assertEqual(self.manifest.identity["processorArchitecture"], expected.architecture)
+
+    def test_depends_on_common_controls_6_for_visual_styles(self):
+        self.assertEqual(self.manifest.dependencies, [COMMON_CONTROLS_6])
+
+    def test_declares_every_supported_windows_version(self):
+        self.assertCountEqual(self.manifest.supported_os, SUPPORTED_OS.values())
+
+    def test_is_per_monitor_dpi_aware_with_fallbacks(self):
+        self.assertEqual(self.manifest.dpi_aware.lower(), "true/pm")
+        self.assertEqual(self.manifest.dpi_awareness, ["PerMonitorV2", "PerMonitor"])
+
+    def test_runs_with_the_rights_of_the_user_who_started_it(self):
+        self.assertEqual(self.manifest.execution_level, {"level": "asInvoker", "uiAccess": "false"})
+
+
+class VersionResourceTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.resources = resource_checks.list_resources(expected.executable)
+        cls.version = resource_checks.parse_version_resource(
+            resource_checks.resource_bytes(expected.executable, resource_checks.RT_VERSION, 1))
+
+    def test_there_is_one_version_resource(self):
+        versions = [resource for resource in self.resources if resource.type == str(resource_checks.RT_VERSION)]
+        self.assertEqual([resource.name for resource in versions], ["1"])
+
+    def test_fixed_versions_are_the_project_version(self):
+        self.assertEqual(self.version.file_version, version_quad(expected.version))
+        self.assertEqual(self.version.product_version, version_quad(expected.version))
+
+    def test_describes_a_released_windows_application(self):
+        self.assertEqual(self.version.file_os, VOS_NT_WINDOWS32)
+        self.assertEqual(self.version.file_type, VFT_APP)
+        self.assertEqual(self.version.file_flags & self.version.file_flags_mask, 0)
+
+    def test_strings_name_the_product_its_version_and_its_makers(self):
+        strings = {
+            "CompanyName": expected.vendor,
+            "FileDescription": f"{expected.product} - {expected.description}",
+            "FileVersion": expected.version,
+            "InternalName": expected.product,
+            "LegalCopyright": f"Copyright (C) {expected.vendor}",
+            "OriginalFilename": expected.file_name,
+            "ProductName": expected.product,
+            "ProductVersion": expected.version,
+        }
+        self.assertEqual(self.version.strings, strings)
+
+    def test_original_file_name_is_the_file_name_of_the_program(self):
+        self.assertEqual(self.version.strings["OriginalFilename"], Path(expected.executable).name)
+
+    def test_translation_names_the_string_table(self):
+        self.assertEqual(self.version.translations, [(LANGUAGE_US_ENGLISH, CODE_PAGE_UNICODE)])
+        self.assertEqual(self.version.string_table_key.upper(), f"{LANGUAGE_US_ENGLISH:04X}{CODE_PAGE_UNICODE:04X}")
+
+
+class IconTest(unittest.TestCase):
+    def test_main_window_icons_are_kept(self):
+        groups = [resource.name for resource in resource_checks.list_resources(expected.executable)
+                  if resource.type == str(resource_checks.RT_GROUP_ICON)]
+        self.assertEqual(sorted(groups), MAIN_WINDOW_ICON_IDS)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--executable", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--vendor", required=True)
+    parser.add_argument("--product", required=True)
+    parser.add_argument("--description", required=True)
+    parser.add_argument("--file-name", required=True)
+    parser.add_argument("--architecture", required=True)
+    arguments, unittest_arguments = parser.parse_known_args()
+    vars(expected).update(vars(arguments))
+    unittest.main(argv=[sys.argv[0]] + unittest_arguments, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
