@@ -7,6 +7,8 @@
 #include "Options.h"
 #include "Summary.h"
 
+#include <filesystem>
+
 #include <sstream>
 
 namespace krvmesh
@@ -126,7 +128,8 @@ ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& consol
         return ReportFailure(console, kName, failure);
     }
 
-    Progress progress(console.err, console.errIsTerminal, "krvmesh: importing " + arguments.modelPath);
+    Progress progress(console.err, console.errIsTerminal,
+                      "krvmesh: importing " + std::filesystem::path(arguments.modelPath).filename().string());
     progress.Update(0.0);
     MeshData mesh;
     ImportReport importReport;

@@ -7,6 +7,8 @@
 #include "Progress.h"
 #include "Summary.h"
 
+#include <filesystem>
+
 namespace krvmesh
 {
 namespace
@@ -55,7 +57,8 @@ ExitCode RunOptimise(const std::vector<std::string>& rawArguments, Console& cons
     const std::string& outputPath = parsed.operands[1];
     const TriangleOrder order = parsed.Has("--keep-triangle-order") ? TriangleOrder::Keep : TriangleOrder::Optimise;
 
-    Progress progress(console.err, console.errIsTerminal, "krvmesh: optimising " + inputPath);
+    Progress progress(console.err, console.errIsTerminal,
+                      "krvmesh: optimising " + std::filesystem::path(inputPath).filename().string());
     progress.Update(0.0);
     MeshData mesh;
     std::uint64_t ignoredBytes = 0;
