@@ -114,7 +114,9 @@ void GiveFaceNormals(aiMesh& mesh)
     }
     if (cornerCount > std::numeric_limits<unsigned int>::max())
     {
-        throw std::bad_alloc(); // more corners than an Assimp mesh can count
+        // Cannot happen after the triangle limit check (3 x 178,956,970 corners at most); kept so
+        // that the counts below can never wrap.
+        throw std::bad_alloc();
     }
     std::unique_ptr<aiVector3D[]> positions(new aiVector3D[cornerCount]);
     std::unique_ptr<aiVector3D[]> normals(new aiVector3D[cornerCount]);
@@ -308,6 +310,16 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
                     "cannot import " + Quoted(path) + ": " + importer.GetErrorString());
     }
     report.sourceMeshCount = scene->mNumMeshes;
+    // Checked here already because a mesh without normals gets a vertex per triangle corner below.
+    std::uint64_t triangleTotal = 0;
+    for (unsigned int m = 0; m < scene->mNumMeshes; ++m)
+    {
+        triangleTotal += scene->mMeshes[m]->mNumFaces;
+    }
+    if (!CheckMeshLimits(Quoted(path), 0, triangleTotal, failure))
+    {
+        return false;
+    }
     // NOTE: Assimp hands the scene out as const, but it is an ordinary object that the importer
     // owns and that ApplyPostProcessing changes in place; we add normals to it between the two
     // calls, before the node transforms are applied (see GiveFaceNormals).
