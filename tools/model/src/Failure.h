@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+namespace krvmesh
+{
+// The program's exit codes; `krvmesh --help` and README.md list the same table.
+enum class ExitCode : int
+{
+    Ok = 0,
+    InvalidInput = 1, // the model or mesh file is malformed, empty or too large for the format
+    Usage = 2,        // unknown command or option, missing or malformed argument
+    InputOutput = 3,  // a file cannot be opened, read or written
+    Internal = 4      // out of memory or another failure inside the tool
+};
+
+// What went wrong, composed where it was detected; the command prints `message` on stderr and
+// ends with `code`.
+struct Failure
+{
+    ExitCode code = ExitCode::Ok;
+    std::string message;
+};
+
+inline bool Fail(Failure& failure, ExitCode code, std::string message)
+{
+    failure.code = code;
+    failure.message = std::move(message);
+    return false;
+}
+
+// "1 triangle", "12 triangles"
+inline std::string Counted(unsigned long long count, const char* singular, const char* plural)
+{
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+// Names a file in a message: quoted, so that blanks and empty names stay visible.
+inline std::string Quoted(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+} // namespace krvmesh

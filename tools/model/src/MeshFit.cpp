@@ -1,0 +1,52 @@
+#include "MeshFit.h"
+
+#include <algorithm>
+
+namespace krvmesh
+{
+double MeshBounds::LargestExtent() const
+{
+    return std::max({max[0] - min[0], max[1] - min[1], max[2] - min[2]});
+}
+
+MeshBounds ComputeBounds(const MeshData& mesh)
+{
+    MeshBounds bounds;
+    bool first = true;
+    for (const MeshVertex& vertex : mesh.vertices)
+    {
+        const double p[3] = {vertex.x, vertex.y, vertex.z};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            bounds.min[axis] = first ? p[axis] : std::min(bounds.min[axis], p[axis]);
+            bounds.max[axis] = first ? p[axis] : std::max(bounds.max[axis], p[axis]);
+        }
+        first = false;
+    }
+    return bounds;
+}
+
+bool FitMesh(MeshData& mesh, double size, const std::string& what, Failure& failure)
+{
+    const MeshBounds bounds = ComputeBounds(mesh);
+    const double extent = bounds.LargestExtent();
+    if (!(extent > 0.0))
+    {
+        return Fail(failure, ExitCode::InvalidInput,
+                    "cannot fit " + what + " to a size: all its vertices lie at one point");
+    }
+    const double scale = size / extent;
+    double centre[3];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        centre[axis] = (bounds.min[axis] + bounds.max[axis]) / 2.0;
+    }
+    for (MeshVertex& vertex : mesh.vertices)
+    {
+        vertex.x = static_cast<float>((vertex.x - centre[0]) * scale);
+        vertex.y = static_cast<float>((vertex.y - centre[1]) * scale);
+        vertex.z = static_cast<float>((vertex.z - centre[2]) * scale);
+    }
+    return true;
+}
+} // namespace krvmesh

@@ -1,0 +1,151 @@
+#include "Options.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+namespace krvmesh
+{
+namespace
+{
+const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name)
+{
+    for (const OptionSpec& spec : specs)
+    {
+        if (name == spec.name)
+        {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+bool ParseComponent(const std::string& text, std::uint8_t& component)
+{
+    if (text.empty() || text.size() > 3)
+    {
+        return false;
+    }
+    int value = 0;
+    for (const char c : text)
+    {
+        if (c < '0' || c > '9')
+        {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value > 255)
+    {
+        return false;
+    }
+    component = static_cast<std::uint8_t>(value);
+    return true;
+}
+} // namespace
+
+bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs,
+                    ParsedArguments& parsed, Failure& failure)
+{
+    parsed = ParsedArguments();
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-')
+        {
+            parsed.operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help")
+        {
+            parsed.helpAsked = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const OptionSpec* spec = FindSpec(specs, name);
+        if (spec == nullptr)
+        {
+            return Fail(failure, ExitCode::Usage, "unknown option '" + name + "'");
+        }
+        if (parsed.Has(name))
+        {
+            return Fail(failure, ExitCode::Usage, "option '" + name + "' is given more than once");
+        }
+        std::string value;
+        if (spec->takesValue)
+        {
+            if (equals != std::string::npos)
+            {
+                value = argument.substr(equals + 1);
+            }
+            else if (i + 1 < arguments.size())
+            {
+                value = arguments[++i];
+            }
+            else
+            {
+                return Fail(failure, ExitCode::Usage, "option '" + name + "' needs a value");
+            }
+        }
+        else if (equals != std::string::npos)
+        {
+            return Fail(failure, ExitCode::Usage, "option '" + name + "' takes no value");
+        }
+        parsed.options[name] = value;
+    }
+    return true;
+}
+
+bool ParseColour(const std::string& text, MeshColour& colour, Failure& failure)
+{
+    std::vector<std::string> parts(1);
+    for (const char c : text)
+    {
+        if (c == ',')
+        {
+            parts.emplace_back();
+        }
+        else
+        {
+            parts.back() += c;
+        }
+    }
+    MeshColour parsed;
+    std::uint8_t* components[4] = {&parsed.r, &parsed.g, &parsed.b, &parsed.a};
+    bool valid = parts.size() == 3 || parts.size() == 4;
+    for (std::size_t i = 0; valid && i < parts.size(); ++i)
+    {
+        valid = ParseComponent(parts[i], *components[i]);
+    }
+    if (!valid)
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "invalid colour '" + text + "': expected R,G,B or R,G,B,A, each an integer from 0 to 255");
+    }
+    colour = parsed;
+    return true;
+}
+
+bool ParseSize(const std::string& text, double& size, Failure& failure)
+{
+    errno = 0;
+    char* end = nullptr;
+    const double value = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+    const bool valid = !text.empty() && end != nullptr && *end == '\0' && errno == 0 && std::isfinite(value) &&
+                       value > 0.0 && value <= FLT_MAX;
+    if (!valid)
+    {
+        return Fail(failure, ExitCode::Usage, "invalid size '" + text + "': expected a number greater than 0");
+    }
+    size = value;
+    return true;
+}
+} // namespace krvmesh

@@ -1,0 +1,55 @@
+#include "Summary.h"
+
+#include <iomanip>
+#include <sstream>
+
+namespace krvmesh
+{
+namespace
+{
+std::string AcmrLabel()
+{
+    std::string sizes;
+    for (std::size_t i = 0; i < kCacheSizeCount; ++i)
+    {
+        sizes += (i == 0 ? "" : "/") + std::to_string(kCacheSizes[i]);
+    }
+    return "ACMR (FIFO cache of " + sizes + " vertices): ";
+}
+} // namespace
+
+std::string FormatAcmr(const CacheStatistics& statistics)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(3);
+    for (std::size_t i = 0; i < kCacheSizeCount; ++i)
+    {
+        text << (i == 0 ? "" : "/") << statistics.acmr[i];
+    }
+    return text.str();
+}
+
+std::string DescribeOptimisation(const OptimiseReport& report)
+{
+    if (report.before.acmr[0] == 0.0f)
+    {
+        return AcmrLabel() + "none (no triangles)";
+    }
+    const char* what = report.triangleOrderChanged ? "triangles reordered"
+                       : report.reorderingRejected ? "triangle order kept: reordering would have raised the ACMR"
+                                                   : "triangle order kept";
+    return AcmrLabel() + "before " + FormatAcmr(report.before) + ", after " + FormatAcmr(report.after) + " (" + what +
+           ")";
+}
+
+std::string DescribeUnoptimised(const MeshData& mesh)
+{
+    return AcmrLabel() + FormatAcmr(AnalyseVertexCache(mesh)) + " (not optimised)";
+}
+
+std::string DescribeCounts(const MeshData& mesh)
+{
+    return Counted(mesh.vertices.size(), "vertex", "vertices") + ", " +
+           Counted(mesh.TriangleCount(), "triangle", "triangles");
+}
+} // namespace krvmesh

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "MeshData.h"
+#include "MeshOptimise.h"
+
+#include <string>
+
+namespace krvmesh
+{
+// "1.500/1.250": the ACMR at each cache size of kCacheSizes, three decimals.
+std::string FormatAcmr(const CacheStatistics& statistics);
+
+// The summary line of an optimisation, e.g.
+// "ACMR (FIFO cache of 16/32 vertices): before 1.500/1.500, after 0.750/0.750 (triangles reordered)".
+std::string DescribeOptimisation(const OptimiseReport& report);
+
+// The same line for a mesh that was not optimised: "... : 1.500/1.500 (not optimised)".
+std::string DescribeUnoptimised(const MeshData& mesh);
+
+// "8 vertices, 12 triangles"
+std::string DescribeCounts(const MeshData& mesh);
+} // namespace krvmesh

@@ -1,0 +1,15 @@
+#include "CommandLine.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    krvmesh::Console console{std::cout, std::cerr, isatty(fileno(stderr)) != 0};
+    return krvmesh::RunKrvMesh(arguments, console);
+}

@@ -1,0 +1,193 @@
+#include "MeshOptimise.h"
+
+#include "TestSupport.h"
+
+#include <meshoptimizer.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+namespace krvmesh::test
+{
+namespace
+{
+// Models with many triangles, as Assimp and then the import give them.
+const char* const kModels[] = {
+    "PLY/Wuson.ply",
+    "OBJ/spider.obj",
+    "FBX/cubes_with_mirroring_and_pivot.fbx",
+    "glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb",
+};
+
+// The triangles of `mesh` in a shuffled order (a fixed seed, so every run sees the same order).
+MeshData Shuffled(MeshData mesh)
+{
+    std::vector<std::size_t> order(mesh.TriangleCount());
+    for (std::size_t t = 0; t < order.size(); ++t)
+    {
+        order[t] = t;
+    }
+    std::mt19937 random(1784);
+    for (std::size_t t = order.size(); t > 1; --t) // Fisher-Yates with our own index choice
+    {
+        std::swap(order[t - 1], order[random() % t]);
+    }
+    std::vector<std::uint32_t> indices;
+    for (const std::size_t t : order)
+    {
+        indices.insert(indices.end(), mesh.indices.begin() + std::ptrdiff_t(3 * t),
+                       mesh.indices.begin() + std::ptrdiff_t(3 * t + 3));
+    }
+    mesh.indices = indices;
+    return mesh;
+}
+
+OptimiseReport OptimiseOrFail(MeshData& mesh, TriangleOrder order)
+{
+    OptimiseReport report;
+    Failure failure;
+    EXPECT_TRUE(OptimiseMesh(mesh, order, "mesh", report, failure)) << failure.message;
+    return report;
+}
+
+class OptimisedModel : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(OptimisedModel, KeepsEveryTriangleWithItsWindingAndRaisesNoAcmr)
+{
+    const MeshData original = ImportOrFail(ModelPath(GetParam()));
+    MeshData mesh = original;
+
+    const OptimiseReport report = OptimiseOrFail(mesh, TriangleOrder::Optimise);
+
+    EXPECT_TRUE(IsWellFormed(mesh));
+    EXPECT_EQ(TriangleSet(mesh), TriangleSet(original));
+    const CacheStatistics before = AnalyseVertexCache(original);
+    const CacheStatistics after = AnalyseVertexCache(mesh);
+    for (std::size_t i = 0; i < kCacheSizeCount; ++i)
+    {
+        EXPECT_LE(after.acmr[i], before.acmr[i]) << "cache size " << kCacheSizes[i];
+        EXPECT_EQ(report.before.acmr[i], before.acmr[i]);
+        EXPECT_EQ(report.after.acmr[i], after.acmr[i]);
+    }
+}
+
+TEST_P(OptimisedModel, LowersTheAcmrOfTrianglesInRandomOrder)
+{
+    MeshData mesh = Shuffled(ImportOrFail(ModelPath(GetParam())));
+    const MeshData shuffled = mesh;
+
+    const OptimiseReport report = OptimiseOrFail(mesh, TriangleOrder::Optimise);
+
+    EXPECT_TRUE(report.triangleOrderChanged);
+    EXPECT_FALSE(report.reorderingRejected);
+    EXPECT_EQ(TriangleSet(mesh), TriangleSet(shuffled));
+    for (std::size_t i = 0; i < kCacheSizeCount; ++i)
+    {
+        EXPECT_LT(report.after.acmr[i], 0.8f * report.before.acmr[i]) << "cache size " << kCacheSizes[i];
+    }
+}
+
+TEST_P(OptimisedModel, KeepsTheTriangleOrderWhenAskedAndOnlyRenumbersTheVertices)
+{
+    const MeshData original = Shuffled(ImportOrFail(ModelPath(GetParam())));
+    MeshData mesh = original;
+
+    const OptimiseReport report = OptimiseOrFail(mesh, TriangleOrder::Keep);
+
+    EXPECT_EQ(TriangleSequence(mesh), TriangleSequence(original));
+    EXPECT_FALSE(report.triangleOrderChanged);
+    for (std::size_t i = 0; i < kCacheSizeCount; ++i)
+    {
+        EXPECT_EQ(report.after.acmr[i], report.before.acmr[i]);
+    }
+    // Vertices now come in order of first use: each index is at most one past the largest before it.
+    std::uint32_t next = 0;
+    for (const std::uint32_t index : mesh.indices)
+    {
+        ASSERT_LE(index, next);
+        next = std::max(next, index + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AssimpTestModels, OptimisedModel, ::testing::ValuesIn(kModels));
+
+// A 64 x 64 grid of quads already ordered for a FIFO cache of 16: meshoptimizer's general order
+// is worse at both cache sizes for it, so the optimisation keeps what it has.
+MeshData FifoOrderedGrid()
+{
+    constexpr std::uint32_t n = 64;
+    constexpr std::uint32_t w = n + 1;
+    MeshData mesh;
+    for (std::uint32_t y = 0; y < w; ++y)
+    {
+        for (std::uint32_t x = 0; x < w; ++x)
+        {
+            mesh.vertices.push_back({float(x), float(y), 0.0f, 255, 255, 255, 255});
+        }
+    }
+    std::vector<std::uint32_t> rows;
+    for (std::uint32_t y = 0; y < n; ++y)
+    {
+        for (std::uint32_t x = 0; x < n; ++x)
+        {
+            const std::uint32_t a = y * w + x;
+            rows.insert(rows.end(), {a, a + 1, a + w + 1, a, a + w + 1, a + w});
+        }
+    }
+    mesh.indices.resize(rows.size());
+    meshopt_optimizeVertexCacheFifo(mesh.indices.data(), rows.data(), rows.size(), mesh.vertices.size(), 16);
+    return mesh;
+}
+
+TEST(OptimiseMesh, KeepsTheTriangleOrderWhenReorderingWouldRaiseTheAcmr)
+{
+    const MeshData original = FifoOrderedGrid();
+    MeshData mesh = original;
+
+    const OptimiseReport report = OptimiseOrFail(mesh, TriangleOrder::Optimise);
+
+    EXPECT_TRUE(report.reorderingRejected);
+    EXPECT_FALSE(report.triangleOrderChanged);
+    EXPECT_EQ(TriangleSequence(mesh), TriangleSequence(original));
+    for (std::size_t i = 0; i < kCacheSizeCount; ++i)
+    {
+        EXPECT_EQ(report.after.acmr[i], report.before.acmr[i]);
+    }
+}
+
+TEST(OptimiseMesh, DropsVerticesThatNoTriangleUses)
+{
+    MeshData mesh;
+    mesh.vertices = {{9, 9, 9, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 1, 1}, {1, 0, 0, 2, 2, 2, 2}, {0, 1, 0, 3, 3, 3, 3}};
+    mesh.indices = {1, 2, 3};
+    const MeshData original = mesh;
+
+    const OptimiseReport report = OptimiseOrFail(mesh, TriangleOrder::Optimise);
+
+    EXPECT_EQ(report.verticesBefore, 4u);
+    EXPECT_EQ(report.verticesAfter, 3u);
+    EXPECT_EQ(mesh.vertices.size(), 3u);
+    EXPECT_THAT(mesh.indices, ::testing::ElementsAre(0, 1, 2));
+    EXPECT_EQ(TriangleSequence(mesh), TriangleSequence(original));
+}
+
+TEST(OptimiseMesh, LeavesAMeshWithoutTrianglesEmpty)
+{
+    MeshData mesh;
+    mesh.vertices = {{1, 2, 3, 4, 5, 6, 7}};
+
+    const OptimiseReport report = OptimiseOrFail(mesh, TriangleOrder::Optimise);
+
+    EXPECT_TRUE(mesh.vertices.empty());
+    EXPECT_TRUE(mesh.indices.empty());
+    EXPECT_EQ(report.before.acmr[0], 0.0f);
+    EXPECT_EQ(report.after.acmr[0], 0.0f);
+}
+} // namespace
+} // namespace krvmesh::test

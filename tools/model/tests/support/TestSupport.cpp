@@ -1,0 +1,337 @@
+#include "TestSupport.h"
+
+#include "CommandLine.h"
+#include "MeshReader.h"
+#include "ModelImport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <numeric>
+#include <sstream>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace krvmesh::test
+{
+std::string ModelPath(const std::string& relative)
+{
+    return std::string(KRVMESH_TEST_MODELS_DIR) + "/" + relative;
+}
+
+TemporaryDirectory::TemporaryDirectory()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/krvmesh-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr)
+    {
+        ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
+    }
+    m_path = buffer.data();
+}
+
+TemporaryDirectory::~TemporaryDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+void WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    ASSERT_TRUE(file.good()) << "cannot write " << path;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+RunResult RunCommand(const std::vector<std::string>& arguments)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{out, err, false};
+    RunResult result;
+    result.exitCode = RunKrvMesh(arguments, console);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+namespace
+{
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+RunResult RunProgram(const std::vector<std::string>& arguments)
+{
+    TemporaryDirectory outputs;
+    const std::string outPath = outputs.Path("stdout");
+    const std::string errPath = outputs.Path("stderr");
+
+    std::vector<std::string> argvStrings = {KRVMESH_PROGRAM};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argvStrings)
+    {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, KRVMESH_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+
+    RunResult result;
+    if (spawned != 0)
+    {
+        ADD_FAILURE() << "cannot start " << KRVMESH_PROGRAM << ": " << std::strerror(spawned);
+        return result;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
+    {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    result.out = ReadText(outPath);
+    result.err = ReadText(errPath);
+    return result;
+}
+
+MeshData ImportOrFail(const std::string& path, const MeshColour& fallback)
+{
+    MeshData mesh;
+    ImportOptions options;
+    options.fallbackColour = fallback;
+    ImportReport report;
+    Failure failure;
+    if (!ImportModel(path, options, mesh, report, failure))
+    {
+        ADD_FAILURE() << "importing " << path << " failed: " << failure.message;
+    }
+    return mesh;
+}
+
+MeshData ReadMeshOrFail(const std::string& path)
+{
+    MeshData mesh;
+    std::uint64_t ignoredBytes = 0;
+    Failure failure;
+    if (!ReadMeshFile(path, mesh, ignoredBytes, failure))
+    {
+        ADD_FAILURE() << "reading " << path << " failed: " << failure.message;
+    }
+    EXPECT_EQ(ignoredBytes, 0u) << path;
+    return mesh;
+}
+
+bool IsWellFormed(const MeshData& mesh)
+{
+    return mesh.indices.size() % 3 == 0 &&
+           std::all_of(mesh.indices.begin(), mesh.indices.end(),
+                       [&](std::uint32_t index) { return index < mesh.vertices.size(); });
+}
+
+VertexKey KeyOf(const MeshVertex& vertex)
+{
+    VertexKey key;
+    std::memcpy(key.data(), &vertex, key.size());
+    return key;
+}
+
+std::vector<TriangleKey> TriangleSequence(const MeshData& mesh)
+{
+    std::vector<TriangleKey> triangles;
+    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t)
+    {
+        triangles.push_back({KeyOf(mesh.vertices[mesh.indices[3 * t]]), KeyOf(mesh.vertices[mesh.indices[3 * t + 1]]),
+                             KeyOf(mesh.vertices[mesh.indices[3 * t + 2]])});
+    }
+    return triangles;
+}
+
+std::multiset<TriangleKey> TriangleSet(const MeshData& mesh)
+{
+    std::multiset<TriangleKey> triangles;
+    for (TriangleKey triangle : TriangleSequence(mesh))
+    {
+        std::rotate(triangle.begin(), std::min_element(triangle.begin(), triangle.end()), triangle.end());
+        triangles.insert(triangle);
+    }
+    return triangles;
+}
+
+namespace
+{
+struct Vector
+{
+    double x, y, z;
+};
+
+Vector PositionOf(const MeshVertex& vertex)
+{
+    return {vertex.x, vertex.y, vertex.z};
+}
+
+Vector Minus(const Vector& a, const Vector& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+Vector Cross(const Vector& a, const Vector& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+double Dot(const Vector& a, const Vector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// For each triangle, the number of its connected part (through shared positions).
+std::vector<std::size_t> PartOfEachTriangle(const MeshData& mesh, std::size_t& partCount)
+{
+    std::map<std::array<float, 3>, std::size_t> positionIds;
+    std::vector<std::size_t> vertexPosition(mesh.vertices.size());
+    for (std::size_t v = 0; v < mesh.vertices.size(); ++v)
+    {
+        const std::array<float, 3> position = {mesh.vertices[v].x, mesh.vertices[v].y, mesh.vertices[v].z};
+        vertexPosition[v] = positionIds.emplace(position, positionIds.size()).first->second;
+    }
+    std::vector<std::size_t> parent(positionIds.size());
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    const auto find = [&](std::size_t id)
+    {
+        while (parent[id] != id)
+        {
+            id = parent[id] = parent[parent[id]];
+        }
+        return id;
+    };
+    for (std::size_t i = 0; i < mesh.indices.size(); i += 3)
+    {
+        const std::size_t root = find(vertexPosition[mesh.indices[i]]);
+        parent[find(vertexPosition[mesh.indices[i + 1]])] = root;
+        parent[find(vertexPosition[mesh.indices[i + 2]])] = root;
+    }
+    std::map<std::size_t, std::size_t> partNumbers;
+    std::vector<std::size_t> parts;
+    for (std::size_t i = 0; i < mesh.indices.size(); i += 3)
+    {
+        const std::size_t root = find(vertexPosition[mesh.indices[i]]);
+        parts.push_back(partNumbers.emplace(root, partNumbers.size()).first->second);
+    }
+    partCount = partNumbers.size();
+    return parts;
+}
+} // namespace
+
+std::size_t CountConnectedParts(const MeshData& mesh)
+{
+    std::size_t partCount = 0;
+    PartOfEachTriangle(mesh, partCount);
+    return partCount;
+}
+
+std::vector<MeshData> SplitIntoParts(const MeshData& mesh)
+{
+    std::size_t partCount = 0;
+    const std::vector<std::size_t> parts = PartOfEachTriangle(mesh, partCount);
+    std::vector<MeshData> split(partCount);
+    for (std::size_t t = 0; t < parts.size(); ++t)
+    {
+        MeshData& part = split[parts[t]];
+        part.vertices = mesh.vertices;
+        part.indices.insert(part.indices.end(), mesh.indices.begin() + std::ptrdiff_t(3 * t),
+                            mesh.indices.begin() + std::ptrdiff_t(3 * t + 3));
+    }
+    return split;
+}
+
+std::size_t CountTrianglesNotFacingOutward(const MeshData& mesh)
+{
+    std::size_t partCount = 0;
+    const std::vector<std::size_t> parts = PartOfEachTriangle(mesh, partCount);
+    std::vector<std::vector<Vector>> partPositions(partCount);
+    for (std::size_t t = 0; t < parts.size(); ++t)
+    {
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            partPositions[parts[t]].push_back(PositionOf(mesh.vertices[mesh.indices[3 * t + k]]));
+        }
+    }
+    std::size_t wrong = 0;
+    for (std::size_t t = 0; t < parts.size(); ++t)
+    {
+        const Vector p0 = PositionOf(mesh.vertices[mesh.indices[3 * t]]);
+        const Vector p1 = PositionOf(mesh.vertices[mesh.indices[3 * t + 1]]);
+        const Vector p2 = PositionOf(mesh.vertices[mesh.indices[3 * t + 2]]);
+        const Vector normal = Cross(Minus(p1, p0), Minus(p2, p0));
+        const double length = std::sqrt(Dot(normal, normal));
+        if (!(length > 0.0))
+        {
+            ++wrong;
+            continue;
+        }
+        double extent = 0.0;
+        double largestAhead = -1.0;
+        for (const Vector& q : partPositions[parts[t]])
+        {
+            const Vector offset = Minus(q, p0);
+            extent = std::max(extent, std::sqrt(Dot(offset, offset)));
+            largestAhead = std::max(largestAhead, Dot(offset, normal) / length);
+        }
+        if (largestAhead > 1e-5 * extent)
+        {
+            ++wrong;
+        }
+    }
+    return wrong;
+}
+
+Bounds BoundsOf(const MeshData& mesh)
+{
+    Bounds bounds = {{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}};
+    for (const MeshVertex& vertex : mesh.vertices)
+    {
+        const double p[3] = {vertex.x, vertex.y, vertex.z};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            bounds.min[axis] = std::min(bounds.min[axis], p[axis]);
+            bounds.max[axis] = std::max(bounds.max[axis], p[axis]);
+        }
+    }
+    return bounds;
+}
+} // namespace krvmesh::test

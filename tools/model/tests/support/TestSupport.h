@@ -1,0 +1,87 @@
+#pragma once
+
+#include "MeshData.h"
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace krvmesh::test
+{
+// A file of Debian's assimp-testmodels, e.g. ModelPath("PLY/cube.ply").
+std::string ModelPath(const std::string& relative);
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
+class TemporaryDirectory
+{
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+void WriteTextFile(const std::string& path, const std::string& text);
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+bool FileExists(const std::string& path);
+
+struct RunResult
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the command line in this process (stderr taken as no terminal).
+RunResult RunCommand(const std::vector<std::string>& arguments);
+
+// Runs the built krvmesh program as a child process, stdin from /dev/null.
+RunResult RunProgram(const std::vector<std::string>& arguments);
+
+// Imports with the default options and fails the current test when that fails.
+MeshData ImportOrFail(const std::string& path, const MeshColour& fallback = MeshColour());
+
+// Reads a .mesh file and fails the current test when that fails.
+MeshData ReadMeshOrFail(const std::string& path);
+
+// Checks what every loadable mesh satisfies: whole triangles and indices less than the vertex count.
+bool IsWellFormed(const MeshData& mesh);
+
+// A vertex as its 16 bytes, and a triangle as its three vertices.
+using VertexKey = std::array<std::uint8_t, 16>;
+using TriangleKey = std::array<VertexKey, 3>;
+
+VertexKey KeyOf(const MeshVertex& vertex);
+
+// The triangles in draw order, each with its corners in stored order.
+std::vector<TriangleKey> TriangleSequence(const MeshData& mesh);
+
+// The triangles as a multiset, each rotated to start at its smallest corner: equal for two
+// meshes exactly when they draw the same triangles with the same winding, in any order.
+std::multiset<TriangleKey> TriangleSet(const MeshData& mesh);
+
+// Splits the mesh into parts connected through shared positions and counts, for each part taken
+// as a closed convex solid, the triangles that do not face outward (a triangle faces outward when
+// the part's other vertices all lie behind the side from which its corners run counter-clockwise)
+// and the degenerate triangles. 0 for a mesh whose parts are convex closed solids wound correctly.
+std::size_t CountTrianglesNotFacingOutward(const MeshData& mesh);
+std::size_t CountConnectedParts(const MeshData& mesh);
+
+// The connected parts, each as a mesh of its own (with all vertices of the whole).
+std::vector<MeshData> SplitIntoParts(const MeshData& mesh);
+
+struct Bounds
+{
+    double min[3];
+    double max[3];
+};
+Bounds BoundsOf(const MeshData& mesh);
+} // namespace krvmesh::test
