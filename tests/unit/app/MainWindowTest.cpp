@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "FakePlatform.h"
+#include "support/SystemTexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,22 +12,6 @@ namespace
 {
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x400000);
 const HWND kWindow = reinterpret_cast<HWND>(0x3000);
-
-std::string SystemText(DWORD code)
-{
-    char* buffer = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
-    std::string text = length != 0 ? std::string(buffer, length) : std::string("Unknown Windows Error");
-    LocalFree(buffer);
-    return text;
-}
-
-double Number(const void* handle)
-{
-    return static_cast<double>(reinterpret_cast<std::uintptr_t>(handle));
-}
 
 class MainWindowTest : public ::testing::Test
 {

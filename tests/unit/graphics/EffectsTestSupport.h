@@ -3,6 +3,7 @@
 // What the shader-stage and effect tests share: a temporary folder for the files the loaders
 // read, and the texts that the real system and GLU give for error codes.
 #include "FakePlatform.h"
+#include "support/SystemTexts.h"
 
 #include <GL/glu.h>
 
@@ -45,18 +46,6 @@ public:
 private:
     std::filesystem::path path;
 };
-
-// What the real system says for a code, asked directly rather than through the fakes.
-inline std::string SystemText(DWORD code)
-{
-    char* buffer = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
-    std::string text = length != 0 ? std::string(buffer, length) : std::string("Unknown Windows Error");
-    LocalFree(buffer);
-    return text;
-}
 
 inline std::string GlErrorText(GLenum code)
 {

@@ -3,6 +3,7 @@
 #include "support/AllocationFailures.h"
 #include "support/FakeOpenGlTable.h"
 #include "FakePlatform.h"
+#include "support/SystemTexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,22 +23,6 @@ const std::uintptr_t kLibraryAddress = 0x7A10;
 const std::uintptr_t kAllBitsSet = ~std::uintptr_t{0};
 const char* const kMissingContextText = "OpenGL extensions can't be loaded without a current OpenGL context";
 const std::string kMissingFunctionSentence = "Windows failed to find the address of the OpenGL function \"";
-
-std::string SystemText(DWORD code)
-{
-    char* buffer = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
-    std::string text = length != 0 ? std::string(buffer, length) : std::string("Unknown Windows Error");
-    LocalFree(buffer);
-    return text;
-}
-
-double Number(const void* handle)
-{
-    return static_cast<double>(reinterpret_cast<std::uintptr_t>(handle));
-}
 
 std::uintptr_t Address(PROC address)
 {

@@ -2,6 +2,7 @@
 
 #include "support/AllocationFailures.h"
 #include "FakePlatform.h"
+#include "support/SystemTexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,22 +18,6 @@ const HWND kWindow = reinterpret_cast<HWND>(0x3000);
 // What the fake's GetDC and wglCreateContext hand out.
 const HDC kDeviceContext = reinterpret_cast<HDC>(0x4000);
 const HGLRC kRenderingContext = reinterpret_cast<HGLRC>(0x6000);
-
-std::string SystemText(DWORD code)
-{
-    char* buffer = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
-    std::string text = length != 0 ? std::string(buffer, length) : std::string("Unknown Windows Error");
-    LocalFree(buffer);
-    return text;
-}
-
-double Number(const void* handle)
-{
-    return static_cast<double>(reinterpret_cast<std::uintptr_t>(handle));
-}
 
 std::vector<std::string> Concatenated(std::vector<std::string> first, const std::vector<std::string>& second)
 {
