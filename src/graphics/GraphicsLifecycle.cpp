@@ -6,7 +6,9 @@
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
 
+#include <new>
 #include <string>
+#include <utility>
 
 Mesh g_torusMesh;
 Mesh g_floorMesh;
@@ -16,13 +18,17 @@ Effect g_transparentEffect;
 
 namespace
 {
-// The loader only gathers; its caller shows what went wrong.
+const char* const kDeleteProgramSentence = "OpenGL failed to delete the program";
+const char* const kDeleteVertexArraySentence = "OpenGL failed to delete the vertex array";
+
+// The loader only gathers; its caller shows what went wrong. The text is handed on, not
+// copied, so that showing it needs no memory.
 bool LoadOpenGlFunctionsOrReport()
 {
     std::string errorMessage;
     if (!LoadOpenGlFunctions(&errorMessage))
     {
-        ReportError(errorMessage);
+        ReportError(std::move(errorMessage));
         return false;
     }
     return true;
@@ -62,8 +68,29 @@ bool RunStartUpSteps()
         return false;
     }
     BuildScene(g_torusMesh, g_floorMesh, g_transparentObjectMesh, g_meshEffect, g_transparentEffect);
+    if (g_renderList.empty())
+    {
+        // BuildScene has reported that the list could not be allocated: with nothing to draw,
+        // the renderer is not ready.
+        return false;
+    }
     glEnable(GL_CULL_FACE);
     return true;
+}
+
+// Shut-down must go on whatever happens, so a text that cannot be composed for want of memory
+// gives way to the bare sentence, shown in the same form without building a string.
+void ReportFailedDeletion(const char* sentence, GLenum error)
+{
+    try
+    {
+        ReportError(sentence + (": " + OpenGlErrorText(error)));
+    }
+    catch (const std::bad_alloc&)
+    {
+        OutputDebugStringA(sentence);
+        MessageBoxA(nullptr, sentence, nullptr, MB_OK);
+    }
 }
 
 void DeleteProgram(Effect& effect)
@@ -76,7 +103,7 @@ void DeleteProgram(Effect& effect)
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
     {
-        ReportError("OpenGL failed to delete the program: " + OpenGlErrorText(error));
+        ReportFailedDeletion(kDeleteProgramSentence, error);
     }
     effect.programId = 0;
 }
@@ -92,7 +119,7 @@ void DeleteVertexArray(Mesh& mesh)
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
     {
-        ReportError("OpenGL failed to delete the vertex array: " + OpenGlErrorText(error));
+        ReportFailedDeletion(kDeleteVertexArraySentence, error);
     }
     mesh.vertexArrayId = 0;
 }

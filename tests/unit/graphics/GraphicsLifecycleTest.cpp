@@ -1,0 +1,737 @@
+#include "graphics/GraphicsLifecycle.h"
+
+#include "app/MainWindow.h"
+#include "graphics/OpenGlFunctions.h"
+#include "graphics/RenderingContext.h"
+#include "scene/SceneObjects.h"
+
+#include "EffectsTestSupport.h"
+#include "support/AllocationFailures.h"
+#include "support/FakeOpenGlTable.h"
+#include "support/MeshBytes.h"
+#include "FakePlatform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace
+{
+// Test cases print as their names in failure messages.
+template <typename Case> auto operator<<(std::ostream& out, const Case& testCase) -> decltype(testCase.name, out)
+{
+    return out << testCase.name;
+}
+
+// What the fake's CreateWindowExA, GetDC and wglCreateContext hand out.
+const HWND kWindow = reinterpret_cast<HWND>(0x3000);
+const HDC kDeviceContext = reinterpret_cast<HDC>(0x4000);
+const HGLRC kRenderingContext = reinterpret_cast<HGLRC>(0x6000);
+
+// The fake hands out OpenGL names from 1 in the order they are asked for: each mesh takes a
+// vertex array and two buffers, each effect a program and its two shaders.
+const GLuint kTorusVertexArray = 1;
+const GLuint kFloorVertexArray = 4;
+const GLuint kTransparentVertexArray = 7;
+const GLuint kMeshProgram = 10;
+const GLuint kTransparentProgram = 13;
+
+// Each mesh has its own counts, so that the records show which file went where.
+const std::uint32_t kTorusVertices = 3;
+const std::uint32_t kFloorVertices = 4;
+const std::uint32_t kTransparentVertices = 5;
+const std::uint8_t kMeshRenderStates = 0x0E;
+const std::uint8_t kTransparentRenderStates = 0x0F;
+
+const char* const kMeshFragmentPath = "data/shaders/mesh.frag";
+const char* const kMeshVertexPath = "data/shaders/mesh.vert";
+const char* const kTransparentFragmentPath = "data/shaders/transparent.frag";
+const char* const kTransparentVertexPath = "data/shaders/transparent.vert";
+
+double Number(const void* handle)
+{
+    return static_cast<double>(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+std::string EffectFileBytes(const char* fragmentPath, const char* vertexPath, std::uint8_t renderStates)
+{
+    return std::string(fragmentPath) + '\0' + vertexPath + '\0' + static_cast<char>(renderStates);
+}
+
+std::string MeshFileBytes(std::uint32_t vertexCount, std::initializer_list<std::uint32_t> indices)
+{
+    const mesh_bytes::Bytes bytes = mesh_bytes::WellFormed(mesh_bytes::Vertices(vertexCount), indices);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> Concatenated(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// What ShutDownGraphics holds when it runs: it releases exactly this.
+enum class Held
+{
+    Nothing,
+    DeviceContext,
+    RenderingContext,
+};
+
+// The calls of a shut-down that deletes these names and releases what is held, in order.
+std::vector<std::string> ShutDownCalls(const std::vector<GLuint>& programs, const std::vector<GLuint>& vertexArrays,
+                                       Held held)
+{
+    std::vector<std::string> calls;
+    for (std::size_t index = 0; index < programs.size(); ++index)
+    {
+        calls.insert(calls.end(), {"glDeleteProgram", "glGetError"});
+    }
+    for (std::size_t index = 0; index < vertexArrays.size(); ++index)
+    {
+        calls.insert(calls.end(), {"glDeleteVertexArrays", "glGetError"});
+    }
+    if (held == Held::RenderingContext)
+    {
+        calls.insert(calls.end(), {"wglMakeCurrent", "wglDeleteContext"});
+    }
+    if (held != Held::Nothing)
+    {
+        calls.push_back("ReleaseDC");
+    }
+    return calls;
+}
+
+// The data/ folder of a working directory of its own, with three small meshes, the two effects
+// and their shaders; the test runs in it and leaves it again.
+class GraphicsLifecycleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fake::Reset();
+        ResetProgramState();
+        WriteContent();
+        ASSERT_NE(GetCurrentDirectoryA(sizeof(previousDirectory), previousDirectory), 0u);
+        ASSERT_TRUE(SetCurrentDirectoryA(folder.PathOf("").c_str()));
+    }
+    void TearDown() override
+    {
+        StopFailingAllocations();
+        SetCurrentDirectoryA(previousDirectory);
+        ResetProgramState();
+    }
+
+    static void ResetProgramState()
+    {
+        g_torusMesh = {};
+        g_floorMesh = {};
+        g_transparentObjectMesh = {};
+        g_meshEffect = {};
+        g_transparentEffect = {};
+        g_torusObject = {};
+        g_floorObject = {};
+        g_transparentObject = {};
+        // Its storage goes too, as at program start, so that building the list allocates.
+        RenderList().swap(g_renderList);
+        g_mainWindow = kWindow;
+        g_renderingWindow = nullptr;
+        g_deviceContext = nullptr;
+        g_renderingContext = nullptr;
+        ClearOpenGlFunctionTable();
+    }
+
+    void WriteContent() const
+    {
+        std::filesystem::create_directories(folder.PathOf("data/shaders"));
+        folder.Write("data/torus.mesh", MeshFileBytes(kTorusVertices, {0, 1, 2}));
+        folder.Write("data/floor.mesh", MeshFileBytes(kFloorVertices, {0, 1, 2, 2, 3, 0}));
+        folder.Write("data/transparentObject.mesh", MeshFileBytes(kTransparentVertices, {0, 1, 2, 2, 3, 4, 4, 0, 2}));
+        folder.Write("data/mesheffect.effect", EffectFileBytes(kMeshFragmentPath, kMeshVertexPath, kMeshRenderStates));
+        folder.Write("data/transparentEffect.effect",
+                     EffectFileBytes(kTransparentFragmentPath, kTransparentVertexPath, kTransparentRenderStates));
+        folder.Write(kMeshFragmentPath, "void main() { /* mesh fragment */ }\n");
+        folder.Write(kMeshVertexPath, "void main() { /* mesh vertex */ }\n");
+        folder.Write(kTransparentFragmentPath, "void main() { /* transparent fragment */ }\n");
+        folder.Write(kTransparentVertexPath, "void main() { /* transparent vertex */ }\n");
+    }
+
+    void Remove(const std::string& name) const { ASSERT_TRUE(std::filesystem::remove(folder.PathOf(name))) << name; }
+
+    // Each text reported once in the renderer's form, in order: the debugger output, then a
+    // plain box with no owner and no caption.
+    static void ExpectReports(const std::vector<std::string>& texts)
+    {
+        EXPECT_THAT(fake::DebuggerOutput(), ElementsAreArray(texts));
+        const std::vector<fake::MessageBoxCall> boxes = fake::MessageBoxes();
+        ASSERT_EQ(boxes.size(), texts.size());
+        for (std::size_t index = 0; index < boxes.size(); ++index)
+        {
+            EXPECT_EQ(boxes[index].owner, 0);
+            EXPECT_EQ(boxes[index].text, texts[index]);
+            EXPECT_FALSE(boxes[index].caption.has_value());
+            EXPECT_EQ(boxes[index].type, static_cast<UINT>(MB_OK));
+        }
+    }
+
+    // The arguments of the shut-down's calls from `from` on: the names deleted in order, the
+    // context unset on the device context and deleted, the device context given back.
+    static void ExpectShutDownArguments(std::size_t from, const std::vector<GLuint>& programs,
+                                        const std::vector<GLuint>& vertexArrays)
+    {
+        std::vector<GLuint> deletedPrograms;
+        std::vector<GLuint> deletedVertexArrays;
+        const std::vector<fake::Call>& calls = fake::Calls();
+        for (std::size_t index = from; index < calls.size(); ++index)
+        {
+            const fake::Call& call = calls[index];
+            if (call.function == "glDeleteProgram")
+            {
+                deletedPrograms.push_back(static_cast<GLuint>(call.Argument(0)));
+            }
+            else if (call.function == "glDeleteVertexArrays")
+            {
+                EXPECT_EQ(call.Argument(0), 1) << "one vertex array per call";
+                deletedVertexArrays.push_back(static_cast<GLuint>(call.Argument(2)));
+            }
+            else if (call.function == "wglMakeCurrent")
+            {
+                EXPECT_EQ(call.Argument(0), Number(kDeviceContext));
+                EXPECT_EQ(call.Argument(1), 0) << "no context is current any more";
+            }
+            else if (call.function == "wglDeleteContext")
+            {
+                EXPECT_EQ(call.Argument(0), Number(kRenderingContext));
+            }
+            else if (call.function == "ReleaseDC")
+            {
+                EXPECT_EQ(call.Argument(0), Number(kWindow));
+                EXPECT_EQ(call.Argument(1), Number(kDeviceContext));
+            }
+        }
+        EXPECT_THAT(deletedPrograms, ElementsAreArray(programs));
+        EXPECT_THAT(deletedVertexArrays, ElementsAreArray(vertexArrays));
+    }
+
+    // What every shut-down leaves: no names in the records, no handles, nothing alive in the
+    // fake driver, no current context.
+    static void ExpectEverythingReleased()
+    {
+        EXPECT_EQ(g_meshEffect.programId, 0u);
+        EXPECT_EQ(g_transparentEffect.programId, 0u);
+        EXPECT_EQ(g_torusMesh.vertexArrayId, 0u);
+        EXPECT_EQ(g_floorMesh.vertexArrayId, 0u);
+        EXPECT_EQ(g_transparentObjectMesh.vertexArrayId, 0u);
+        EXPECT_EQ(g_renderingWindow, nullptr);
+        EXPECT_EQ(g_deviceContext, nullptr);
+        EXPECT_EQ(g_renderingContext, nullptr);
+        EXPECT_EQ(fake::Windows().currentContext, nullptr);
+        EXPECT_THAT(fake::OpenGl().livePrograms, IsEmpty());
+        EXPECT_THAT(fake::OpenGl().liveVertexArrays, IsEmpty());
+        EXPECT_THAT(fake::OpenGl().liveShaders, IsEmpty());
+        EXPECT_THAT(fake::OpenGl().liveBuffers, IsEmpty());
+    }
+
+    TemporaryFolder folder;
+    char previousDirectory[MAX_PATH + 1] = {};
+};
+
+// Start-up
+
+// The names of the calls from `from` up to the first call to `function` after it.
+std::vector<std::string> CallNamesBetween(std::size_t from, const std::string& function)
+{
+    std::vector<std::string> names = fake::CallNamesFrom(from);
+    names.resize(std::min(names.size(), IndexOfCall(function, from) - from));
+    return names;
+}
+
+TEST_F(GraphicsLifecycleTest, StartUpCreatesTheContextLoadsTheEntryPointsMeshesDepthStateEffectsSceneAndCulling)
+{
+    // The render list as it was at each glEnable, and at each uniform lookup of the effects.
+    std::vector<RenderList> listAtEnable;
+    std::vector<RenderList> listAtLookUp;
+    fake::On("glEnable").ThenRuns([&] { listAtEnable.push_back(g_renderList); });
+    fake::On("glEnable").ThenRuns([&] { listAtEnable.push_back(g_renderList); });
+    for (int lookUp = 0; lookUp < 6; ++lookUp)
+    {
+        fake::On("glGetUniformLocation").ThenRuns([&] { listAtLookUp.push_back(g_renderList); });
+    }
+
+    ASSERT_TRUE(InitializeGraphics());
+
+    ExpectReports({});
+    // The context on the main window, made current, then the later entry points.
+    EXPECT_EQ(g_renderingWindow, kWindow);
+    EXPECT_THAT(CallNamesBetween(0, "wglGetProcAddress"),
+                ElementsAre("GetDC", "ChoosePixelFormat", "SetPixelFormat", "wglCreateContext", "wglMakeCurrent",
+                            "wglGetCurrentContext"));
+    EXPECT_EQ(fake::CallsTo("GetDC").at(0).Argument(0), Number(kWindow));
+    EXPECT_EQ(fake::CountOf("wglGetProcAddress"), 29u);
+    const std::size_t firstMeshCall = IndexOfCall("glGenVertexArrays");
+    EXPECT_THAT(CallNamesBetween(IndexOfCall("wglGetProcAddress"), "glGenVertexArrays"),
+                ElementsAreArray(std::vector<std::string>(29, "wglGetProcAddress")));
+
+    // The three meshes in order: the first vertex array went to the torus.
+    const std::vector<fake::Call> generated = fake::CallsTo("glGenVertexArrays");
+    ASSERT_EQ(generated.size(), 3u);
+    EXPECT_EQ(g_torusMesh.vertexArrayId, generated[0].Argument(2));
+    EXPECT_EQ(g_floorMesh.vertexArrayId, generated[1].Argument(2));
+    EXPECT_EQ(g_transparentObjectMesh.vertexArrayId, generated[2].Argument(2));
+    EXPECT_EQ(g_torusMesh.vertexCount, kTorusVertices);
+    EXPECT_EQ(g_torusMesh.triangleCount, 1u);
+    EXPECT_EQ(g_floorMesh.vertexCount, kFloorVertices);
+    EXPECT_EQ(g_floorMesh.triangleCount, 2u);
+    EXPECT_EQ(g_transparentObjectMesh.vertexCount, kTransparentVertices);
+    EXPECT_EQ(g_transparentObjectMesh.triangleCount, 3u);
+    EXPECT_LT(firstMeshCall, IndexOfCall("glEnable"));
+
+    // The first depth state right after the last mesh's clean-up and right before the first
+    // effect, with no error check after it.
+    const std::size_t depthState = IndexOfCall("glEnable");
+    ASSERT_GE(depthState, 2u);
+    std::vector<std::string> aroundDepthState = fake::CallNamesFrom(depthState - 2);
+    aroundDepthState.resize(std::min<std::size_t>(aroundDepthState.size(), 6));
+    EXPECT_THAT(aroundDepthState, ElementsAre("glDeleteBuffers", "glGetError", "glEnable", "glDepthMask", "glDepthFunc",
+                                              "glCreateProgram"));
+    EXPECT_EQ(fake::Calls().at(depthState).Argument(0), GL_DEPTH_TEST);
+    EXPECT_EQ(fake::Calls().at(depthState + 1).Argument(0), GL_TRUE);
+    EXPECT_EQ(fake::Calls().at(depthState + 2).Argument(0), GL_LEQUAL);
+
+    // The two effects in order, each with its own shaders.
+    EXPECT_EQ(fake::CountOf("glCreateProgram"), 2u);
+    std::vector<std::string> opened;
+    for (const fake::Call& call : fake::CallsTo("CreateFileA"))
+    {
+        opened.push_back(call.Text(0));
+    }
+    EXPECT_THAT(opened,
+                ElementsAre(kMeshFragmentPath, kMeshVertexPath, kTransparentFragmentPath, kTransparentVertexPath));
+    EXPECT_EQ(g_meshEffect.programId, kMeshProgram);
+    EXPECT_EQ(g_meshEffect.renderStates, kMeshRenderStates);
+    EXPECT_EQ(g_transparentEffect.programId, kTransparentProgram);
+    EXPECT_EQ(g_transparentEffect.renderStates, kTransparentRenderStates);
+    EXPECT_EQ(g_transparentEffect.viewToScreenLocation, 2);
+
+    // The scene is built after the last uniform lookup and before culling is switched on, which
+    // is the last call of all, unchecked.
+    EXPECT_THAT(listAtLookUp, ElementsAreArray(std::vector<RenderList>(6)));
+    const RenderList built{&g_torusObject, &g_floorObject, &g_transparentObject};
+    EXPECT_THAT(listAtEnable, ElementsAre(RenderList{}, built));
+    EXPECT_EQ(g_renderList, built);
+    const std::vector<std::string> names = fake::CallNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "glGetUniformLocation");
+    EXPECT_EQ(names.back(), "glEnable");
+    EXPECT_EQ(fake::Calls().back().Argument(0), GL_CULL_FACE);
+    EXPECT_EQ(fake::CountOf("glEnable"), 2u);
+
+    // The scene objects carry copies of the loaded records.
+    EXPECT_EQ(g_torusObject.mesh.vertexArrayId, g_torusMesh.vertexArrayId);
+    EXPECT_EQ(g_floorObject.mesh.vertexArrayId, g_floorMesh.vertexArrayId);
+    EXPECT_EQ(g_transparentObject.mesh.vertexArrayId, g_transparentObjectMesh.vertexArrayId);
+    EXPECT_EQ(g_torusObject.effect.programId, kMeshProgram);
+    EXPECT_EQ(g_floorObject.effect.programId, kMeshProgram);
+    EXPECT_EQ(g_transparentObject.effect.programId, kTransparentProgram);
+
+    // What stays alive for the frames and for shut-down.
+    EXPECT_EQ(g_deviceContext, kDeviceContext);
+    EXPECT_EQ(g_renderingContext, kRenderingContext);
+    EXPECT_EQ(fake::Windows().currentContext, kRenderingContext);
+    EXPECT_THAT(fake::OpenGl().livePrograms, ElementsAre(kMeshProgram, kTransparentProgram));
+    EXPECT_THAT(fake::OpenGl().liveVertexArrays,
+                ElementsAre(kTorusVertexArray, kFloorVertexArray, kTransparentVertexArray));
+    EXPECT_THAT(fake::OpenGl().liveShaders, IsEmpty()) << "each effect keeps only its program";
+    EXPECT_NE(glUseProgram, nullptr) << "the function table is loaded";
+}
+
+// A step that fails ends start-up: it has reported, and the shut-down that follows at once
+// releases exactly what the steps before it created.
+struct StartUpFailure
+{
+    const char* name;
+    // Makes the step fail; runs in the working directory, before start-up.
+    std::function<void()> arrange;
+    std::function<std::string()> report;
+    // What the failing step itself calls after its report, before the shut-down.
+    std::vector<std::string> cleanUpInsideStep;
+    std::vector<GLuint> deletedPrograms;
+    std::vector<GLuint> deletedVertexArrays;
+    Held held;
+    // How far start-up got: the meshes whose vertex array was made, the effects whose program
+    // was asked for. A mesh file that is read makes a vertex array, and an effect asks for its
+    // program before it opens its file, so these also count the files opened.
+    std::size_t meshesStarted;
+    std::size_t effectsStarted;
+};
+
+class GraphicsStartUpFailureTest : public GraphicsLifecycleTest, public ::testing::WithParamInterface<StartUpFailure>
+{
+};
+
+// The position of the first call after the last message box.
+std::size_t IndexAfterLastReport()
+{
+    const std::vector<std::string> names = fake::CallNames();
+    const auto lastBox = std::find(names.rbegin(), names.rend(), std::string("MessageBoxA"));
+    return static_cast<std::size_t>(names.rend() - lastBox);
+}
+
+TEST_P(GraphicsStartUpFailureTest, IsReportedReleasesWhatEarlierStepsCreatedAndTriesNoLaterStep)
+{
+    const StartUpFailure& failure = GetParam();
+    failure.arrange();
+
+    EXPECT_FALSE(InitializeGraphics());
+
+    ExpectReports({failure.report()});
+    const std::size_t afterReport = IndexAfterLastReport();
+    EXPECT_THAT(fake::CallNamesFrom(afterReport),
+                ElementsAreArray(
+                    Concatenated(failure.cleanUpInsideStep,
+                                 ShutDownCalls(failure.deletedPrograms, failure.deletedVertexArrays, failure.held))));
+    ExpectShutDownArguments(afterReport, failure.deletedPrograms, failure.deletedVertexArrays);
+    ExpectEverythingReleased();
+
+    EXPECT_EQ(fake::CountOf("glGenVertexArrays"), failure.meshesStarted);
+    EXPECT_EQ(fake::CountOf("glCreateProgram"), failure.effectsStarted);
+    const std::size_t depthStateSet = failure.effectsStarted > 0 ? 1 : 0;
+    EXPECT_EQ(fake::CountOf("glDepthFunc"), depthStateSet) << "the first depth state comes between meshes and effects";
+    EXPECT_EQ(fake::CountOf("glEnable"), depthStateSet) << "culling is never switched on";
+    EXPECT_THAT(g_renderList, IsEmpty());
+}
+
+std::function<void()> Missing(const char* path)
+{
+    return [path] { ASSERT_TRUE(std::filesystem::remove(path)) << path; };
+}
+
+std::function<std::string()> Text(const std::string& text)
+{
+    return [text] { return text; };
+}
+
+const std::string kLinkLog = "error: the stages do not match";
+const std::vector<std::string> kNoCleanUp;
+const std::vector<GLuint> kNone;
+const std::vector<GLuint> kBothPrograms{kMeshProgram, kTransparentProgram};
+const std::vector<GLuint> kAllVertexArrays{kTorusVertexArray, kFloorVertexArray, kTransparentVertexArray};
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, GraphicsStartUpFailureTest,
+    ::testing::Values(
+        StartUpFailure{"NoDeviceContext", [] { fake::On("GetDC").Returns({0}); },
+                       Text("Windows failed to get the device context"), kNoCleanUp, kNone, kNone, Held::Nothing, 0, 0},
+        StartUpFailure{
+            "NoPixelFormatChosen", [] { fake::On("ChoosePixelFormat").Fails(0, ERROR_INVALID_PIXEL_FORMAT); },
+            []
+            { return "Windows couldn't choose the closest pixel format: " + SystemText(ERROR_INVALID_PIXEL_FORMAT); },
+            kNoCleanUp, kNone, kNone, Held::DeviceContext, 0, 0},
+        StartUpFailure{
+            "PixelFormatNotSet", [] { fake::On("SetPixelFormat").Fails(FALSE, ERROR_INVALID_PIXEL_FORMAT); },
+            [] { return "Windows couldn't set the desired pixel format: " + SystemText(ERROR_INVALID_PIXEL_FORMAT); },
+            kNoCleanUp, kNone, kNone, Held::DeviceContext, 0, 0},
+        StartUpFailure{"NoRenderingContext", [] { fake::On("wglCreateContext").Fails(0, ERROR_NOT_ENOUGH_MEMORY); },
+                       [] {
+                           return "Windows failed to create an OpenGL rendering context: " +
+                                  SystemText(ERROR_NOT_ENOUGH_MEMORY);
+                       },
+                       kNoCleanUp, kNone, kNone, Held::DeviceContext, 0, 0},
+        StartUpFailure{"RenderingContextNotMadeCurrent",
+                       [] { fake::On("wglMakeCurrent").Fails(FALSE, ERROR_INVALID_HANDLE); },
+                       [] {
+                           return "Windows failed to set the current OpenGL rendering context: " +
+                                  SystemText(ERROR_INVALID_HANDLE);
+                       },
+                       kNoCleanUp, kNone, kNone, Held::RenderingContext, 0, 0},
+        StartUpFailure{"EntryPointsWithoutACurrentContext", [] { fake::On("wglGetCurrentContext").Returns({0}); },
+                       Text("OpenGL extensions can't be loaded without a current OpenGL context"), kNoCleanUp, kNone,
+                       kNone, Held::RenderingContext, 0, 0},
+        StartUpFailure{"EntryPointMissing", [] { fake::OpenGl().procAddressOverrides["glUseProgram"] = 0; },
+                       []
+                       {
+                           return "Windows failed to find the address of the OpenGL function \"glUseProgram\": " +
+                                  SystemText(ERROR_PROC_NOT_FOUND);
+                       },
+                       kNoCleanUp, kNone, kNone, Held::RenderingContext, 0, 0},
+        StartUpFailure{"EntryPointMissingWithoutAnErrorCode",
+                       [] { fake::OpenGl().procAddressOverrides["glVertexAttribPointer"] = 3; },
+                       Text("Windows failed to find the address of the OpenGL function \"glVertexAttribPointer\""),
+                       kNoCleanUp, kNone, kNone, Held::RenderingContext, 0, 0},
+        StartUpFailure{"TorusMeshMissing", Missing("data/torus.mesh"),
+                       Text("The mesh file \"data/torus.mesh\" couldn't be opened for reading"), kNoCleanUp, kNone,
+                       kNone, Held::RenderingContext, 0, 0},
+        StartUpFailure{"FloorMeshMissing",
+                       Missing("data/floor.mesh"),
+                       Text("The mesh file \"data/floor.mesh\" couldn't be opened for reading"),
+                       kNoCleanUp,
+                       kNone,
+                       {kTorusVertexArray},
+                       Held::RenderingContext,
+                       1,
+                       0},
+        StartUpFailure{"TransparentObjectMeshMissing",
+                       Missing("data/transparentObject.mesh"),
+                       Text("The mesh file \"data/transparentObject.mesh\" couldn't be opened for reading"),
+                       kNoCleanUp,
+                       kNone,
+                       {kTorusVertexArray, kFloorVertexArray},
+                       Held::RenderingContext,
+                       2,
+                       0},
+        // The floor's vertex array exists when its vertex buffer fails: shut-down deletes it too.
+        StartUpFailure{"FloorVertexBufferNotAllocated",
+                       [] {
+                           fake::On("glBufferData").RaisesGlError({0, 0, GL_OUT_OF_MEMORY});
+                       },
+                       [] { return "OpenGL failed to allocate the vertex buffer: " + GlErrorText(GL_OUT_OF_MEMORY); },
+                       {"glBindVertexArray", "glGetError", "glDeleteBuffers", "glGetError"},
+                       kNone,
+                       {kTorusVertexArray, kFloorVertexArray},
+                       Held::RenderingContext,
+                       2,
+                       0},
+        StartUpFailure{"MeshEffectMissing",
+                       Missing("data/mesheffect.effect"),
+                       Text("Failed to open the effect file data/mesheffect.effect"),
+                       kNoCleanUp,
+                       {kMeshProgram},
+                       kAllVertexArrays,
+                       Held::RenderingContext,
+                       3,
+                       1},
+        StartUpFailure{"MeshEffectNotLinked",
+                       []
+                       {
+                           fake::OpenGl().linkStatuses = {GL_FALSE};
+                           fake::OpenGl().programInfoLog = kLinkLog;
+                       },
+                       [] { return "The program failed to link:\n" + kLinkLog; },
+                       kNoCleanUp,
+                       {kMeshProgram},
+                       kAllVertexArrays,
+                       Held::RenderingContext,
+                       3,
+                       1},
+        StartUpFailure{"TransparentEffectProgramNotCreated",
+                       []
+                       { fake::On("glLinkProgram").ThenRuns([] { fake::OpenGl().createProgramReturnsZero = true; }); },
+                       Text("OpenGL failed to create a program"),
+                       kNoCleanUp,
+                       {kMeshProgram},
+                       kAllVertexArrays,
+                       Held::RenderingContext,
+                       3,
+                       2},
+        StartUpFailure{"TransparentEffectMissing", Missing("data/transparentEffect.effect"),
+                       Text("Failed to open the effect file data/transparentEffect.effect"), kNoCleanUp, kBothPrograms,
+                       kAllVertexArrays, Held::RenderingContext, 3, 2},
+        StartUpFailure{"TransparentEffectNotLinked",
+                       []
+                       {
+                           fake::OpenGl().linkStatuses = {GL_TRUE, GL_FALSE};
+                           fake::OpenGl().programInfoLog = kLinkLog;
+                       },
+                       [] { return "The program failed to link:\n" + kLinkLog; }, kNoCleanUp, kBothPrograms,
+                       kAllVertexArrays, Held::RenderingContext, 3, 2},
+        // Without its list the scene has nothing to draw.
+        StartUpFailure{"RenderListNotAllocated",
+                       []
+                       {
+                           // The lookups answer from the script, without a map lookup of their
+                           // own, so that the next allocation after the last one is the list's.
+                           fake::On("glGetUniformLocation").Returns({0, 1, 2, 0, 1, 2});
+                           for (int lookUp = 0; lookUp < 5; ++lookUp)
+                           {
+                               fake::On("glGetUniformLocation").ThenRuns([] {});
+                           }
+                           fake::On("glGetUniformLocation").ThenRuns([] { FailNextAllocation(); });
+                       },
+                       Text("There is not enough memory for the render list"), kNoCleanUp, kBothPrograms,
+                       kAllVertexArrays, Held::RenderingContext, 3, 2}),
+    [](const ::testing::TestParamInfo<StartUpFailure>& testInfo) { return testInfo.param.name; });
+
+TEST_F(GraphicsLifecycleTest, AFailedStartUpLeavesTheCountsRenderStatesAndLocationsAsTheyWere)
+{
+    Remove("data/transparentEffect.effect");
+
+    EXPECT_FALSE(InitializeGraphics());
+
+    EXPECT_EQ(g_torusMesh.vertexCount, kTorusVertices);
+    EXPECT_EQ(g_transparentObjectMesh.triangleCount, 3u);
+    EXPECT_EQ(g_meshEffect.renderStates, kMeshRenderStates);
+    EXPECT_EQ(g_meshEffect.localToWorldLocation, 0);
+    EXPECT_EQ(g_meshEffect.viewToScreenLocation, 2);
+    EXPECT_EQ(g_transparentEffect.localToWorldLocation, -1) << "never looked up";
+}
+
+// Shut-down
+
+TEST_F(GraphicsLifecycleTest, ShutDownDeletesBothProgramsThenTheThreeVertexArraysThenReleasesTheContext)
+{
+    ASSERT_TRUE(InitializeGraphics());
+    const std::size_t shutDown = fake::Calls().size();
+
+    ShutDownGraphics();
+
+    EXPECT_THAT(fake::CallNamesFrom(shutDown),
+                ElementsAreArray(ShutDownCalls(kBothPrograms, kAllVertexArrays, Held::RenderingContext)));
+    ExpectShutDownArguments(shutDown, kBothPrograms, kAllVertexArrays);
+    ExpectReports({});
+    ExpectEverythingReleased();
+
+    // The scene keeps its copies and its list; the records keep all but their names.
+    EXPECT_EQ(g_torusObject.mesh.vertexArrayId, kTorusVertexArray);
+    EXPECT_EQ(g_transparentObject.effect.programId, kTransparentProgram);
+    EXPECT_EQ(g_renderList.size(), 3u);
+    EXPECT_EQ(g_floorMesh.vertexCount, kFloorVertices);
+    EXPECT_EQ(g_transparentEffect.renderStates, kTransparentRenderStates);
+    EXPECT_EQ(g_transparentEffect.worldToViewLocation, 1);
+}
+
+// One deletion of the five fails.
+struct DeletionFailure
+{
+    const char* name;
+    const char* function;
+    // The OpenGL error that each call of that function raises, in order (0: none).
+    std::vector<GLenum> errors;
+    // Which of the five deletions fails, counted from 0 in shut-down's order.
+    std::size_t failingDeletion;
+    std::function<std::string()> report;
+};
+
+class GraphicsShutDownFailureTest : public GraphicsLifecycleTest, public ::testing::WithParamInterface<DeletionFailure>
+{
+};
+
+TEST_P(GraphicsShutDownFailureTest, IsReportedAndTheShutDownGoesOn)
+{
+    const DeletionFailure& failure = GetParam();
+    ASSERT_TRUE(InitializeGraphics());
+    const std::size_t shutDown = fake::Calls().size();
+    for (GLenum error : failure.errors)
+    {
+        fake::On(failure.function).RaisesGlError({error});
+    }
+
+    ShutDownGraphics();
+
+    // Every deletion is still made, the failed one's check followed by its report.
+    const char* const deletions[] = {"glDeleteProgram", "glDeleteProgram", "glDeleteVertexArrays",
+                                     "glDeleteVertexArrays", "glDeleteVertexArrays"};
+    std::vector<std::string> expected;
+    for (std::size_t deletion = 0; deletion < std::size(deletions); ++deletion)
+    {
+        expected.insert(expected.end(), {deletions[deletion], "glGetError"});
+        if (deletion == failure.failingDeletion)
+        {
+            expected.insert(expected.end(), {"OutputDebugStringA", "MessageBoxA"});
+        }
+    }
+    expected.insert(expected.end(), {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC"});
+    EXPECT_THAT(fake::CallNamesFrom(shutDown), ElementsAreArray(expected));
+    ExpectShutDownArguments(shutDown, kBothPrograms, kAllVertexArrays);
+    ExpectReports({failure.report()});
+    ExpectEverythingReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deletions, GraphicsShutDownFailureTest,
+    ::testing::Values(
+        DeletionFailure{"FirstProgram",
+                        "glDeleteProgram",
+                        {GL_INVALID_VALUE},
+                        0,
+                        [] { return "OpenGL failed to delete the program: " + GlErrorText(GL_INVALID_VALUE); }},
+        DeletionFailure{"SecondProgram",
+                        "glDeleteProgram",
+                        {0, GL_INVALID_OPERATION},
+                        1,
+                        [] { return "OpenGL failed to delete the program: " + GlErrorText(GL_INVALID_OPERATION); }},
+        DeletionFailure{"FirstVertexArray",
+                        "glDeleteVertexArrays",
+                        {GL_INVALID_VALUE},
+                        2,
+                        [] { return "OpenGL failed to delete the vertex array: " + GlErrorText(GL_INVALID_VALUE); }},
+        DeletionFailure{"LastVertexArray",
+                        "glDeleteVertexArrays",
+                        {0, 0, GL_OUT_OF_MEMORY},
+                        4,
+                        [] { return "OpenGL failed to delete the vertex array: " + GlErrorText(GL_OUT_OF_MEMORY); }}),
+    [](const ::testing::TestParamInfo<DeletionFailure>& testInfo) { return testInfo.param.name; });
+
+TEST_F(GraphicsLifecycleTest, AFailedDeletionWhoseTextFindsNoMemoryReportsTheBareSentenceAndGoesOn)
+{
+    ASSERT_TRUE(InitializeGraphics());
+    fake::On("glDeleteProgram").RaisesGlError({GL_INVALID_VALUE});
+    fake::On("glGetError").ThenRuns([] { FailNextAllocation(); });
+
+    ShutDownGraphics();
+
+    EXPECT_FALSE(AllocationFailureIsPending()) << "the report's text was the allocation that failed";
+    ExpectReports({"OpenGL failed to delete the program"});
+    ExpectEverythingReleased();
+}
+
+TEST_F(GraphicsLifecycleTest, ASecondShutDownDoesNothingAndReportsNothing)
+{
+    ASSERT_TRUE(InitializeGraphics());
+    ShutDownGraphics();
+    const std::size_t secondShutDown = fake::Calls().size();
+
+    ShutDownGraphics();
+
+    EXPECT_THAT(fake::CallNamesFrom(secondShutDown), IsEmpty());
+    ExpectReports({});
+    ExpectEverythingReleased();
+}
+
+TEST_F(GraphicsLifecycleTest, TheMainLoopsShutDownAfterAFailedStartUpDoesNothingAndReportsNothing)
+{
+    Remove("data/floor.mesh");
+    ASSERT_FALSE(InitializeGraphics());
+    const std::size_t reports = fake::MessageBoxes().size();
+    const std::size_t secondShutDown = fake::Calls().size();
+
+    ShutDownGraphics();
+
+    EXPECT_THAT(fake::CallNamesFrom(secondShutDown), IsEmpty());
+    EXPECT_EQ(fake::MessageBoxes().size(), reports);
+    ExpectEverythingReleased();
+}
+
+TEST_F(GraphicsLifecycleTest, WithoutARenderingContextNoOpenGlDeletionIsAttemptedAndTheDeviceContextIsStillReleased)
+{
+    // Names without a context to delete them in: OpenGL cannot be called, so they stay. The
+    // table is loaded, so that a call would be seen rather than crash.
+    LoadFakeOpenGlFunctionTable();
+    g_meshEffect.programId = kMeshProgram;
+    g_torusMesh.vertexArrayId = kTorusVertexArray;
+    g_renderingWindow = kWindow;
+    g_deviceContext = kDeviceContext;
+
+    ShutDownGraphics();
+
+    EXPECT_THAT(fake::CallNames(), ElementsAre("ReleaseDC"));
+    ExpectShutDownArguments(0, {}, {});
+    ExpectReports({});
+    EXPECT_EQ(g_meshEffect.programId, kMeshProgram);
+    EXPECT_EQ(g_torusMesh.vertexArrayId, kTorusVertexArray);
+    EXPECT_EQ(g_renderingWindow, nullptr);
+    EXPECT_EQ(g_deviceContext, nullptr);
+}
+} // namespace
