@@ -10,6 +10,7 @@
 #include "support/FakeOpenGlTable.h"
 #include "support/MeshBytes.h"
 #include "FakePlatform.h"
+#include "support/SystemTexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -60,11 +61,6 @@ const char* const kMeshFragmentPath = "data/shaders/mesh.frag";
 const char* const kMeshVertexPath = "data/shaders/mesh.vert";
 const char* const kTransparentFragmentPath = "data/shaders/transparent.frag";
 const char* const kTransparentVertexPath = "data/shaders/transparent.vert";
-
-double Number(const void* handle)
-{
-    return static_cast<double>(reinterpret_cast<std::uintptr_t>(handle));
-}
 
 std::string EffectFileBytes(const char* fragmentPath, const char* vertexPath, std::uint8_t renderStates)
 {
