@@ -174,8 +174,8 @@ const FailureCase kFailures[] = {
     {"TruncatedMesh",
      {"optimise", "{tmp}/truncated.mesh", "{tmp}/out.mesh"},
      ExitCode::InvalidInput,
-     "krvmesh optimise: \"{tmp}/truncated.mesh\" is not a valid mesh file: it is 20 bytes long, but its 2 vertices "
-     "and the triangle count need 40\n"},
+     "krvmesh optimise: The mesh file \"{tmp}/truncated.mesh\" is too short for its 2 vertices: it ends at byte 20 "
+     "inside the vertex data, which runs to byte 36\n"},
 };
 
 class CommandFailure : public ::testing::TestWithParam<FailureCase>
