@@ -56,7 +56,7 @@ void PrintTo(const FailureCase& c, std::ostream* stream)
 const FailureCase kFailures[] = {
     // Usage errors: exit code 2 and a pointer to the help.
     {"NoCommand", {}, ExitCode::Usage, "krvmesh: no command given\nTry 'krvmesh --help'.\n"},
-    {"UnknownCommand", {"inspect"}, ExitCode::Usage, "krvmesh: unknown command 'inspect'\nTry 'krvmesh --help'.\n"},
+    {"UnknownCommand", {"convert"}, ExitCode::Usage, "krvmesh: unknown command 'convert'\nTry 'krvmesh --help'.\n"},
     {"HelpOnAnUnknownCommand",
      {"help", "frob"},
      ExitCode::Usage,
@@ -216,9 +216,9 @@ struct HelpCase
 TEST(CommandHelp, GoesToStdoutWithExitCode0AndDocumentsTheOptionsAndExitCodes)
 {
     const HelpCase cases[] = {
-        {{"--help"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise"}},
-        {{"-h"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise"}},
-        {{"help"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise"}},
+        {{"--help"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise", "inspect"}},
+        {{"-h"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise", "inspect"}},
+        {{"help"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise", "inspect"}},
         {{"import", "--help"},
          "Usage: krvmesh import MODEL OUT.mesh",
          {"--colour R,G,B[,A]", "--fit SIZE", "--optimise-order", "--no-optimise", "counter-clockwise", "blending"}},
@@ -228,6 +228,10 @@ TEST(CommandHelp, GoesToStdoutWithExitCode0AndDocumentsTheOptionsAndExitCodes)
          "Usage: krvmesh optimise IN.mesh OUT.mesh [--keep-triangle-order]\n",
          {"--keep-triangle-order", "transparent", "ACMR"}},
         {{"help", "optimise"}, "Usage: krvmesh optimise IN.mesh OUT.mesh", {"--keep-triangle-order"}},
+        {{"inspect", "--help"},
+         "Usage: krvmesh inspect FILE... [--as mesh|effect]\n",
+         {"--as mesh|effect", ".mesh", ".effect", "AlphaTransparency", "FaceCulling", "byte offset"}},
+        {{"help", "inspect"}, "Usage: krvmesh inspect FILE...", {"--as mesh|effect"}},
     };
     for (const HelpCase& c : cases)
     {
