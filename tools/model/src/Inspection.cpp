@@ -45,6 +45,14 @@ std::string EffectLine(const std::string& label, const std::string& value)
     return Line(label, value, 15);
 }
 
+// The render-state bits, one a line under the byte.
+std::string StateLine(const std::string& name, const std::string& value)
+{
+    std::string line = "    " + name;
+    line.append(name.size() < 19 ? 19 - name.size() : 1, ' ');
+    return line + value + '\n';
+}
+
 // The shortest text that reads back as the same float.
 std::string FloatText(float value)
 {
@@ -229,14 +237,12 @@ std::string DescribeEffectFile(const std::string& path, std::uint64_t fileSize, 
     text += EffectLine("render states", HexByte(states));
     for (const RenderStateName& bit : kRenderStateNames)
     {
-        std::string line = "    " + std::string(bit.name);
-        line.append(line.size() < 23 ? 23 - line.size() : 1, ' ');
-        text += line + ((states & bit.state) != 0 ? "on" : "off") + '\n';
+        text += StateLine(bit.name, (states & bit.state) != 0 ? "on" : "off");
     }
     if ((states & kMeaninglessRenderStateBits) != 0)
     {
-        text += "    bits 4-7           " + HexByte(states & kMeaninglessRenderStateBits) +
-                ": set, but they mean nothing (the program ignores them)\n";
+        text += StateLine("bits 4-7", HexByte(states & kMeaninglessRenderStateBits) +
+                                          ": set, but they mean nothing (the program ignores them)");
     }
     if (fileSize > usedBytes)
     {
