@@ -5,8 +5,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 krv_install
 
+# The host tools come first: the end-to-end tests of imported models run the krvmesh that this
+# builds into build/host-tools, and here they fail rather than skip when it is not there.
 krv_step "Building and testing the content tools (host compiler)"
 bash "$KRV_ROOT/scripts/host-tools.sh" || krv_fail "the content tools' build or tests"
+export KRV_REQUIRE_HOST_TOOLS=1
 
 krv_build mingw-i686
 krv_build mingw-x86_64

@@ -1,18 +1,10 @@
 #pragma once
 
+#include "graphics/EffectFile.h"
 #include "graphics/OpenGlHeaders.h"
 
 #include <cstdint>
 #include <string>
-
-// The render-state byte of an effect file; bits 4 to 7 are kept as read and mean nothing.
-enum RenderStates : std::uint8_t
-{
-    AlphaTransparency = 0x01,
-    DepthTesting = 0x02,
-    DepthWriting = 0x04,
-    FaceCulling = 0x08,
-};
 
 // A linked program with its render states and the locations of the three transform uniforms
 // (-1: not found). The record names the program; graphics shut-down deletes it.

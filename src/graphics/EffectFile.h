@@ -10,6 +10,16 @@
 #include <cstdint>
 #include <string>
 
+// The render-state byte of an effect file; bits 4 to 7 are kept as read and mean nothing. It is
+// declared here, with the file's layout, so that the content tools name the same bits.
+enum RenderStates : std::uint8_t
+{
+    AlphaTransparency = 0x01,
+    DepthTesting = 0x02,
+    DepthWriting = 0x04,
+    FaceCulling = 0x08,
+};
+
 // What a well-formed effect file holds. Both paths point into the bytes that were checked and
 // end at their NUL bytes there, so they live as long as those bytes.
 struct EffectFileContents

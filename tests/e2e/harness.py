@@ -75,6 +75,10 @@ class Settings:
         REPOSITORY_ROOT / "build" / "mingw-i686" / "tests" / "e2e" / "e2e_debug_output_sample.exe"
     )
     artifacts: Path = REPOSITORY_ROOT / "build" / "e2e-artifacts"
+    # The host-built content tool (scripts/host-tools.sh) and Assimp's test models
+    # (assimp-testmodels), for tests that make content.
+    krvmesh: Path = REPOSITORY_ROOT / "build" / "host-tools" / "model" / "krvmesh"
+    test_models: Path = Path("/usr/share/assimp/models")
 
 
 SETTINGS = Settings()

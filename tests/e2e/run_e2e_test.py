@@ -1,7 +1,8 @@
 """Runs end-to-end test cases (unittest names such as test_quitting.QuitTest) against a build.
 
     python3 run_e2e_test.py [--program EXE] [--window-probe EXE] [--debug-output-sample EXE]
-                            [--artifacts FOLDER] TEST_NAME...
+                            [--artifacts FOLDER] [--krvmesh PROGRAM] [--test-models FOLDER]
+                            TEST_NAME...
 
 ctest passes the paths of the build; without them the mingw-i686 build tree is used.
 """
@@ -20,6 +21,8 @@ def main() -> int:
     parser.add_argument("--window-probe", type=Path, default=harness.SETTINGS.window_probe)
     parser.add_argument("--debug-output-sample", type=Path, default=harness.SETTINGS.debug_output_sample)
     parser.add_argument("--artifacts", type=Path, default=harness.SETTINGS.artifacts)
+    parser.add_argument("--krvmesh", type=Path, default=harness.SETTINGS.krvmesh)
+    parser.add_argument("--test-models", type=Path, default=harness.SETTINGS.test_models)
     parser.add_argument("tests", nargs="+", help="unittest names: module, module.Class or module.Class.method")
     options = parser.parse_args()
 
@@ -27,6 +30,8 @@ def main() -> int:
     harness.SETTINGS.window_probe = options.window_probe
     harness.SETTINGS.debug_output_sample = options.debug_output_sample
     harness.SETTINGS.artifacts = options.artifacts
+    harness.SETTINGS.krvmesh = options.krvmesh
+    harness.SETTINGS.test_models = options.test_models
 
     suite = unittest.defaultTestLoader.loadTestsFromNames(options.tests)
     if suite.countTestCases() == 0:

@@ -8,8 +8,8 @@ namespace krvmesh
 {
 const char* const kExitCodeHelp = "Exit codes:\n"
                                   "  0  success\n"
-                                  "  1  invalid input: the model or mesh file is malformed, holds no triangles or\n"
-                                  "     exceeds the limits of the .mesh format\n"
+                                  "  1  invalid input: the model, mesh or effect file is malformed, the model holds\n"
+                                  "     no triangles or exceeds the limits of the .mesh format\n"
                                   "  2  usage error: unknown command or option, missing or malformed argument\n"
                                   "  3  I/O error: a file cannot be opened, read or written\n"
                                   "  4  internal error: out of memory\n";
@@ -18,7 +18,7 @@ namespace
 {
 const std::vector<const Command*>& CommandTable()
 {
-    static const std::vector<const Command*> commands = {&ImportCommand(), &OptimiseCommand()};
+    static const std::vector<const Command*> commands = {&ImportCommand(), &OptimiseCommand(), &InspectCommand()};
     return commands;
 }
 

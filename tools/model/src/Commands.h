@@ -5,5 +5,6 @@
 namespace krvmesh
 {
 const Command& ImportCommand();
+const Command& InspectCommand();
 const Command& OptimiseCommand();
 } // namespace krvmesh

@@ -9,12 +9,12 @@
 
 namespace krvmesh
 {
-// Takes a .mesh file apart with the checks the program's loader makes: at least 8 bytes, long
-// enough for the vertices its count announces and then for the triangles (sums in 64-bit
-// arithmetic), and every index less than the vertex count. Bytes after the last index are
-// ignored, as the loader ignores them; `ignoredBytes` receives their number. `what` names the
-// file in the message of a failure (ExitCode::InvalidInput).
-bool DecodeMesh(const std::vector<std::uint8_t>& bytes, const std::string& what, MeshData& mesh,
+// Takes a .mesh file apart after the program's own check of it (CheckMeshFile, compiled in from
+// src/graphics/MeshFile.cpp): a file that the program would refuse fails here with the sentence
+// that the program reports for it (ExitCode::InvalidInput), which names `path` and the byte
+// offset of the problem. Bytes after the last index are ignored, as the program ignores them;
+// `ignoredBytes` receives their number.
+bool DecodeMesh(const std::vector<std::uint8_t>& bytes, const std::string& path, MeshData& mesh,
                 std::uint64_t& ignoredBytes, Failure& failure);
 
 // Reads the file whole and decodes it.

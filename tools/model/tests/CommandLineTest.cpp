@@ -56,7 +56,7 @@ void PrintTo(const FailureCase& c, std::ostream* stream)
 const FailureCase kFailures[] = {
     // Usage errors: exit code 2 and a pointer to the help.
     {"NoCommand", {}, ExitCode::Usage, "krvmesh: no command given\nTry 'krvmesh --help'.\n"},
-    {"UnknownCommand", {"inspect"}, ExitCode::Usage, "krvmesh: unknown command 'inspect'\nTry 'krvmesh --help'.\n"},
+    {"UnknownCommand", {"convert"}, ExitCode::Usage, "krvmesh: unknown command 'convert'\nTry 'krvmesh --help'.\n"},
     {"HelpOnAnUnknownCommand",
      {"help", "frob"},
      ExitCode::Usage,
@@ -174,8 +174,8 @@ const FailureCase kFailures[] = {
     {"TruncatedMesh",
      {"optimise", "{tmp}/truncated.mesh", "{tmp}/out.mesh"},
      ExitCode::InvalidInput,
-     "krvmesh optimise: \"{tmp}/truncated.mesh\" is not a valid mesh file: it is 20 bytes long, but its 2 vertices "
-     "and the triangle count need 40\n"},
+     "krvmesh optimise: The mesh file \"{tmp}/truncated.mesh\" is too short for its 2 vertices: it ends at byte 20 "
+     "inside the vertex data, which runs to byte 36\n"},
 };
 
 class CommandFailure : public ::testing::TestWithParam<FailureCase>
@@ -216,9 +216,9 @@ struct HelpCase
 TEST(CommandHelp, GoesToStdoutWithExitCode0AndDocumentsTheOptionsAndExitCodes)
 {
     const HelpCase cases[] = {
-        {{"--help"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise"}},
-        {{"-h"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise"}},
-        {{"help"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise"}},
+        {{"--help"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise", "inspect"}},
+        {{"-h"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise", "inspect"}},
+        {{"help"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise", "inspect"}},
         {{"import", "--help"},
          "Usage: krvmesh import MODEL OUT.mesh",
          {"--colour R,G,B[,A]", "--fit SIZE", "--optimise-order", "--no-optimise", "counter-clockwise", "blending"}},
@@ -228,6 +228,10 @@ TEST(CommandHelp, GoesToStdoutWithExitCode0AndDocumentsTheOptionsAndExitCodes)
          "Usage: krvmesh optimise IN.mesh OUT.mesh [--keep-triangle-order]\n",
          {"--keep-triangle-order", "transparent", "ACMR"}},
         {{"help", "optimise"}, "Usage: krvmesh optimise IN.mesh OUT.mesh", {"--keep-triangle-order"}},
+        {{"inspect", "--help"},
+         "Usage: krvmesh inspect FILE... [--as mesh|effect]\n",
+         {"--as mesh|effect", ".mesh", ".effect", "AlphaTransparency", "FaceCulling", "byte offset"}},
+        {{"help", "inspect"}, "Usage: krvmesh inspect FILE...", {"--as mesh|effect"}},
     };
     for (const HelpCase& c : cases)
     {

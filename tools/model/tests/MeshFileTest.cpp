@@ -152,7 +152,8 @@ TEST(MeshReader, AcceptsEightZeroBytesAndIgnoresBytesAfterTheLastIndex)
     EXPECT_EQ(TriangleSequence(mesh), TriangleSequence(TwoVertexMesh()));
 }
 
-TEST(MeshReader, RejectsFilesShorterThanTheirCountsOrWithAnIndexOutOfRange)
+// The reader takes the program's own check (CheckMeshFile) and its report sentence.
+TEST(MeshReader, RejectsWhatTheProgramRejectsWithTheProgramsSentence)
 {
     Bytes outOfRange;
     Failure failure;
@@ -166,32 +167,37 @@ TEST(MeshReader, RejectsFilesShorterThanTheirCountsOrWithAnIndexOutOfRange)
         const char* message;
     };
     const Case cases[] = {
-        {"empty", Bytes(), "\"x.mesh\" is not a valid mesh file: it is 0 bytes long, but its two counts need 8"},
+        {"empty", Bytes(),
+         "The mesh file \"x.mesh\" is too short for its vertex and triangle counts: it ends at byte 0, and the "
+         "counts need 8 bytes"},
         {"seven bytes", Bytes(7, 0),
-         "\"x.mesh\" is not a valid mesh file: it is 7 bytes long, but its two counts need 8"},
+         "The mesh file \"x.mesh\" is too short for its vertex and triangle counts: it ends at byte 7, and the "
+         "counts need 8 bytes"},
         {"ends inside the vertices", FileWithCounts(2, 0, 20),
-         "\"x.mesh\" is not a valid mesh file: it is 20 bytes long, but its 2 vertices and the triangle count need "
-         "40"},
+         "The mesh file \"x.mesh\" is too short for its 2 vertices: it ends at byte 20 inside the vertex data, "
+         "which runs to byte 36"},
         {"ends before the triangle count", FileWithCounts(2, 0, 36),
-         "\"x.mesh\" is not a valid mesh file: it is 36 bytes long, but its 2 vertices and the triangle count need "
-         "40"},
+         "The mesh file \"x.mesh\" is too short for its triangle count: it ends at byte 36, and the count runs to "
+         "byte 40"},
         {"ends inside the indices", FileWithCounts(2, 1, 44),
-         "\"x.mesh\" is not a valid mesh file: it is 44 bytes long, but its 2 vertices and 1 triangle need 52"},
+         "The mesh file \"x.mesh\" is too short for its 1 triangle: it ends at byte 44 inside the index data, "
+         "which runs to byte 52"},
         {"counts that would wrap 32 bits", FileWithCounts(0, 0xFFFFFFFFu, 8),
-         "\"x.mesh\" is not a valid mesh file: it is 8 bytes long, but its 0 vertices and 4294967295 triangles need "
-         "51539607548"},
+         "The mesh file \"x.mesh\" has too many triangles: the count at byte 4 is 4294967295, more than the "
+         "178956970 that fit in an index buffer"},
         {"largest vertex count", Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
-         "\"x.mesh\" is not a valid mesh file: it is 8 bytes long, but its 4294967295 vertices and the triangle count "
-         "need 68719476728"},
+         "The mesh file \"x.mesh\" has too many vertices: the count at byte 0 is 4294967295, more than the "
+         "134217727 that fit in a vertex buffer"},
         {"index equal to the vertex count", outOfRange,
-         "\"x.mesh\" is not a valid mesh file: triangle 0 refers to vertex 2, but the file has only 2 vertices"},
+         "The mesh file \"x.mesh\" has a vertex index out of range: the index at byte 48 is 2, but the mesh has "
+         "only 2 vertices"},
     };
     for (const Case& c : cases)
     {
         MeshData mesh;
         std::uint64_t ignoredBytes = 0;
         Failure caseFailure;
-        EXPECT_FALSE(DecodeMesh(c.bytes, "\"x.mesh\"", mesh, ignoredBytes, caseFailure)) << c.name;
+        EXPECT_FALSE(DecodeMesh(c.bytes, "x.mesh", mesh, ignoredBytes, caseFailure)) << c.name;
         EXPECT_EQ(caseFailure.code, ExitCode::InvalidInput) << c.name;
         EXPECT_EQ(caseFailure.message, c.message) << c.name;
     }

@@ -1,0 +1,101 @@
+"""Real models, converted with the host-built krvmesh into data/torus.mesh of a copy of data/, take
+the torus's place on screen: one each of Wavefront OBJ, glTF 2.0 and PLY from Assimp's test models
+(Debian's assimp-testmodels), each in a pure colour of its own, since none of them has vertex
+colours. The program must draw the model in the middle of the client area, where the torus sits,
+and report nothing.
+
+Needs krvmesh (scripts/host-tools.sh builds it into build/host-tools; ctest passes its path). The
+tests skip without it, unless KRV_REQUIRE_HOST_TOOLS=1 (scripts/test.sh, which builds the host
+tools first, sets it), when they fail.
+"""
+
+import os
+import unittest
+from typing import Tuple
+
+import harness
+
+# The model's largest extent after --fit: the torus is 2.7 across and sits inside the glass case.
+FIT_SIZE = "2"
+
+# The middle of the client area: the origin, where the torus sits, is drawn at its centre. Each
+# model, fitted to 2 units, covers much of this square; the shipped torus shows its hole there.
+MIDDLE_HALF_SIZE = 30
+LEAST_MODEL_PIXELS = 500
+
+# A pixel shows a pure colour when each of its channels that the colour has at full exceeds every
+# other channel by this much. The glass case in front of the model (pale blue, alpha 0.38) tints
+# it; the depth cue darkens it a little.
+DOMINANCE = 80
+PRIMARIES = {"red": (255, 0, 0), "green": (0, 255, 0), "blue": (0, 0, 255)}
+
+
+def shows(colour: Tuple[int, int, int]):
+    full = [channel for channel in range(3) if colour[channel] == 255]
+    empty = [channel for channel in range(3) if colour[channel] == 0]
+    return lambda pixel: min(pixel[c] for c in full) - max(pixel[c] for c in empty) >= DOMINANCE
+
+
+class ImportedModelTest(harness.ProgramTestCase):
+    def setUp(self):
+        missing = []
+        if not harness.SETTINGS.krvmesh.is_file():
+            missing.append(f"krvmesh is not built at {harness.SETTINGS.krvmesh}: run scripts/host-tools.sh first")
+        if not harness.SETTINGS.test_models.is_dir():
+            missing.append(f"Assimp's test models are not installed in {harness.SETTINGS.test_models} "
+                           "(apt-get install assimp-testmodels)")
+        if missing and os.environ.get("KRV_REQUIRE_HOST_TOOLS") == "1":
+            self.fail("; ".join(missing))
+        if missing:
+            self.skipTest("; ".join(missing))
+
+    def import_as_torus(self, model: str, colour_name: str):
+        """Converts the model into data/torus.mesh of a fresh working folder and returns the folder."""
+        work = self.temporary_folder()
+        data = harness.copy_program_data(work)
+        colour = PRIMARIES[colour_name]
+        completed = harness.run_command(
+            [str(harness.SETTINGS.krvmesh), "import", str(harness.SETTINGS.test_models / model),
+             str(data / "torus.mesh"), "--fit", FIT_SIZE, "--colour", ",".join(map(str, colour + (255,)))],
+            timeout=120, check=False)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertIn(f"colour {','.join(map(str, colour))},255", completed.stdout, "the model has vertex colours")
+        self.assertIn(f'Wrote "{data / "torus.mesh"}"', completed.stdout)
+        return work
+
+    def assertDrawnInTheMiddle(self, model: str, colour_name: str):
+        work = self.import_as_torus(model, colour_name)
+        session = self.start_program(work)
+        # Start-up runs once the window is there; give it a moment to draw and to report, if it would.
+        session.program.wait_until_running_for(3.0)
+        shot = session.screenshot(colour_name)
+
+        centre_x, centre_y = session.client_area_on_screen().centre
+        middle = harness.Rect(centre_x - MIDDLE_HALF_SIZE, centre_y - MIDDLE_HALF_SIZE,
+                              centre_x + MIDDLE_HALF_SIZE + 1, centre_y + MIDDLE_HALF_SIZE + 1)
+        for name, colour in PRIMARIES.items():
+            count = shot.count_pixels(middle, shows(colour))
+            with self.subTest(colour=name):
+                if name == colour_name:
+                    self.assertGreaterEqual(count, LEAST_MODEL_PIXELS, f"the {name} model is not in the middle")
+                else:
+                    # Neither the torus's hues nor another colour: only the model is there.
+                    self.assertEqual(count, 0, f"{count} {name} pixels in the middle")
+
+        self.assertIsNone(session.probe.dialog(), "a message box is open")
+        self.assertEqual(session.program.debugger_output(), [])
+        session.press_keys("alt+F4")
+        self.assertEqual(session.wait_for_exit(), 0)
+
+    def test_wavefront_obj_spider(self):
+        self.assertDrawnInTheMiddle("OBJ/spider.obj", "red")
+
+    def test_gltf2_binary_engine(self):
+        self.assertDrawnInTheMiddle("glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", "green")
+
+    def test_ply_wuson(self):
+        self.assertDrawnInTheMiddle("PLY/Wuson.ply", "blue")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,180 @@
+#include "Commands.h"
+
+#include "FileAccess.h"
+#include "Inspection.h"
+#include "MeshReader.h"
+#include "Options.h"
+
+#include "graphics/EffectFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace krvmesh
+{
+namespace
+{
+constexpr const char* kName = "inspect";
+
+constexpr const char* kHelp =
+    "Usage: krvmesh inspect FILE... [--as mesh|effect]\n"
+    "\n"
+    "Checks each FILE as the program checks it when it loads it, and tells what it holds:\n"
+    "\n"
+    "  .mesh    the vertex and triangle counts, the bounds (smallest and largest x, y and z),\n"
+    "           and the colours: smallest, largest and mean value of each channel, whether\n"
+    "           alpha varies, and the number of distinct colours\n"
+    "  .effect  the fragment and the vertex shader's paths, and the render-state byte with its\n"
+    "           bits AlphaTransparency, DepthTesting, DepthWriting and FaceCulling; bits 4 to 7\n"
+    "           are named when set (the program ignores them)\n"
+    "\n"
+    "The kind of file is told by its extension, .mesh or .effect, in any case. The checks are\n"
+    "the program's own code, so a file that the program refuses is refused here with the\n"
+    "sentence that the program reports, which gives the byte offset of the problem (exit\n"
+    "code 1). Every FILE is inspected; the exit code is that of the first one that failed.\n"
+    "\n"
+    "Options:\n"
+    "  --as mesh|effect  take every FILE as that kind, whatever its name\n"
+    "  -h, --help        show this help\n"
+    "\n"
+    "Example:\n"
+    "  krvmesh inspect data/*.mesh data/*.effect\n";
+
+const std::vector<OptionSpec> kOptions = {{"--as", true}};
+
+enum class FileKind
+{
+    Mesh,
+    Effect
+};
+
+bool ParseKind(const std::string& text, FileKind& kind, Failure& failure)
+{
+    if (text == "mesh" || text == "effect")
+    {
+        kind = text == "mesh" ? FileKind::Mesh : FileKind::Effect;
+        return true;
+    }
+    return Fail(failure, ExitCode::Usage, "invalid kind '" + text + "': expected mesh or effect");
+}
+
+bool KindFromName(const std::string& path, FileKind& kind, Failure& failure)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".mesh" || extension == ".effect")
+    {
+        kind = extension == ".mesh" ? FileKind::Mesh : FileKind::Effect;
+        return true;
+    }
+    return Fail(failure, ExitCode::Usage,
+                "cannot tell the kind of " + Quoted(path) +
+                    " from its name (not .mesh or .effect): give --as mesh or --as effect");
+}
+
+// Every file's kind, decided before any file is read.
+bool KindsOfFiles(const ParsedArguments& parsed, std::vector<FileKind>& kinds, Failure& failure)
+{
+    if (parsed.operands.empty())
+    {
+        return Fail(failure, ExitCode::Usage, "expected at least one FILE");
+    }
+    FileKind forced = FileKind::Mesh;
+    const bool isForced = parsed.Has("--as");
+    if (isForced && !ParseKind(parsed.options.at("--as"), forced, failure))
+    {
+        return false;
+    }
+    for (const std::string& path : parsed.operands)
+    {
+        FileKind kind = forced;
+        if (!isForced && !KindFromName(path, kind, failure))
+        {
+            return false;
+        }
+        kinds.push_back(kind);
+    }
+    return true;
+}
+
+bool InspectMesh(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& report, Failure& failure)
+{
+    MeshData mesh;
+    std::uint64_t ignoredBytes = 0;
+    if (!DecodeMesh(bytes, path, mesh, ignoredBytes, failure))
+    {
+        return false;
+    }
+    report = DescribeMeshFile(path, bytes.size(), MeasureMesh(mesh), ignoredBytes);
+    return true;
+}
+
+bool InspectEffect(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& report,
+                   Failure& failure)
+{
+    EffectFileContents contents;
+    std::string problem;
+    if (!ParseEffectFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), contents, &problem))
+    {
+        return Fail(failure, ExitCode::InvalidInput, "The effect file " + Quoted(path) + " is malformed: " + problem);
+    }
+    report = DescribeEffectFile(path, bytes.size(), contents);
+    return true;
+}
+
+bool InspectFile(const std::string& path, FileKind kind, std::string& report, Failure& failure)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, failure))
+    {
+        return false;
+    }
+    return kind == FileKind::Mesh ? InspectMesh(path, bytes, report, failure)
+                                  : InspectEffect(path, bytes, report, failure);
+}
+
+ExitCode RunInspect(const std::vector<std::string>& rawArguments, Console& console)
+{
+    Failure failure;
+    ParsedArguments parsed;
+    if (!ParseArguments(rawArguments, kOptions, parsed, failure))
+    {
+        return ReportFailure(console, kName, failure);
+    }
+    if (parsed.helpAsked)
+    {
+        PrintCommandHelp(console.out, InspectCommand());
+        return ExitCode::Ok;
+    }
+    std::vector<FileKind> kinds;
+    if (!KindsOfFiles(parsed, kinds, failure))
+    {
+        return ReportFailure(console, kName, failure);
+    }
+
+    ExitCode result = ExitCode::Ok;
+    for (std::size_t i = 0; i < parsed.operands.size(); ++i)
+    {
+        std::string report;
+        Failure fileFailure;
+        if (InspectFile(parsed.operands[i], kinds[i], report, fileFailure))
+        {
+            console.out << report;
+            continue;
+        }
+        const ExitCode code = ReportFailure(console, kName, fileFailure);
+        result = result == ExitCode::Ok ? code : result;
+    }
+    return result;
+}
+} // namespace
+
+const Command& InspectCommand()
+{
+    static const Command command = {kName, "check .mesh and .effect files as the program does and summarise them",
+                                    kHelp, RunInspect};
+    return command;
+}
+} // namespace krvmesh
