@@ -2,6 +2,21 @@
 
 #include <GL/glu.h>
 
+namespace
+{
+// The text that FormatMessageA allocates, given back with LocalFree on every way out, also when
+// copying it runs out of memory; LocalFree is called even when none was allocated.
+struct SystemText
+{
+    char* text = nullptr;
+
+    SystemText() = default;
+    SystemText(const SystemText&) = delete;
+    SystemText& operator=(const SystemText&) = delete;
+    ~SystemText() { LocalFree(text); }
+};
+} // namespace
+
 void ReportError(std::string text)
 {
     OutputDebugStringA(text.c_str());
@@ -17,14 +32,12 @@ std::string WindowsErrorText(DWORD errorCode)
 {
     // NOTE: with FORMAT_MESSAGE_ALLOCATE_BUFFER the buffer argument is really a pointer to
     // the pointer that receives the system-allocated text.
-    char* buffer = nullptr;
+    SystemText buffer;
     const DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, errorCode, 0, reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
+                       nullptr, errorCode, 0, reinterpret_cast<LPSTR>(&buffer.text), 1, nullptr);
 
-    std::string text = length != 0 ? std::string(buffer, length) : std::string("Unknown Windows Error");
-    LocalFree(buffer);
-    return text;
+    return length != 0 ? std::string(buffer.text, length) : std::string("Unknown Windows Error");
 }
 
 std::string LastWindowsErrorText()

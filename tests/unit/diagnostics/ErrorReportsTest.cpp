@@ -1,6 +1,7 @@
 #include "diagnostics/ErrorReports.h"
 
 #include "FakePlatform.h"
+#include "support/AllocationFailures.h"
 
 #include <GL/glu.h>
 #include <gmock/gmock.h>
@@ -100,6 +101,17 @@ TEST_F(ErrorReportsTest, AFailingFormatMessageIsAnUnknownWindowsError)
     fake::On("FormatMessageA").Returns({0});
 
     EXPECT_EQ(WindowsErrorText(ERROR_FILE_NOT_FOUND), "Unknown Windows Error");
+}
+
+TEST_F(ErrorReportsTest, TheSystemTextIsGivenBackAlsoWhenItsCopyFindsNoMemory)
+{
+    fake::On("FormatMessageA").ThenRuns(FailNextAllocation);
+
+    EXPECT_THROW(WindowsErrorText(ERROR_FILE_NOT_FOUND), std::bad_alloc);
+
+    EXPECT_FALSE(AllocationFailureIsPending()) << "the copy was the allocation that failed";
+    ASSERT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree"));
+    EXPECT_NE(fake::Calls()[1].Argument(0), 0) << "the system's buffer is given back";
 }
 
 TEST_F(ErrorReportsTest, LastWindowsErrorTextTakesTheThreadsLastErrorIncludingZero)
