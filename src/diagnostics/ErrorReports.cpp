@@ -2,6 +2,8 @@
 
 #include <GL/glu.h>
 
+#include <exception>
+
 namespace
 {
 // The text that FormatMessageA allocates, given back with LocalFree on every way out, also when
@@ -15,12 +17,40 @@ struct SystemText
     SystemText& operator=(const SystemText&) = delete;
     ~SystemText() { LocalFree(text); }
 };
+
+// The renderer form itself, which allocates nothing.
+void ShowInRendererForm(const char* text)
+{
+    OutputDebugStringA(text);
+    MessageBoxA(nullptr, text, nullptr, MB_OK);
+}
+
+// Reports the composed text through ReportError, like every report of the renderer, or the
+// sentence alone when the text cannot be composed.
+template <typename Compose> void ReportOrShowSentence(const char* sentence, Compose compose)
+{
+    try
+    {
+        ReportError(compose());
+    }
+    catch (const std::exception&)
+    {
+        ShowInRendererForm(sentence);
+    }
+}
+
+// The system's text is taken before anything else, while the last error is still the failing
+// call's.
+std::string WindowsFailureText(const char* sentence)
+{
+    const std::string systemText = LastWindowsErrorText();
+    return sentence + (": " + systemText);
+}
 } // namespace
 
 void ReportError(std::string text)
 {
-    OutputDebugStringA(text.c_str());
-    MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK);
+    ShowInRendererForm(text.c_str());
 }
 
 void ReportWindowError(const std::string& text, const char* caption)
@@ -55,4 +85,14 @@ std::string OpenGlErrorText(GLenum errorCode)
         return "Unknown OpenGL Error " + std::to_string(errorCode);
     }
     return reinterpret_cast<const char*>(text);
+}
+
+void ReportFailure(const char* sentence)
+{
+    ReportOrShowSentence(sentence, [sentence] { return std::string(sentence); });
+}
+
+void ReportWindowsFailure(const char* sentence)
+{
+    ReportOrShowSentence(sentence, [sentence] { return WindowsFailureText(sentence); });
 }

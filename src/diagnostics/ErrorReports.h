@@ -6,8 +6,13 @@
 
 #include <string>
 
-// The two ways a failure reaches the user. Report texts are composed by the caller:
-// a sentence naming the failed step, then ": " and the error code's text when there is one.
+// The two ways a failure reaches the user, and how a report text is composed: a fixed sentence
+// naming the failed step, then ": " and the error code's text when there is one.
+//
+// The helpers below take the sentence without the ": " and compose the rest themselves. Their
+// one rule for running out of memory: when the whole text cannot be composed, the sentence alone
+// is shown in the same form without allocating, so that the user still learns what failed. No
+// exception leaves them.
 
 // Renderer form: the text goes to the debugger output, then into a plain box (no owner, no
 // caption, OK button). Returns when the user has closed the box.
@@ -26,3 +31,11 @@ std::string LastWindowsErrorText();
 
 // The text that GLU gives for an OpenGL error code from glGetError.
 std::string OpenGlErrorText(GLenum errorCode);
+
+// A failure that comes with no error code, in the renderer form: the sentence as it stands.
+void ReportFailure(const char* sentence);
+
+// A failed Windows call in the renderer form: the sentence, ": " and the system's text for the
+// error that the call left behind. Call it right after the failing call, before any other
+// call can change the thread's last error.
+void ReportWindowsFailure(const char* sentence);

@@ -7,7 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 namespace
 {
@@ -131,4 +136,120 @@ TEST_F(ErrorReportsTest, OpenGlErrorTextIsWhatGluSaysForTheCode)
         EXPECT_EQ(OpenGlErrorText(code), reinterpret_cast<const char*>(gluErrorString(code))) << "code " << code;
     }
 }
+
+// The helpers that compose and report, in the renderer form.
+
+// One report in the renderer form: the text on the debugger output, then in a plain box with no
+// owner and no caption.
+void ExpectRendererReport(const std::string& text)
+{
+    EXPECT_THAT(fake::DebuggerOutput(), ElementsAre(text));
+    const std::vector<fake::MessageBoxCall> boxes = fake::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, 0);
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_FALSE(boxes[0].caption.has_value());
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
+}
+
+const std::vector<std::string> kReportCalls = {"OutputDebugStringA", "MessageBoxA"};
+const std::vector<std::string> kReportWithSystemTextCalls = {"FormatMessageA", "LocalFree", "OutputDebugStringA",
+                                                             "MessageBoxA"};
+
+struct RendererReportCase
+{
+    const char* name;
+    std::function<void()> report;
+    // Built when the test runs, since the system's texts are asked for then.
+    std::function<std::string()> expectedText;
+    std::vector<std::string> expectedCalls;
+};
+
+class RendererReportTest : public ::testing::TestWithParam<RendererReportCase>
+{
+protected:
+    void SetUp() override { fake::Reset(); }
+};
+
+TEST_P(RendererReportTest, ShowsItsTextOnTheDebuggerOutputThenInAPlainBox)
+{
+    GetParam().report();
+
+    EXPECT_THAT(fake::CallNames(), ElementsAreArray(GetParam().expectedCalls));
+    ExpectRendererReport(GetParam().expectedText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ErrorReports, RendererReportTest,
+    ::testing::Values(
+        RendererReportCase{"FailureWithoutCode", [] { ReportFailure("Windows failed to get the device context"); },
+                           [] { return std::string("Windows failed to get the device context"); }, kReportCalls},
+        RendererReportCase{
+            "WindowsFailure",
+            []
+            {
+                SetLastError(ERROR_INVALID_HANDLE);
+                ReportWindowsFailure("Windows couldn't set the desired pixel format");
+            },
+            [] { return "Windows couldn't set the desired pixel format: " + SystemText(ERROR_INVALID_HANDLE); },
+            kReportWithSystemTextCalls},
+        // A failing call that set no error code is reported with the system's text for code 0.
+        RendererReportCase{"WindowsFailureThatSetNoCode",
+                           []
+                           {
+                               SetLastError(0);
+                               ReportWindowsFailure("Windows failed to delete the OpenGL rendering context");
+                           },
+                           [] { return "Windows failed to delete the OpenGL rendering context: " + SystemText(0); },
+                           kReportWithSystemTextCalls}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Whichever allocation of a report fails, the sentence alone is shown in the same form, and no
+// exception leaves the helper.
+struct OutOfMemoryCase
+{
+    const char* name;
+    // Plans the failure of the allocation named in `name`.
+    std::function<void()> planFailure;
+    std::function<void()> report;
+    const char* sentence;
+};
+
+const DWORD kLongTextCode = ERROR_FILE_NOT_FOUND;
+
+class ReportOutOfMemoryTest : public ::testing::TestWithParam<OutOfMemoryCase>
+{
+protected:
+    void SetUp() override { fake::Reset(); }
+    void TearDown() override { StopFailingAllocations(); }
+};
+
+TEST_P(ReportOutOfMemoryTest, ShowsTheSentenceAloneInTheSameForm)
+{
+    // The copy of the system's text allocates only when it is longer than a string holds inline.
+    ASSERT_GT(SystemText(kLongTextCode).size(), std::string().capacity());
+    SetLastError(kLongTextCode);
+    GetParam().planFailure();
+
+    EXPECT_NO_THROW(GetParam().report());
+
+    EXPECT_FALSE(AllocationFailureIsPending()) << "the planned allocation did fail";
+    ExpectRendererReport(GetParam().sentence);
+}
+
+const char* const kWindowsSentence = "Windows failed to create an OpenGL rendering context";
+
+INSTANTIATE_TEST_SUITE_P(
+    ErrorReports, ReportOutOfMemoryTest,
+    ::testing::Values(OutOfMemoryCase{"FailureTextCopy", FailNextAllocation,
+                                      [] { ReportFailure("There is not enough memory for the render list"); },
+                                      "There is not enough memory for the render list"},
+                      OutOfMemoryCase{"WindowsSystemTextCopy",
+                                      [] { fake::On("FormatMessageA").ThenRuns(FailNextAllocation); },
+                                      [] { ReportWindowsFailure(kWindowsSentence); }, kWindowsSentence},
+                      // Once the system's text has been given back, the next allocation composes the report.
+                      OutOfMemoryCase{"WindowsTextComposition",
+                                      [] { fake::On("LocalFree").ThenRuns(FailNextAllocation); },
+                                      [] { ReportWindowsFailure(kWindowsSentence); }, kWindowsSentence}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 } // namespace
