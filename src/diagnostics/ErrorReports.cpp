@@ -96,3 +96,14 @@ void ReportWindowsFailure(const char* sentence)
 {
     ReportOrShowSentence(sentence, [sentence] { return WindowsFailureText(sentence); });
 }
+
+bool ReportIfOpenGlFailed(const char* sentence)
+{
+    const GLenum errorCode = glGetError();
+    if (errorCode == GL_NO_ERROR)
+    {
+        return false;
+    }
+    ReportOrShowSentence(sentence, [&] { return sentence + (": " + OpenGlErrorText(errorCode)); });
+    return true;
+}

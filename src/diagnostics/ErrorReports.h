@@ -39,3 +39,7 @@ void ReportFailure(const char* sentence);
 // error that the call left behind. Call it right after the failing call, before any other
 // call can change the thread's last error.
 void ReportWindowsFailure(const char* sentence);
+
+// Checks the OpenGL call just made: glGetError right after it, and a non-zero code is reported
+// in the renderer form as the sentence, ": " and the code's text. True when the call failed.
+bool ReportIfOpenGlFailed(const char* sentence);

@@ -139,6 +139,11 @@ TEST_F(ErrorReportsTest, OpenGlErrorTextIsWhatGluSaysForTheCode)
 
 // The helpers that compose and report, in the renderer form.
 
+std::string GluText(GLenum code)
+{
+    return reinterpret_cast<const char*>(gluErrorString(code));
+}
+
 // One report in the renderer form: the text on the debugger output, then in a plain box with no
 // owner and no caption.
 void ExpectRendererReport(const std::string& text)
@@ -201,8 +206,24 @@ INSTANTIATE_TEST_SUITE_P(
                                ReportWindowsFailure("Windows failed to delete the OpenGL rendering context");
                            },
                            [] { return "Windows failed to delete the OpenGL rendering context: " + SystemText(0); },
-                           kReportWithSystemTextCalls}),
+                           kReportWithSystemTextCalls},
+        // glGetError is asked once, right away, and its code's text follows the sentence.
+        RendererReportCase{"OpenGlFailure",
+                           []
+                           {
+                               fake::On("glGetError").Returns({GL_INVALID_OPERATION});
+                               EXPECT_TRUE(ReportIfOpenGlFailed("OpenGL failed to bind the vertex array"));
+                           },
+                           [] { return "OpenGL failed to bind the vertex array: " + GluText(GL_INVALID_OPERATION); },
+                           {"glGetError", "OutputDebugStringA", "MessageBoxA"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ErrorReportsTest, AnOpenGlCallWithoutErrorIsNotReported)
+{
+    EXPECT_FALSE(ReportIfOpenGlFailed("OpenGL failed to bind the vertex array"));
+
+    EXPECT_THAT(fake::CallNames(), ElementsAre("glGetError"));
+}
 
 // Whichever allocation of a report fails, the sentence alone is shown in the same form, and no
 // exception leaves the helper.
@@ -241,15 +262,18 @@ const char* const kWindowsSentence = "Windows failed to create an OpenGL renderi
 
 INSTANTIATE_TEST_SUITE_P(
     ErrorReports, ReportOutOfMemoryTest,
-    ::testing::Values(OutOfMemoryCase{"FailureTextCopy", FailNextAllocation,
-                                      [] { ReportFailure("There is not enough memory for the render list"); },
-                                      "There is not enough memory for the render list"},
-                      OutOfMemoryCase{"WindowsSystemTextCopy",
-                                      [] { fake::On("FormatMessageA").ThenRuns(FailNextAllocation); },
-                                      [] { ReportWindowsFailure(kWindowsSentence); }, kWindowsSentence},
-                      // Once the system's text has been given back, the next allocation composes the report.
-                      OutOfMemoryCase{"WindowsTextComposition",
-                                      [] { fake::On("LocalFree").ThenRuns(FailNextAllocation); },
-                                      [] { ReportWindowsFailure(kWindowsSentence); }, kWindowsSentence}),
+    ::testing::Values(
+        OutOfMemoryCase{"FailureTextCopy", FailNextAllocation,
+                        [] { ReportFailure("There is not enough memory for the render list"); },
+                        "There is not enough memory for the render list"},
+        OutOfMemoryCase{"WindowsSystemTextCopy", [] { fake::On("FormatMessageA").ThenRuns(FailNextAllocation); },
+                        [] { ReportWindowsFailure(kWindowsSentence); }, kWindowsSentence},
+        // Once the system's text has been given back, the next allocation composes the report.
+        OutOfMemoryCase{"WindowsTextComposition", [] { fake::On("LocalFree").ThenRuns(FailNextAllocation); },
+                        [] { ReportWindowsFailure(kWindowsSentence); }, kWindowsSentence},
+        OutOfMemoryCase{"OpenGlErrorTextCopy",
+                        [] { fake::On("glGetError").Returns({GL_INVALID_OPERATION}).ThenRuns(FailNextAllocation); },
+                        [] { EXPECT_TRUE(ReportIfOpenGlFailed("OpenGL failed to delete the program")); },
+                        "OpenGL failed to delete the program"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 } // namespace
