@@ -18,11 +18,16 @@ struct SystemText
     ~SystemText() { LocalFree(text); }
 };
 
-// The renderer form itself, which allocates nothing.
+// The two forms themselves; neither allocates.
 void ShowInRendererForm(const char* text)
 {
     OutputDebugStringA(text);
     MessageBoxA(nullptr, text, nullptr, MB_OK);
+}
+
+void ShowInWindowManagementForm(const char* text, const char* caption)
+{
+    MessageBoxA(nullptr, text, caption, MB_ICONERROR);
 }
 
 // Reports the composed text through ReportError, like every report of the renderer, or the
@@ -55,7 +60,7 @@ void ReportError(std::string text)
 
 void ReportWindowError(const std::string& text, const char* caption)
 {
-    MessageBoxA(nullptr, text.c_str(), caption, MB_ICONERROR);
+    ShowInWindowManagementForm(text.c_str(), caption);
 }
 
 std::string WindowsErrorText(DWORD errorCode)
@@ -95,6 +100,18 @@ void ReportFailure(const char* sentence)
 void ReportWindowsFailure(const char* sentence)
 {
     ReportOrShowSentence(sentence, [sentence] { return WindowsFailureText(sentence); });
+}
+
+void ReportWindowManagementFailure(const char* sentence, const char* caption)
+{
+    try
+    {
+        ReportWindowError(WindowsFailureText(sentence), caption);
+    }
+    catch (const std::exception&)
+    {
+        ShowInWindowManagementForm(sentence, caption);
+    }
 }
 
 bool ReportIfOpenGlFailed(const char* sentence)

@@ -40,6 +40,9 @@ void ReportFailure(const char* sentence);
 // call can change the thread's last error.
 void ReportWindowsFailure(const char* sentence);
 
+// The same in the window-management form, with a caption or none (null).
+void ReportWindowManagementFailure(const char* sentence, const char* caption);
+
 // Checks the OpenGL call just made: glGetError right after it, and a non-zero code is reported
 // in the renderer form as the sentence, ": " and the code's text. True when the call failed.
 bool ReportIfOpenGlFailed(const char* sentence);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,53 @@ INSTANTIATE_TEST_SUITE_P(
                            [] { return "OpenGL failed to bind the vertex array: " + GluText(GL_INVALID_OPERATION); },
                            {"glGetError", "OutputDebugStringA", "MessageBoxA"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The main window's reports: an error-icon box with its caption, and nothing on the debugger
+// output.
+void ExpectWindowManagementReport(const std::string& text, const char* caption)
+{
+    EXPECT_THAT(fake::DebuggerOutput(), ::testing::IsEmpty());
+    const std::vector<fake::MessageBoxCall> boxes = fake::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, 0);
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(boxes[0].caption, caption == nullptr ? std::nullopt : std::optional<std::string>(caption));
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
+}
+
+TEST_F(ErrorReportsTest, AWindowManagementFailureShowsTheSystemTextInAnErrorBoxWithItsCaption)
+{
+    for (const char* caption : {"No Main Window", static_cast<const char*>(nullptr)})
+    {
+        SCOPED_TRACE(caption == nullptr ? "no caption" : caption);
+        fake::Reset();
+        SetLastError(ERROR_INVALID_HANDLE);
+
+        ReportWindowManagementFailure("Windows failed to create the main window", caption);
+
+        EXPECT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree", "MessageBoxA"));
+        ExpectWindowManagementReport("Windows failed to create the main window: " + SystemText(ERROR_INVALID_HANDLE),
+                                     caption);
+    }
+}
+
+TEST_F(ErrorReportsTest, AWindowManagementFailureWhoseTextFindsNoMemoryShowsTheSentenceAlone)
+{
+    ASSERT_GT(SystemText(ERROR_FILE_NOT_FOUND).size(), std::string().capacity());
+    // The copy of the system's text, then the composition of the report.
+    for (const char* failingAfter : {"FormatMessageA", "LocalFree"})
+    {
+        SCOPED_TRACE(failingAfter);
+        fake::Reset();
+        fake::On(failingAfter).ThenRuns(FailNextAllocation);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+
+        EXPECT_NO_THROW(ReportWindowManagementFailure("Windows failed to resize the main window", nullptr));
+
+        EXPECT_FALSE(AllocationFailureIsPending()) << "the planned allocation did fail";
+        ExpectWindowManagementReport("Windows failed to resize the main window", nullptr);
+    }
+}
 
 TEST_F(ErrorReportsTest, AnOpenGlCallWithoutErrorIsNotReported)
 {
