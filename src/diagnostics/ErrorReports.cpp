@@ -2,6 +2,8 @@
 
 #include <GL/glu.h>
 
+#include <charconv>
+#include <cstring>
 #include <exception>
 
 namespace
@@ -123,4 +125,23 @@ bool ReportIfOpenGlFailed(const char* sentence)
     }
     ReportOrShowSentence(sentence, [&] { return sentence + (": " + OpenGlErrorText(errorCode)); });
     return true;
+}
+
+void ReportWithLog(const char* sentence, const std::string& log)
+{
+    ReportOrShowSentence(sentence, [&] { return sentence + (":\n" + log); });
+}
+
+void ReportAllocationFailure(std::size_t byteCount, const char* purpose)
+{
+    // Twenty digits hold any size. The text has room for every purpose the renderer names; a
+    // longer one would be cut short rather than overrun the buffer.
+    char count[21] = {};
+    std::to_chars(count, count + sizeof(count) - 1, byteCount);
+    char text[256] = "Failed to allocate ";
+    for (const char* part : {static_cast<const char*>(count), " bytes ", purpose})
+    {
+        std::strncat(text, part, sizeof(text) - 1 - std::strlen(text));
+    }
+    ReportFailure(text);
 }

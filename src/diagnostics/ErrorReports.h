@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
 #include <string>
 
 // The two ways a failure reaches the user, and how a report text is composed: a fixed sentence
@@ -46,3 +47,11 @@ void ReportWindowManagementFailure(const char* sentence, const char* caption);
 // Checks the OpenGL call just made: glGetError right after it, and a non-zero code is reported
 // in the renderer form as the sentence, ": " and the code's text. True when the call failed.
 bool ReportIfOpenGlFailed(const char* sentence);
+
+// A failure whose log says why (a compiler's or a linker's), in the renderer form: the
+// sentence, ":\n" and the log.
+void ReportWithLog(const char* sentence, const std::string& log);
+
+// A buffer that could not be allocated, in the renderer form: "Failed to allocate <count>
+// bytes <purpose>". Composed without allocating, since memory is what ran short.
+void ReportAllocationFailure(std::size_t byteCount, const char* purpose);

@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -140,6 +142,9 @@ TEST_F(ErrorReportsTest, OpenGlErrorTextIsWhatGluSaysForTheCode)
 
 // The helpers that compose and report, in the renderer form.
 
+const std::string kLinkLog = "error: vertex output v_colour not read by the fragment shader";
+constexpr std::size_t kLargestSize = std::numeric_limits<std::size_t>::max();
+
 std::string GluText(GLenum code)
 {
     return reinterpret_cast<const char*>(gluErrorString(code));
@@ -216,8 +221,31 @@ INSTANTIATE_TEST_SUITE_P(
                                EXPECT_TRUE(ReportIfOpenGlFailed("OpenGL failed to bind the vertex array"));
                            },
                            [] { return "OpenGL failed to bind the vertex array: " + GluText(GL_INVALID_OPERATION); },
-                           {"glGetError", "OutputDebugStringA", "MessageBoxA"}}),
+                           {"glGetError", "OutputDebugStringA", "MessageBoxA"}},
+        RendererReportCase{"FailureWithLog", [] { ReportWithLog("The program failed to link", kLinkLog); },
+                           [] { return "The program failed to link:\n" + kLinkLog; }, kReportCalls},
+        // An empty log still gets its line feed.
+        RendererReportCase{"FailureWithEmptyLog", [] { ReportWithLog("The vertex shader failed to compile", ""); },
+                           [] { return std::string("The vertex shader failed to compile:\n"); }, kReportCalls},
+        RendererReportCase{"AllocationFailure", [] { ReportAllocationFailure(19, "for the link info of the program"); },
+                           [] { return std::string("Failed to allocate 19 bytes for the link info of the program"); },
+                           kReportCalls},
+        RendererReportCase{
+            "AllocationFailureOfTheLargestSize",
+            [] { ReportAllocationFailure(kLargestSize, "for the compilation info"); },
+            [] { return "Failed to allocate " + std::to_string(kLargestSize) + " bytes for the compilation info"; },
+            kReportCalls}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ErrorReportsTest, AnAllocationFailureWithAnOverlongPurposeIsCutShortNotOverrun)
+{
+    const std::string purpose(400, 'x');
+
+    ReportAllocationFailure(7, purpose.c_str());
+
+    const std::string expected = ("Failed to allocate 7 bytes " + purpose).substr(0, 255);
+    EXPECT_THAT(fake::DebuggerOutput(), ElementsAre(expected));
+}
 
 // The main window's reports: an error-icon box with its caption, and nothing on the debugger
 // output.
@@ -322,6 +350,12 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfMemoryCase{"OpenGlErrorTextCopy",
                         [] { fake::On("glGetError").Returns({GL_INVALID_OPERATION}).ThenRuns(FailNextAllocation); },
                         [] { EXPECT_TRUE(ReportIfOpenGlFailed("OpenGL failed to delete the program")); },
-                        "OpenGL failed to delete the program"}),
+                        "OpenGL failed to delete the program"},
+        OutOfMemoryCase{"LogTextComposition", FailNextAllocation,
+                        [] { ReportWithLog("The program failed to link", kLinkLog); }, "The program failed to link"},
+        // The allocation text needs no memory of its own, so it is shown whole.
+        OutOfMemoryCase{"AllocationFailureTextCopy", FailNextAllocation,
+                        [] { ReportAllocationFailure(19, "for the link info of the program"); },
+                        "Failed to allocate 19 bytes for the link info of the program"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 } // namespace
