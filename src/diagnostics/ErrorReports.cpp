@@ -145,3 +145,8 @@ void ReportAllocationFailure(std::size_t byteCount, const char* purpose)
     }
     ReportFailure(text);
 }
+
+void DescribeWindowsFailure(std::string* errorMessage, const char* sentence)
+{
+    Describe(errorMessage, [sentence] { return WindowsFailureText(sentence); });
+}

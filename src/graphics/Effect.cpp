@@ -50,24 +50,6 @@ struct FreeDeleter
 };
 using HeapBuffer = std::unique_ptr<char, FreeDeleter>;
 
-// Texts are composed only when the caller asked for one; one that cannot be composed for
-// want of memory is left empty.
-template <typename Compose> void Describe(std::string* errorMessage, Compose compose)
-{
-    if (errorMessage == nullptr)
-    {
-        return;
-    }
-    try
-    {
-        *errorMessage = compose();
-    }
-    catch (const std::exception&)
-    {
-        errorMessage->clear();
-    }
-}
-
 // The NUL-terminated text in a buffer, never read beyond its `capacity` bytes.
 std::string TextIn(const char* buffer, std::size_t capacity)
 {

@@ -67,30 +67,6 @@ struct FreeDeleter
 };
 using HeapBuffer = std::unique_ptr<char, FreeDeleter>;
 
-// Texts are composed only when the caller asked for one. A text that cannot be composed for
-// want of memory is left empty: no exception leaves the reader.
-template <typename Compose> void Describe(std::string* errorMessage, Compose compose)
-{
-    if (errorMessage == nullptr)
-    {
-        return;
-    }
-    try
-    {
-        *errorMessage = compose();
-    }
-    catch (const std::exception&)
-    {
-        errorMessage->clear();
-    }
-}
-
-// Describes the failure of the Windows call just made, with the system's text for it.
-void DescribeWindowsFailure(std::string* errorMessage, const char* sentence)
-{
-    Describe(errorMessage, [sentence] { return sentence + LastWindowsErrorText(); });
-}
-
 // Steps 3 to 6 of the read, on an opened file: size, buffer, one read, terminator. What was
 // allocated stays in `source`.
 bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_t& size, std::string* errorMessage)
@@ -98,7 +74,7 @@ bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_
     LARGE_INTEGER fileSize{};
     if (!GetFileSizeEx(file, &fileSize))
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to get the size of shader: ");
+        DescribeWindowsFailure(errorMessage, "Windows failed to get the size of shader");
         return false;
     }
 
@@ -129,7 +105,7 @@ bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_
     DWORD bytesRead = 0;
     if (!ReadFile(file, source, size, &bytesRead, nullptr))
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to read the contents of shader: ");
+        DescribeWindowsFailure(errorMessage, "Windows failed to read the contents of shader");
         free(source);
         source = nullptr;
         return false;
@@ -289,7 +265,7 @@ bool ReadShaderSource(const char* path, char*& source, std::uint32_t& size, std:
     if (file == INVALID_HANDLE_VALUE)
     {
         // Nothing was opened, so nothing is closed.
-        DescribeWindowsFailure(errorMessage, "Windows failed to open the shader file: ");
+        DescribeWindowsFailure(errorMessage, "Windows failed to open the shader file");
         return false;
     }
 
@@ -301,7 +277,7 @@ bool ReadShaderSource(const char* path, char*& source, std::uint32_t& size, std:
     const bool closed = CloseHandle(file) != FALSE;
     if (!closed && read)
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to close the shader file handle: ");
+        DescribeWindowsFailure(errorMessage, "Windows failed to close the shader file handle");
         return false;
     }
     return read;

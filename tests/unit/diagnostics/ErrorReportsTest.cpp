@@ -358,4 +358,71 @@ INSTANTIATE_TEST_SUITE_P(
                         [] { ReportAllocationFailure(19, "for the link info of the program"); },
                         "Failed to allocate 19 bytes for the link info of the program"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The texts handed back instead of reported.
+
+TEST_F(ErrorReportsTest, DescribeComposesOnlyWhenATextIsWanted)
+{
+    int compositions = 0;
+    const auto compose = [&compositions]
+    {
+        ++compositions;
+        return std::string("the file is empty");
+    };
+    std::string problem = "earlier text";
+
+    Describe(nullptr, compose);
+    EXPECT_EQ(compositions, 0);
+
+    Describe(&problem, compose);
+    EXPECT_EQ(compositions, 1);
+    EXPECT_EQ(problem, "the file is empty");
+}
+
+TEST_F(ErrorReportsTest, DescribeKeepsTheEarlierTextWhenTheNewOneFindsNoMemory)
+{
+    std::string problem = "earlier text";
+    FailNextAllocation();
+
+    EXPECT_NO_THROW(Describe(&problem, [] { return std::string("the render-state byte is missing"); }));
+
+    EXPECT_FALSE(AllocationFailureIsPending()) << "the composition was the allocation that failed";
+    EXPECT_EQ(problem, "earlier text");
+}
+
+TEST_F(ErrorReportsTest, DescribeWindowsFailureGivesTheSentenceAndTheSystemText)
+{
+    std::string errorMessage;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+
+    DescribeWindowsFailure(&errorMessage, "Windows failed to open the shader file");
+
+    EXPECT_EQ(errorMessage, "Windows failed to open the shader file: " + SystemText(ERROR_FILE_NOT_FOUND));
+    EXPECT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree")) << "nothing is reported";
+}
+
+TEST_F(ErrorReportsTest, DescribeWindowsFailureAsksTheSystemNothingWhenNoTextIsWanted)
+{
+    DescribeWindowsFailure(nullptr, "Windows failed to open the shader file");
+
+    EXPECT_THAT(fake::CallNames(), ::testing::IsEmpty());
+}
+
+TEST_F(ErrorReportsTest, DescribeWindowsFailureKeepsTheEarlierTextWhenTheNewOneFindsNoMemory)
+{
+    ASSERT_GT(SystemText(ERROR_FILE_NOT_FOUND).size(), std::string().capacity());
+    for (const char* failingAfter : {"FormatMessageA", "LocalFree"})
+    {
+        SCOPED_TRACE(failingAfter);
+        fake::Reset();
+        std::string errorMessage = "earlier text";
+        fake::On(failingAfter).ThenRuns(FailNextAllocation);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+
+        EXPECT_NO_THROW(DescribeWindowsFailure(&errorMessage, "Windows failed to read the contents of shader"));
+
+        EXPECT_FALSE(AllocationFailureIsPending()) << "the planned allocation did fail";
+        EXPECT_EQ(errorMessage, "earlier text");
+    }
+}
 } // namespace
