@@ -10,11 +10,6 @@
 
 // The two ways a failure reaches the user, and how a report text is composed: a fixed sentence
 // naming the failed step, then ": " and the error code's text when there is one.
-//
-// The helpers below take the sentence without the ": " and compose the rest themselves. Their
-// one rule for running out of memory: when the whole text cannot be composed, the sentence alone
-// is shown in the same form without allocating, so that the user still learns what failed. No
-// exception leaves them.
 
 // Renderer form: the text goes to the debugger output, then into a plain box (no owner, no
 // caption, OK button). Returns when the user has closed the box.
@@ -33,6 +28,11 @@ std::string LastWindowsErrorText();
 
 // The text that GLU gives for an OpenGL error code from glGetError.
 std::string OpenGlErrorText(GLenum errorCode);
+
+// The reports that the program makes. Each takes the fixed sentence (without ": ") and composes
+// the rest itself. One rule holds for running out of memory: when the whole text cannot be
+// composed, the sentence alone is shown in the same form without allocating, so that the user
+// still learns what failed. No exception leaves them.
 
 // A failure that comes with no error code, in the renderer form: the sentence as it stands.
 void ReportFailure(const char* sentence);
@@ -54,7 +54,8 @@ bool ReportIfOpenGlFailed(const char* sentence);
 void ReportWithLog(const char* sentence, const std::string& log);
 
 // A buffer that could not be allocated, in the renderer form: "Failed to allocate <count>
-// bytes <purpose>". Composed without allocating, since memory is what ran short.
+// bytes <purpose>". Composed without allocating, since memory is what ran short, so it is shown
+// whole in every case.
 void ReportAllocationFailure(std::size_t byteCount, const char* purpose);
 
 // For the operations that hand their texts back instead of reporting: the text is composed only
