@@ -3,7 +3,6 @@
 #include "diagnostics/ErrorReports.h"
 
 #include <cstring>
-#include <new>
 
 namespace
 {
