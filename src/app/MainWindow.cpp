@@ -16,13 +16,6 @@ constexpr WPARAM kEscapeCharacter = 27;
 constexpr int kQuitCodeWindowDestroyed = 0;
 constexpr int kQuitCodeEscapeConfirmed = 1;
 
-// Reports in the window-management form, appending the text of the error that the failing
-// call left behind.
-void ReportLastWindowsError(const char* sentence, const char* caption)
-{
-    ReportWindowError(sentence + LastWindowsErrorText(), caption);
-}
-
 // Keeps the border and caption sizes that Windows chose and makes the client area exactly
 // 800 x 600, with the top-left corner where Windows first put the window.
 bool SizeClientArea(HWND window)
@@ -30,20 +23,20 @@ bool SizeClientArea(HWND window)
     RECT outer{};
     if (!GetWindowRect(window, &outer))
     {
-        ReportLastWindowsError("Windows failed to get the coordinates of the main window: ", nullptr);
+        ReportWindowManagementFailure("Windows failed to get the coordinates of the main window", nullptr);
         return false;
     }
     RECT client{};
     if (!GetClientRect(window, &client))
     {
-        ReportLastWindowsError("Windows failed to get the dimensions of the main window's client area: ", nullptr);
+        ReportWindowManagementFailure("Windows failed to get the dimensions of the main window's client area", nullptr);
         return false;
     }
     const int width = outer.right - outer.left - client.right + kMainWindowClientWidth;
     const int height = outer.bottom - outer.top - client.bottom + kMainWindowClientHeight;
     if (!MoveWindow(window, outer.left, outer.top, width, height, TRUE))
     {
-        ReportLastWindowsError("Windows failed to resize the main window: ", nullptr);
+        ReportWindowManagementFailure("Windows failed to resize the main window", nullptr);
         return false;
     }
     return true;
@@ -82,7 +75,7 @@ ATOM RegisterMainWindowClass(HINSTANCE instance)
     const ATOM atom = RegisterClassExA(&windowClass);
     if (atom == 0)
     {
-        ReportLastWindowsError("Windows failed to register the main window's class: ", "No Main Window Class");
+        ReportWindowManagementFailure("Windows failed to register the main window's class", "No Main Window Class");
     }
     return atom;
 }
@@ -95,7 +88,7 @@ HWND CreateMainWindow(HINSTANCE instance, int showCommand)
                                   instance, nullptr);
     if (window == nullptr)
     {
-        ReportLastWindowsError("Windows failed to create the main window: ", "No Main Window");
+        ReportWindowManagementFailure("Windows failed to create the main window", "No Main Window");
         return nullptr;
     }
 
@@ -103,7 +96,8 @@ HWND CreateMainWindow(HINSTANCE instance, int showCommand)
     {
         if (!DestroyWindow(window))
         {
-            ReportLastWindowsError("Windows failed to destroy the main window after an error in creation: ", nullptr);
+            ReportWindowManagementFailure("Windows failed to destroy the main window after an error in creation",
+                                          nullptr);
         }
         return nullptr;
     }
@@ -120,7 +114,7 @@ bool DestroyMainWindow()
     }
     if (!DestroyWindow(g_mainWindow))
     {
-        ReportLastWindowsError("Windows failed to destroy the main window: ", "Couldn't Destroy Main Window");
+        ReportWindowManagementFailure("Windows failed to destroy the main window", "Couldn't Destroy Main Window");
         return false;
     }
     g_mainWindow = nullptr;
@@ -131,8 +125,8 @@ bool UnregisterMainWindowClass(HINSTANCE instance)
 {
     if (!UnregisterClassA(kMainWindowClassName, instance))
     {
-        ReportLastWindowsError("Windows failed to unregister the main window's class: ",
-                               "Couldn't Unregister Main Window Class");
+        ReportWindowManagementFailure("Windows failed to unregister the main window's class",
+                                      "Couldn't Unregister Main Window Class");
         return false;
     }
     return true;

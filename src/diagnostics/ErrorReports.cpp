@@ -2,29 +2,79 @@
 
 #include <GL/glu.h>
 
+#include <charconv>
+#include <cstring>
+#include <exception>
+
+namespace
+{
+// The text that FormatMessageA allocates, given back with LocalFree on every way out, also when
+// copying it runs out of memory; LocalFree is called even when none was allocated.
+struct SystemText
+{
+    char* text = nullptr;
+
+    SystemText() = default;
+    SystemText(const SystemText&) = delete;
+    SystemText& operator=(const SystemText&) = delete;
+    ~SystemText() { LocalFree(text); }
+};
+
+// The two forms themselves; neither allocates.
+void ShowInRendererForm(const char* text)
+{
+    OutputDebugStringA(text);
+    MessageBoxA(nullptr, text, nullptr, MB_OK);
+}
+
+void ShowInWindowManagementForm(const char* text, const char* caption)
+{
+    MessageBoxA(nullptr, text, caption, MB_ICONERROR);
+}
+
+// Reports the composed text through ReportError, like every report of the renderer, or the
+// sentence alone when the text cannot be composed.
+template <typename Compose> void ReportOrShowSentence(const char* sentence, Compose compose)
+{
+    try
+    {
+        ReportError(compose());
+    }
+    catch (const std::exception&)
+    {
+        ShowInRendererForm(sentence);
+    }
+}
+
+// The system's text is taken before anything else, while the last error is still the failing
+// call's.
+std::string WindowsFailureText(const char* sentence)
+{
+    const std::string systemText = LastWindowsErrorText();
+    return sentence + (": " + systemText);
+}
+} // namespace
+
 void ReportError(std::string text)
 {
-    OutputDebugStringA(text.c_str());
-    MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK);
+    ShowInRendererForm(text.c_str());
 }
 
 void ReportWindowError(const std::string& text, const char* caption)
 {
-    MessageBoxA(nullptr, text.c_str(), caption, MB_ICONERROR);
+    ShowInWindowManagementForm(text.c_str(), caption);
 }
 
 std::string WindowsErrorText(DWORD errorCode)
 {
     // NOTE: with FORMAT_MESSAGE_ALLOCATE_BUFFER the buffer argument is really a pointer to
     // the pointer that receives the system-allocated text.
-    char* buffer = nullptr;
+    SystemText buffer;
     const DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, errorCode, 0, reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
+                       nullptr, errorCode, 0, reinterpret_cast<LPSTR>(&buffer.text), 1, nullptr);
 
-    std::string text = length != 0 ? std::string(buffer, length) : std::string("Unknown Windows Error");
-    LocalFree(buffer);
-    return text;
+    return length != 0 ? std::string(buffer.text, length) : std::string("Unknown Windows Error");
 }
 
 std::string LastWindowsErrorText()
@@ -42,4 +92,61 @@ std::string OpenGlErrorText(GLenum errorCode)
         return "Unknown OpenGL Error " + std::to_string(errorCode);
     }
     return reinterpret_cast<const char*>(text);
+}
+
+void ReportFailure(const char* sentence)
+{
+    ReportOrShowSentence(sentence, [sentence] { return std::string(sentence); });
+}
+
+void ReportWindowsFailure(const char* sentence)
+{
+    ReportOrShowSentence(sentence, [sentence] { return WindowsFailureText(sentence); });
+}
+
+void ReportWindowManagementFailure(const char* sentence, const char* caption)
+{
+    try
+    {
+        ReportWindowError(WindowsFailureText(sentence), caption);
+    }
+    catch (const std::exception&)
+    {
+        ShowInWindowManagementForm(sentence, caption);
+    }
+}
+
+bool ReportIfOpenGlFailed(const char* sentence)
+{
+    const GLenum errorCode = glGetError();
+    if (errorCode == GL_NO_ERROR)
+    {
+        return false;
+    }
+    ReportOrShowSentence(sentence, [&] { return sentence + (": " + OpenGlErrorText(errorCode)); });
+    return true;
+}
+
+void ReportWithLog(const char* sentence, const std::string& log)
+{
+    ReportOrShowSentence(sentence, [&] { return sentence + (":\n" + log); });
+}
+
+void ReportAllocationFailure(std::size_t byteCount, const char* purpose)
+{
+    // Twenty digits hold any size. The text has room for every purpose the renderer names; a
+    // longer one would be cut short rather than overrun the buffer.
+    char count[21] = {};
+    std::to_chars(count, count + sizeof(count) - 1, byteCount);
+    char text[256] = "Failed to allocate ";
+    for (const char* part : {static_cast<const char*>(count), " bytes ", purpose})
+    {
+        std::strncat(text, part, sizeof(text) - 1 - std::strlen(text));
+    }
+    ReportFailure(text);
+}
+
+void DescribeWindowsFailure(std::string* errorMessage, const char* sentence)
+{
+    Describe(errorMessage, [sentence] { return WindowsFailureText(sentence); });
 }

@@ -13,20 +13,26 @@
 #include <ios>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace
 {
-// The transform uniforms that frame rendering sets, looked up in this order after the link.
+// The transform uniforms that frame rendering sets, looked up in this order after the link,
+// with the report of each one's absence.
 struct TransformUniform
 {
     const char* name;
     GLint Effect::*location;
+    const char* missingSentence;
 };
 
 constexpr TransformUniform kTransformUniforms[] = {
-    {"g_transform_localToWorld", &Effect::localToWorldLocation},
-    {"g_transform_worldToView", &Effect::worldToViewLocation},
-    {"g_transform_viewToScreen", &Effect::viewToScreenLocation},
+    {"g_transform_localToWorld", &Effect::localToWorldLocation,
+     "OpenGL failed to find the Uniform g_transform_localToWorld"},
+    {"g_transform_worldToView", &Effect::worldToViewLocation,
+     "OpenGL failed to find the Uniform g_transform_worldToView"},
+    {"g_transform_viewToScreen", &Effect::viewToScreenLocation,
+     "OpenGL failed to find the Uniform g_transform_viewToScreen"},
 };
 
 // Report sentences; a failed OpenGL call adds ": " and the error code's text.
@@ -35,58 +41,14 @@ const char* const kLinkSentence = "OpenGL failed to link the program";
 const char* const kLogLengthSentence = "OpenGL failed to get the length of the program link info";
 const char* const kLogSentence = "OpenGL failed to get link info of the program";
 const char* const kLinkStatusSentence = "OpenGL failed to find out if linking of the program succeeded";
-const char* const kLinkFailurePrefix = "The program failed to link:\n";
-const char* const kMissingUniformPrefix = "OpenGL failed to find the Uniform ";
+// The linker's log follows this one after ":\n".
+const char* const kLinkFailureSentence = "The program failed to link";
 
 struct FreeDeleter
 {
     void operator()(char* block) const { free(block); }
 };
 using HeapBuffer = std::unique_ptr<char, FreeDeleter>;
-
-// Every report goes through ReportError. A report whose text cannot be composed for want of
-// memory goes unshown; the failure still counts, and no exception leaves the loader.
-template <typename ComposeText> void Report(ComposeText composeText)
-{
-    try
-    {
-        ReportError(composeText());
-    }
-    catch (const std::exception&)
-    {
-    }
-}
-
-// Texts are composed only when the caller asked for one; one that cannot be composed for
-// want of memory is left empty.
-template <typename Compose> void Describe(std::string* errorMessage, Compose compose)
-{
-    if (errorMessage == nullptr)
-    {
-        return;
-    }
-    try
-    {
-        *errorMessage = compose();
-    }
-    catch (const std::exception&)
-    {
-        errorMessage->clear();
-    }
-}
-
-// Checks the OpenGL call just made: glGetError right after it, and a non-zero code is
-// reported with the sentence and the code's text.
-bool OpenGlCallFailed(const char* sentence)
-{
-    const GLenum code = glGetError();
-    if (code == GL_NO_ERROR)
-    {
-        return false;
-    }
-    Report([&] { return sentence + (": " + OpenGlErrorText(code)); });
-    return true;
-}
 
 // The NUL-terminated text in a buffer, never read beyond its `capacity` bytes.
 std::string TextIn(const char* buffer, std::size_t capacity)
@@ -103,7 +65,7 @@ bool FetchLinkLog(GLuint program, std::string& log)
 {
     GLint length = 0;
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (OpenGlCallFailed(kLogLengthSentence))
+    if (ReportIfOpenGlFailed(kLogLengthSentence))
     {
         return false;
     }
@@ -116,15 +78,13 @@ bool FetchLinkLog(GLuint program, std::string& log)
     if (!buffer)
     {
         // Nothing may be fetched into a buffer that does not exist.
-        Report(
-            [&]
-            { return "Failed to allocate " + std::to_string(capacity) + " bytes for the link info of the program"; });
+        ReportAllocationFailure(capacity, "for the link info of the program");
         return false;
     }
     buffer.get()[0] = '\0';
 
     glGetProgramInfoLog(program, bufferSize, nullptr, buffer.get());
-    if (OpenGlCallFailed(kLogSentence))
+    if (ReportIfOpenGlFailed(kLogSentence))
     {
         return false;
     }
@@ -135,7 +95,7 @@ bool FetchLinkLog(GLuint program, std::string& log)
     }
     catch (const std::exception&)
     {
-        Report([] { return std::string("Failed to copy the link info of the program"); });
+        ReportFailure("Failed to copy the link info of the program");
         return false;
     }
     return true;
@@ -150,7 +110,7 @@ void LookUpTransformUniforms(Effect& effect)
         effect.*uniform.location = glGetUniformLocation(effect.programId, uniform.name);
         if (effect.*uniform.location == -1)
         {
-            Report([&] { return kMissingUniformPrefix + std::string(uniform.name); });
+            ReportFailure(uniform.missingSentence);
         }
     }
 }
@@ -271,25 +231,26 @@ bool LoadEffect(Effect& effect, const char* effectPath)
 {
     // The name is stored before anything is checked; shut-down deletes whatever it names.
     effect.programId = glCreateProgram();
-    if (OpenGlCallFailed(kCreateProgramSentence))
+    if (ReportIfOpenGlFailed(kCreateProgramSentence))
     {
         return false;
     }
     if (effect.programId == 0)
     {
-        Report([] { return std::string(kCreateProgramSentence); });
+        ReportFailure(kCreateProgramSentence);
         return false;
     }
 
     std::string errorMessage;
     if (!ReadEffectFile(effect, effectPath, &errorMessage))
     {
-        Report([&] { return errorMessage; });
+        // Handed on, not copied, so that showing it needs no memory.
+        ReportError(std::move(errorMessage));
         return false;
     }
 
     glLinkProgram(effect.programId);
-    if (OpenGlCallFailed(kLinkSentence))
+    if (ReportIfOpenGlFailed(kLinkSentence))
     {
         return false;
     }
@@ -302,13 +263,13 @@ bool LoadEffect(Effect& effect, const char* effectPath)
 
     GLint status = GL_FALSE;
     glGetProgramiv(effect.programId, GL_LINK_STATUS, &status);
-    if (OpenGlCallFailed(kLinkStatusSentence))
+    if (ReportIfOpenGlFailed(kLinkStatusSentence))
     {
         return false;
     }
     if (status == GL_FALSE)
     {
-        Report([&] { return kLinkFailurePrefix + log; });
+        ReportWithLog(kLinkFailureSentence, log);
         return false;
     }
     // A program that linked drops its log unseen, warnings and all.

@@ -1,7 +1,8 @@
 #include "graphics/EffectFile.h"
 
+#include "diagnostics/ErrorReports.h"
+
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -20,24 +21,6 @@ std::string UnterminatedPathProblem(const char* pathName, std::size_t start, std
 {
     return "the " + std::string(pathName) + " path, which starts at byte " + std::to_string(start) +
            ", has no terminating NUL byte before the file ends at byte " + std::to_string(size);
-}
-
-// Problems are only described when asked for; a description that cannot be composed for want
-// of memory is left empty rather than let an exception out.
-template <typename Compose> void Describe(std::string* problem, Compose compose)
-{
-    if (problem == nullptr)
-    {
-        return;
-    }
-    try
-    {
-        *problem = compose();
-    }
-    catch (const std::bad_alloc&)
-    {
-        problem->clear();
-    }
 }
 } // namespace
 

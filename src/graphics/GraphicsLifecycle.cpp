@@ -6,7 +6,6 @@
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
 
-#include <new>
 #include <string>
 #include <utility>
 
@@ -18,6 +17,7 @@ Effect g_transparentEffect;
 
 namespace
 {
+// A deletion that fails is reported, its name is cleared all the same, and shut-down goes on.
 const char* const kDeleteProgramSentence = "OpenGL failed to delete the program";
 const char* const kDeleteVertexArraySentence = "OpenGL failed to delete the vertex array";
 
@@ -78,21 +78,6 @@ bool RunStartUpSteps()
     return true;
 }
 
-// Shut-down must go on whatever happens, so a text that cannot be composed for want of memory
-// gives way to the bare sentence, shown in the same form without building a string.
-void ReportFailedDeletion(const char* sentence, GLenum error)
-{
-    try
-    {
-        ReportError(sentence + (": " + OpenGlErrorText(error)));
-    }
-    catch (const std::bad_alloc&)
-    {
-        OutputDebugStringA(sentence);
-        MessageBoxA(nullptr, sentence, nullptr, MB_OK);
-    }
-}
-
 void DeleteProgram(Effect& effect)
 {
     if (effect.programId == 0)
@@ -100,11 +85,7 @@ void DeleteProgram(Effect& effect)
         return;
     }
     glDeleteProgram(effect.programId);
-    const GLenum error = glGetError();
-    if (error != GL_NO_ERROR)
-    {
-        ReportFailedDeletion(kDeleteProgramSentence, error);
-    }
+    ReportIfOpenGlFailed(kDeleteProgramSentence);
     effect.programId = 0;
 }
 
@@ -116,11 +97,7 @@ void DeleteVertexArray(Mesh& mesh)
         return;
     }
     glDeleteVertexArrays(1, &mesh.vertexArrayId);
-    const GLenum error = glGetError();
-    if (error != GL_NO_ERROR)
-    {
-        ReportFailedDeletion(kDeleteVertexArraySentence, error);
-    }
+    ReportIfOpenGlFailed(kDeleteVertexArraySentence);
     mesh.vertexArrayId = 0;
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -30,7 +31,7 @@ using MeshBuildCall = void (*)(MeshBuild& build);
 struct MeshBuildStep
 {
     MeshBuildCall call;
-    const char* failurePrefix;
+    const char* failureSentence;
 };
 
 constexpr GLuint kPositionAttribute = 0;
@@ -56,60 +57,39 @@ GLsizeiptr IndexDataSize(const Mesh& mesh)
 }
 
 // The steps in order; each call is checked with glGetError at once, and the first failure
-// ends the sequence.
+// ends the sequence. A failure is reported as the sentence, ": " and the error code's text.
 const MeshBuildStep kMeshBuildSteps[] = {
     {[](MeshBuild& build) { glGenVertexArrays(1, &build.mesh.vertexArrayId); },
-     "OpenGL failed to get an unused vertex array ID: "},
-    {[](MeshBuild& build) { glBindVertexArray(build.mesh.vertexArrayId); }, "OpenGL failed to bind the vertex array: "},
+     "OpenGL failed to get an unused vertex array ID"},
+    {[](MeshBuild& build) { glBindVertexArray(build.mesh.vertexArrayId); }, "OpenGL failed to bind the vertex array"},
     {[](MeshBuild& build) { glGenBuffers(1, &build.vertexBufferId); },
-     "OpenGL failed to get an unused vertex buffer ID: "},
+     "OpenGL failed to get an unused vertex buffer ID"},
     {[](MeshBuild& build) { glBindBuffer(GL_ARRAY_BUFFER, build.vertexBufferId); },
-     "OpenGL failed to bind the vertex buffer: "},
+     "OpenGL failed to bind the vertex buffer"},
     {[](MeshBuild& build)
      { glBufferData(GL_ARRAY_BUFFER, VertexDataSize(build.mesh), build.vertices, GL_STATIC_DRAW); },
-     "OpenGL failed to allocate the vertex buffer: "},
+     "OpenGL failed to allocate the vertex buffer"},
     {[](MeshBuild&)
      { glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, kVertexStride, OffsetIntoBuffer(0)); },
-     "OpenGL failed to set the POSITION vertex attribute: "},
+     "OpenGL failed to set the POSITION vertex attribute"},
     {[](MeshBuild&) { glEnableVertexAttribArray(kPositionAttribute); },
-     "OpenGL failed to enable the POSITION vertex attribute: "},
+     "OpenGL failed to enable the POSITION vertex attribute"},
     {[](MeshBuild&)
      {
          glVertexAttribPointer(kColorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride,
                                OffsetIntoBuffer(offsetof(Vertex, r)));
      },
-     "OpenGL failed to set the COLOR0 vertex attribute: "},
+     "OpenGL failed to set the COLOR0 vertex attribute"},
     {[](MeshBuild&) { glEnableVertexAttribArray(kColorAttribute); },
-     "OpenGL failed to enable the COLOR0 vertex attribute: "},
-    {[](MeshBuild& build) { glGenBuffers(1, &build.indexBufferId); },
-     "OpenGL failed to get an unused index buffer ID: "},
+     "OpenGL failed to enable the COLOR0 vertex attribute"},
+    {[](MeshBuild& build) { glGenBuffers(1, &build.indexBufferId); }, "OpenGL failed to get an unused index buffer ID"},
     // Bound while the vertex array is bound, so that the vertex array records it.
     {[](MeshBuild& build) { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, build.indexBufferId); },
-     "OpenGL failed to bind the index buffer: "},
+     "OpenGL failed to bind the index buffer"},
     {[](MeshBuild& build)
      { glBufferData(GL_ELEMENT_ARRAY_BUFFER, IndexDataSize(build.mesh), build.indices, GL_STATIC_DRAW); },
-     "OpenGL failed to allocate the index buffer: "},
+     "OpenGL failed to allocate the index buffer"},
 };
-
-// Takes the error of the OpenGL call just made; a non-zero code is reported after the prefix.
-bool OpenGlCallFailed(const char* failurePrefix)
-{
-    const GLenum errorCode = glGetError();
-    if (errorCode == GL_NO_ERROR)
-    {
-        return false;
-    }
-    try
-    {
-        ReportError(failurePrefix + OpenGlErrorText(errorCode));
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Not even the report's text could be allocated. The call still counts as failed, and
-        // the clean-up must still run.
-    }
-    return true;
-}
 
 // Creates the vertex array with its two buffers from data inside the file buffer; the mesh
 // has both counts set. Every failure is reported.
@@ -120,7 +100,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
     for (const MeshBuildStep& step : kMeshBuildSteps)
     {
         step.call(build);
-        if (OpenGlCallFailed(step.failurePrefix))
+        if (ReportIfOpenGlFailed(step.failureSentence))
         {
             succeeded = false;
             break;
@@ -131,7 +111,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
     if (mesh.vertexArrayId != 0)
     {
         glBindVertexArray(0);
-        if (OpenGlCallFailed("OpenGL failed to unbind the vertex array: "))
+        if (ReportIfOpenGlFailed("OpenGL failed to unbind the vertex array"))
         {
             // NOTE: deleting a buffer detaches it from the vertex array that is bound at the
             // time, which would leave the mesh without its data; with the unbind failed, the
@@ -141,7 +121,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
         if (build.vertexBufferId != 0)
         {
             glDeleteBuffers(1, &build.vertexBufferId);
-            if (OpenGlCallFailed("OpenGL failed to delete the vertex buffer: "))
+            if (ReportIfOpenGlFailed("OpenGL failed to delete the vertex buffer"))
             {
                 succeeded = false;
             }
@@ -150,7 +130,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
         if (build.indexBufferId != 0)
         {
             glDeleteBuffers(1, &build.indexBufferId);
-            if (OpenGlCallFailed("\nOpenGL failed to delete the index buffer: "))
+            if (ReportIfOpenGlFailed("\nOpenGL failed to delete the index buffer"))
             {
                 succeeded = false;
             }
@@ -222,7 +202,8 @@ bool LoadMesh(Mesh& mesh, const char* path)
         std::string errorText;
         if (!ReadMeshFile(path, bytes, errorText))
         {
-            ReportError(errorText);
+            // Handed on, not copied, so that showing it needs no memory.
+            ReportError(std::move(errorText));
             return false;
         }
 
@@ -242,8 +223,9 @@ bool LoadMesh(Mesh& mesh, const char* path)
     }
     catch (const std::exception&)
     {
-        // Only a report text can fail to be allocated here: the file buffer's allocation is
-        // reported above, and CreateMeshBuffers throws nothing. No GPU object exists yet.
+        // Only a text about the file can fail to be composed here: the file buffer's allocation
+        // is reported above, and CreateMeshBuffers throws nothing. Those texts are built around
+        // the path, so there is no fixed sentence to show instead. No GPU object exists yet.
         return false;
     }
 }

@@ -3,9 +3,7 @@
 #include "diagnostics/ErrorReports.h"
 
 #include <cstdint>
-#include <new>
 #include <string>
-#include <utility>
 
 #define KRV_DEFINE_OPENGL_FUNCTION_SLOT(returnType, name, parameters) name##Function name = nullptr;
 KRV_OPENGL_FUNCTIONS(KRV_DEFINE_OPENGL_FUNCTION_SLOT)
@@ -53,45 +51,16 @@ PROC GetLibraryFunction(const char* name)
     return address;
 }
 
-void WriteMissingContextMessage(std::string* errorMessage)
-{
-    if (errorMessage == nullptr)
-    {
-        return;
-    }
-    try
-    {
-        *errorMessage = "OpenGL extensions can't be loaded without a current OpenGL context";
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Out of memory: the caller keeps the text it had, and the failure result alone tells
-        // it what happened.
-    }
-}
-
 // The name stands between double quotes; the system's text follows only when the context's
 // lookup gave an error code.
-void WriteMissingFunctionMessage(std::string* errorMessage, const char* name, bool hasErrorCode, DWORD errorCode)
+std::string MissingFunctionText(const char* name, bool hasErrorCode, DWORD errorCode)
 {
-    if (errorMessage == nullptr)
+    std::string text = std::string("Windows failed to find the address of the OpenGL function \"") + name + "\"";
+    if (hasErrorCode)
     {
-        return;
+        text += ": " + WindowsErrorText(errorCode);
     }
-    try
-    {
-        std::string message = std::string("Windows failed to find the address of the OpenGL function \"") + name + "\"";
-        if (hasErrorCode)
-        {
-            message += ": " + WindowsErrorText(errorCode);
-        }
-        *errorMessage = std::move(message);
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Out of memory: the caller keeps the text it had, and the failure result alone tells
-        // it what happened.
-    }
+    return text;
 }
 } // namespace
 
@@ -99,7 +68,8 @@ bool LoadOpenGlFunctions(std::string* errorMessage)
 {
     if (wglGetCurrentContext() == nullptr)
     {
-        WriteMissingContextMessage(errorMessage);
+        Describe(errorMessage,
+                 [] { return std::string("OpenGL extensions can't be loaded without a current OpenGL context"); });
         return false;
     }
 
@@ -133,6 +103,6 @@ PROC GetOpenGlFunction(const char* name, std::string* errorMessage)
         return libraryAddress;
     }
 
-    WriteMissingFunctionMessage(errorMessage, name, hasErrorCode, errorCode);
+    Describe(errorMessage, [&] { return MissingFunctionText(name, hasErrorCode, errorCode); });
     return nullptr;
 }

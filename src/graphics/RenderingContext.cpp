@@ -2,50 +2,12 @@
 
 #include "diagnostics/ErrorReports.h"
 
-#include <new>
-#include <string>
-
 HWND g_renderingWindow = nullptr;
 HDC g_deviceContext = nullptr;
 HGLRC g_renderingContext = nullptr;
 
 namespace
 {
-// Shows the bare sentence in the renderer's form without building a string, for when there is
-// no memory left to compose the full text.
-void ReportSentenceWithoutAllocating(const char* sentence)
-{
-    OutputDebugStringA(sentence);
-    MessageBoxA(nullptr, sentence, nullptr, MB_OK);
-}
-
-// Reports a failure that comes with no error code.
-void ReportFailure(const char* sentence)
-{
-    try
-    {
-        ReportError(sentence);
-    }
-    catch (const std::bad_alloc&)
-    {
-        ReportSentenceWithoutAllocating(sentence);
-    }
-}
-
-// Reports a failed Windows call with the system's text for the error it left behind; call it
-// right after the failing call, before any other call can change the thread's last error.
-void ReportFailedWindowsCall(const char* sentence)
-{
-    try
-    {
-        ReportError(std::string(sentence) + ": " + LastWindowsErrorText());
-    }
-    catch (const std::bad_alloc&)
-    {
-        ReportSentenceWithoutAllocating(sentence);
-    }
-}
-
 // Double-buffered RGBA with a depth buffer on the window itself; every other field, the alpha,
 // accumulation, stencil and auxiliary buffers included, stays zero.
 PIXELFORMATDESCRIPTOR DesiredPixelFormat()
@@ -67,12 +29,12 @@ bool SetDesiredPixelFormat()
     const int format = ChoosePixelFormat(g_deviceContext, &descriptor);
     if (format == 0)
     {
-        ReportFailedWindowsCall("Windows couldn't choose the closest pixel format");
+        ReportWindowsFailure("Windows couldn't choose the closest pixel format");
         return false;
     }
     if (!SetPixelFormat(g_deviceContext, format, &descriptor))
     {
-        ReportFailedWindowsCall("Windows couldn't set the desired pixel format");
+        ReportWindowsFailure("Windows couldn't set the desired pixel format");
         return false;
     }
     return true;
@@ -84,11 +46,11 @@ void ReleaseOpenGlContext()
 {
     if (!wglMakeCurrent(g_deviceContext, nullptr))
     {
-        ReportFailedWindowsCall("Windows failed to unset the current OpenGL rendering context");
+        ReportWindowsFailure("Windows failed to unset the current OpenGL rendering context");
     }
     else if (!wglDeleteContext(g_renderingContext))
     {
-        ReportFailedWindowsCall("Windows failed to delete the OpenGL rendering context");
+        ReportWindowsFailure("Windows failed to delete the OpenGL rendering context");
     }
     g_renderingContext = nullptr;
 }
@@ -112,13 +74,13 @@ bool CreateRenderingContext()
     g_renderingContext = wglCreateContext(g_deviceContext);
     if (g_renderingContext == nullptr)
     {
-        ReportFailedWindowsCall("Windows failed to create an OpenGL rendering context");
+        ReportWindowsFailure("Windows failed to create an OpenGL rendering context");
         return false;
     }
 
     if (!wglMakeCurrent(g_deviceContext, g_renderingContext))
     {
-        ReportFailedWindowsCall("Windows failed to set the current OpenGL rendering context");
+        ReportWindowsFailure("Windows failed to set the current OpenGL rendering context");
         return false;
     }
     return true;

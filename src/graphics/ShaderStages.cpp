@@ -8,37 +8,52 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace
 {
-// The two stages differ only in the shader type they create and in one word of their reports.
+// A stage's shader type and its report sentences, which differ between the two stages in one
+// word. A failed OpenGL call adds ": " and the error code's text to its sentence.
 struct ShaderStage
 {
     GLenum type;
-    const char* word;
+    const char* createShaderSentence;
+    const char* shaderSourceSentence;
+    const char* compileSentence;
+    const char* logLengthSentence;
+    const char* logSentence;
+    const char* compileStatusSentence;
+    // The compiler's log follows this one after ":\n".
+    const char* compileFailureSentence;
+    const char* attachSentence;
+    const char* deleteSentence;
+    // What the log buffer that could not be allocated was for, and the report of a log that
+    // could not be copied.
+    const char* logBufferPurpose;
+    const char* logCopySentence;
 };
 
-constexpr ShaderStage kFragmentStage{GL_FRAGMENT_SHADER, "fragment"};
-constexpr ShaderStage kVertexStage{GL_VERTEX_SHADER, "vertex"};
+// The word is spliced into each sentence when the program is compiled, so that every report
+// names a fixed text. The rows follow the fields of ShaderStage.
+// clang-format off
+#define KRV_SHADER_STAGE(type, word)                                                                                   \
+    ShaderStage{type,                                                                                                  \
+                "OpenGL failed to get an unused " word " shader ID",                                                   \
+                "OpenGL failed to set the " word " shader source code",                                                \
+                "OpenGL failed to compile the " word " shader source code",                                            \
+                "OpenGL failed to get the length of the " word " shader compilation info",                             \
+                "OpenGL failed to get compilation info of the " word " shader source code",                            \
+                "OpenGL failed to find out if compilation of the " word " shader source code succeeded",               \
+                "The " word " shader failed to compile",                                                               \
+                "OpenGL failed to attach the " word " shader to the program",                                          \
+                "OpenGL failed to delete the " word " shader ID",                                                      \
+                "for the compilation info of the " word " shader source code",                                         \
+                "Failed to copy the compilation info of the " word " shader"}
+// clang-format on
 
-// A stage's report sentences, each made of the text before the stage's word and the text
-// after it. A failed OpenGL call adds ": " and the error code's text.
-struct StageSentence
-{
-    const char* before;
-    const char* after;
-};
-
-constexpr StageSentence kCreateShaderSentence{"OpenGL failed to get an unused ", " shader ID"};
-constexpr StageSentence kShaderSourceSentence{"OpenGL failed to set the ", " shader source code"};
-constexpr StageSentence kCompileSentence{"OpenGL failed to compile the ", " shader source code"};
-constexpr StageSentence kLogLengthSentence{"OpenGL failed to get the length of the ", " shader compilation info"};
-constexpr StageSentence kLogSentence{"OpenGL failed to get compilation info of the ", " shader source code"};
-constexpr StageSentence kCompileStatusSentence{"OpenGL failed to find out if compilation of the ",
-                                               " shader source code succeeded"};
-constexpr StageSentence kCompileFailureSentence{"The ", " shader failed to compile:\n"};
-constexpr StageSentence kAttachSentence{"OpenGL failed to attach the ", " shader to the program"};
-constexpr StageSentence kDeleteSentence{"OpenGL failed to delete the ", " shader ID"};
+constexpr ShaderStage kFragmentStage = KRV_SHADER_STAGE(GL_FRAGMENT_SHADER, "fragment");
+constexpr ShaderStage kVertexStage = KRV_SHADER_STAGE(GL_VERTEX_SHADER, "vertex");
+#undef KRV_SHADER_STAGE
 
 const char* const kNoCompilerText =
     "Compiling shaders at run-time isn't supported on this implementation (this should never happen)";
@@ -52,30 +67,6 @@ struct FreeDeleter
 };
 using HeapBuffer = std::unique_ptr<char, FreeDeleter>;
 
-// Texts are composed only when the caller asked for one. A text that cannot be composed for
-// want of memory is left empty: no exception leaves the reader.
-template <typename Compose> void Describe(std::string* errorMessage, Compose compose)
-{
-    if (errorMessage == nullptr)
-    {
-        return;
-    }
-    try
-    {
-        *errorMessage = compose();
-    }
-    catch (const std::exception&)
-    {
-        errorMessage->clear();
-    }
-}
-
-// Describes the failure of the Windows call just made, with the system's text for it.
-void DescribeWindowsFailure(std::string* errorMessage, const char* sentence)
-{
-    Describe(errorMessage, [sentence] { return sentence + LastWindowsErrorText(); });
-}
-
 // Steps 3 to 6 of the read, on an opened file: size, buffer, one read, terminator. What was
 // allocated stays in `source`.
 bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_t& size, std::string* errorMessage)
@@ -83,7 +74,7 @@ bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_
     LARGE_INTEGER fileSize{};
     if (!GetFileSizeEx(file, &fileSize))
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to get the size of shader: ");
+        DescribeWindowsFailure(errorMessage, "Windows failed to get the size of shader");
         return false;
     }
 
@@ -114,44 +105,13 @@ bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_
     DWORD bytesRead = 0;
     if (!ReadFile(file, source, size, &bytesRead, nullptr))
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to read the contents of shader: ");
+        DescribeWindowsFailure(errorMessage, "Windows failed to read the contents of shader");
         free(source);
         source = nullptr;
         return false;
     }
 
     source[size - 1] = '\0';
-    return true;
-}
-
-std::string Compose(const StageSentence& sentence, const ShaderStage& stage)
-{
-    return sentence.before + std::string(stage.word) + sentence.after;
-}
-
-// Every report goes through ReportError. A report whose text cannot be composed for want of
-// memory goes unshown; the failure still counts, and no exception leaves the loader.
-template <typename ComposeText> void Report(ComposeText composeText)
-{
-    try
-    {
-        ReportError(composeText());
-    }
-    catch (const std::exception&)
-    {
-    }
-}
-
-// Checks the OpenGL call just made: glGetError right after it, and a non-zero code is
-// reported with the sentence and the code's text.
-bool OpenGlCallFailed(const StageSentence& sentence, const ShaderStage& stage)
-{
-    const GLenum code = glGetError();
-    if (code == GL_NO_ERROR)
-    {
-        return false;
-    }
-    Report([&] { return Compose(sentence, stage) + ": " + OpenGlErrorText(code); });
     return true;
 }
 
@@ -170,7 +130,7 @@ bool FetchCompileLog(const ShaderStage& stage, GLuint shader, std::string& log)
 {
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (OpenGlCallFailed(kLogLengthSentence, stage))
+    if (ReportIfOpenGlFailed(stage.logLengthSentence))
     {
         return false;
     }
@@ -183,18 +143,13 @@ bool FetchCompileLog(const ShaderStage& stage, GLuint shader, std::string& log)
     if (!buffer)
     {
         // Nothing may be fetched into a buffer that does not exist.
-        Report(
-            [&]
-            {
-                return "Failed to allocate " + std::to_string(capacity) + " bytes for the compilation info of the " +
-                       stage.word + " shader source code";
-            });
+        ReportAllocationFailure(capacity, stage.logBufferPurpose);
         return false;
     }
     buffer.get()[0] = '\0';
 
     glGetShaderInfoLog(shader, bufferSize, nullptr, buffer.get());
-    if (OpenGlCallFailed(kLogSentence, stage))
+    if (ReportIfOpenGlFailed(stage.logSentence))
     {
         return false;
     }
@@ -205,7 +160,7 @@ bool FetchCompileLog(const ShaderStage& stage, GLuint shader, std::string& log)
     }
     catch (const std::exception&)
     {
-        Report([&] { return "Failed to copy the compilation info of the " + std::string(stage.word) + " shader"; });
+        ReportFailure(stage.logCopySentence);
         return false;
     }
     return true;
@@ -219,31 +174,32 @@ bool BuildShader(const ShaderStage& stage, const Effect& effect, const char* pat
     std::uint32_t size = 0;
     if (!ReadShaderSource(path, source, size, &errorMessage))
     {
-        Report([&] { return errorMessage; });
+        // Handed on, not copied, so that showing it needs no memory.
+        ReportError(std::move(errorMessage));
         return false;
     }
 
     shader = glCreateShader(stage.type);
-    if (OpenGlCallFailed(kCreateShaderSentence, stage))
+    if (ReportIfOpenGlFailed(stage.createShaderSentence))
     {
         return false;
     }
     if (shader == 0)
     {
-        Report([&] { return Compose(kCreateShaderSentence, stage); });
+        ReportFailure(stage.createShaderSentence);
         return false;
     }
 
     // One NUL-terminated string, so no array of lengths.
     const GLchar* const sources[] = {source};
     glShaderSource(shader, 1, sources, nullptr);
-    if (OpenGlCallFailed(kShaderSourceSentence, stage))
+    if (ReportIfOpenGlFailed(stage.shaderSourceSentence))
     {
         return false;
     }
 
     glCompileShader(shader);
-    if (OpenGlCallFailed(kCompileSentence, stage))
+    if (ReportIfOpenGlFailed(stage.compileSentence))
     {
         return false;
     }
@@ -256,19 +212,19 @@ bool BuildShader(const ShaderStage& stage, const Effect& effect, const char* pat
 
     GLint status = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (OpenGlCallFailed(kCompileStatusSentence, stage))
+    if (ReportIfOpenGlFailed(stage.compileStatusSentence))
     {
         return false;
     }
     if (status == GL_FALSE)
     {
-        Report([&] { return Compose(kCompileFailureSentence, stage) + log; });
+        ReportWithLog(stage.compileFailureSentence, log);
         return false;
     }
     // A shader that compiled drops its log unseen, warnings and all.
 
     glAttachShader(effect.programId, shader);
-    return !OpenGlCallFailed(kAttachSentence, stage);
+    return !ReportIfOpenGlFailed(stage.attachSentence);
 }
 
 bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char* path)
@@ -280,7 +236,7 @@ bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char*
     glGetBooleanv(GL_SHADER_COMPILER, &canCompile);
     if (canCompile == GL_FALSE)
     {
-        Report([] { return std::string(kNoCompilerText); });
+        ReportFailure(kNoCompilerText);
         return false;
     }
 
@@ -293,7 +249,7 @@ bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char*
     if (shader != 0)
     {
         glDeleteShader(shader);
-        OpenGlCallFailed(kDeleteSentence, stage);
+        ReportIfOpenGlFailed(stage.deleteSentence);
     }
     free(source);
     return attached;
@@ -309,7 +265,7 @@ bool ReadShaderSource(const char* path, char*& source, std::uint32_t& size, std:
     if (file == INVALID_HANDLE_VALUE)
     {
         // Nothing was opened, so nothing is closed.
-        DescribeWindowsFailure(errorMessage, "Windows failed to open the shader file: ");
+        DescribeWindowsFailure(errorMessage, "Windows failed to open the shader file");
         return false;
     }
 
@@ -321,7 +277,7 @@ bool ReadShaderSource(const char* path, char*& source, std::uint32_t& size, std:
     const bool closed = CloseHandle(file) != FALSE;
     if (!closed && read)
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to close the shader file handle: ");
+        DescribeWindowsFailure(errorMessage, "Windows failed to close the shader file handle");
         return false;
     }
     return read;

@@ -31,18 +31,6 @@ bool FillRenderList()
         return false;
     }
 }
-
-void ReportRenderListFailure()
-{
-    try
-    {
-        ReportError("There is not enough memory for the render list");
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Not even the report's text fits; the empty list still keeps every frame empty.
-    }
-}
 } // namespace
 
 void BuildScene(const Mesh& torusMesh, const Mesh& floorMesh, const Mesh& transparentObjectMesh,
@@ -50,7 +38,7 @@ void BuildScene(const Mesh& torusMesh, const Mesh& floorMesh, const Mesh& transp
 {
     if (!FillRenderList())
     {
-        ReportRenderListFailure();
+        ReportFailure("There is not enough memory for the render list");
     }
 
     g_transparentObject.mesh = transparentObjectMesh;

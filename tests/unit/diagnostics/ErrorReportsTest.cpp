@@ -1,12 +1,21 @@
 #include "diagnostics/ErrorReports.h"
 
 #include "FakePlatform.h"
+#include "support/AllocationFailures.h"
 
 #include <GL/glu.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 namespace
 {
@@ -102,6 +111,17 @@ TEST_F(ErrorReportsTest, AFailingFormatMessageIsAnUnknownWindowsError)
     EXPECT_EQ(WindowsErrorText(ERROR_FILE_NOT_FOUND), "Unknown Windows Error");
 }
 
+TEST_F(ErrorReportsTest, TheSystemTextIsGivenBackAlsoWhenItsCopyFindsNoMemory)
+{
+    fake::On("FormatMessageA").ThenRuns(FailNextAllocation);
+
+    EXPECT_THROW(WindowsErrorText(ERROR_FILE_NOT_FOUND), std::bad_alloc);
+
+    EXPECT_FALSE(AllocationFailureIsPending()) << "the copy was the allocation that failed";
+    ASSERT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree"));
+    EXPECT_NE(fake::Calls()[1].Argument(0), 0) << "the system's buffer is given back";
+}
+
 TEST_F(ErrorReportsTest, LastWindowsErrorTextTakesTheThreadsLastErrorIncludingZero)
 {
     for (DWORD code : {DWORD{ERROR_INVALID_WINDOW_HANDLE}, DWORD{0}})
@@ -117,6 +137,292 @@ TEST_F(ErrorReportsTest, OpenGlErrorTextIsWhatGluSaysForTheCode)
          {GLenum{GL_INVALID_ENUM}, GLenum{GL_INVALID_VALUE}, GLenum{GL_INVALID_OPERATION}, GLenum{GL_OUT_OF_MEMORY}})
     {
         EXPECT_EQ(OpenGlErrorText(code), reinterpret_cast<const char*>(gluErrorString(code))) << "code " << code;
+    }
+}
+
+// The helpers that compose and report, in the renderer form.
+
+const std::string kLinkLog = "error: vertex output v_colour not read by the fragment shader";
+constexpr std::size_t kLargestSize = std::numeric_limits<std::size_t>::max();
+
+std::string GluText(GLenum code)
+{
+    return reinterpret_cast<const char*>(gluErrorString(code));
+}
+
+// One report in the renderer form: the text on the debugger output, then in a plain box with no
+// owner and no caption.
+void ExpectRendererReport(const std::string& text)
+{
+    EXPECT_THAT(fake::DebuggerOutput(), ElementsAre(text));
+    const std::vector<fake::MessageBoxCall> boxes = fake::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, 0);
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_FALSE(boxes[0].caption.has_value());
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
+}
+
+const std::vector<std::string> kReportCalls = {"OutputDebugStringA", "MessageBoxA"};
+const std::vector<std::string> kReportWithSystemTextCalls = {"FormatMessageA", "LocalFree", "OutputDebugStringA",
+                                                             "MessageBoxA"};
+
+struct RendererReportCase
+{
+    const char* name;
+    std::function<void()> report;
+    // Built when the test runs, since the system's texts are asked for then.
+    std::function<std::string()> expectedText;
+    std::vector<std::string> expectedCalls;
+};
+
+class RendererReportTest : public ::testing::TestWithParam<RendererReportCase>
+{
+protected:
+    void SetUp() override { fake::Reset(); }
+};
+
+TEST_P(RendererReportTest, ShowsItsTextOnTheDebuggerOutputThenInAPlainBox)
+{
+    GetParam().report();
+
+    EXPECT_THAT(fake::CallNames(), ElementsAreArray(GetParam().expectedCalls));
+    ExpectRendererReport(GetParam().expectedText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ErrorReports, RendererReportTest,
+    ::testing::Values(
+        RendererReportCase{"FailureWithoutCode", [] { ReportFailure("Windows failed to get the device context"); },
+                           [] { return std::string("Windows failed to get the device context"); }, kReportCalls},
+        RendererReportCase{
+            "WindowsFailure",
+            []
+            {
+                SetLastError(ERROR_INVALID_HANDLE);
+                ReportWindowsFailure("Windows couldn't set the desired pixel format");
+            },
+            [] { return "Windows couldn't set the desired pixel format: " + SystemText(ERROR_INVALID_HANDLE); },
+            kReportWithSystemTextCalls},
+        // A failing call that set no error code is reported with the system's text for code 0.
+        RendererReportCase{"WindowsFailureThatSetNoCode",
+                           []
+                           {
+                               SetLastError(0);
+                               ReportWindowsFailure("Windows failed to delete the OpenGL rendering context");
+                           },
+                           [] { return "Windows failed to delete the OpenGL rendering context: " + SystemText(0); },
+                           kReportWithSystemTextCalls},
+        // glGetError is asked once, right away, and its code's text follows the sentence.
+        RendererReportCase{"OpenGlFailure",
+                           []
+                           {
+                               fake::On("glGetError").Returns({GL_INVALID_OPERATION});
+                               EXPECT_TRUE(ReportIfOpenGlFailed("OpenGL failed to bind the vertex array"));
+                           },
+                           [] { return "OpenGL failed to bind the vertex array: " + GluText(GL_INVALID_OPERATION); },
+                           {"glGetError", "OutputDebugStringA", "MessageBoxA"}},
+        RendererReportCase{"FailureWithLog", [] { ReportWithLog("The program failed to link", kLinkLog); },
+                           [] { return "The program failed to link:\n" + kLinkLog; }, kReportCalls},
+        // An empty log still gets its line feed.
+        RendererReportCase{"FailureWithEmptyLog", [] { ReportWithLog("The vertex shader failed to compile", ""); },
+                           [] { return std::string("The vertex shader failed to compile:\n"); }, kReportCalls},
+        RendererReportCase{"AllocationFailure", [] { ReportAllocationFailure(19, "for the link info of the program"); },
+                           [] { return std::string("Failed to allocate 19 bytes for the link info of the program"); },
+                           kReportCalls},
+        RendererReportCase{
+            "AllocationFailureOfTheLargestSize",
+            [] { ReportAllocationFailure(kLargestSize, "for the compilation info"); },
+            [] { return "Failed to allocate " + std::to_string(kLargestSize) + " bytes for the compilation info"; },
+            kReportCalls}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ErrorReportsTest, AnAllocationFailureWithAnOverlongPurposeIsCutShortNotOverrun)
+{
+    const std::string purpose(400, 'x');
+
+    ReportAllocationFailure(7, purpose.c_str());
+
+    const std::string expected = ("Failed to allocate 7 bytes " + purpose).substr(0, 255);
+    EXPECT_THAT(fake::DebuggerOutput(), ElementsAre(expected));
+}
+
+// The main window's reports: an error-icon box with its caption, and nothing on the debugger
+// output.
+void ExpectWindowManagementReport(const std::string& text, const char* caption)
+{
+    EXPECT_THAT(fake::DebuggerOutput(), ::testing::IsEmpty());
+    const std::vector<fake::MessageBoxCall> boxes = fake::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, 0);
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(boxes[0].caption, caption == nullptr ? std::nullopt : std::optional<std::string>(caption));
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
+}
+
+TEST_F(ErrorReportsTest, AWindowManagementFailureShowsTheSystemTextInAnErrorBoxWithItsCaption)
+{
+    for (const char* caption : {"No Main Window", static_cast<const char*>(nullptr)})
+    {
+        SCOPED_TRACE(caption == nullptr ? "no caption" : caption);
+        fake::Reset();
+        SetLastError(ERROR_INVALID_HANDLE);
+
+        ReportWindowManagementFailure("Windows failed to create the main window", caption);
+
+        EXPECT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree", "MessageBoxA"));
+        ExpectWindowManagementReport("Windows failed to create the main window: " + SystemText(ERROR_INVALID_HANDLE),
+                                     caption);
+    }
+}
+
+TEST_F(ErrorReportsTest, AWindowManagementFailureWhoseTextFindsNoMemoryShowsTheSentenceAlone)
+{
+    ASSERT_GT(SystemText(ERROR_FILE_NOT_FOUND).size(), std::string().capacity());
+    // The copy of the system's text, then the composition of the report.
+    for (const char* failingAfter : {"FormatMessageA", "LocalFree"})
+    {
+        SCOPED_TRACE(failingAfter);
+        fake::Reset();
+        fake::On(failingAfter).ThenRuns(FailNextAllocation);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+
+        EXPECT_NO_THROW(ReportWindowManagementFailure("Windows failed to resize the main window", nullptr));
+
+        EXPECT_FALSE(AllocationFailureIsPending()) << "the planned allocation did fail";
+        ExpectWindowManagementReport("Windows failed to resize the main window", nullptr);
+    }
+}
+
+TEST_F(ErrorReportsTest, AnOpenGlCallWithoutErrorIsNotReported)
+{
+    EXPECT_FALSE(ReportIfOpenGlFailed("OpenGL failed to bind the vertex array"));
+
+    EXPECT_THAT(fake::CallNames(), ElementsAre("glGetError"));
+}
+
+// Whichever allocation of a report fails, the sentence alone is shown in the same form, and no
+// exception leaves the helper.
+struct OutOfMemoryCase
+{
+    const char* name;
+    // Plans the failure of the allocation named in `name`.
+    std::function<void()> planFailure;
+    std::function<void()> report;
+    const char* sentence;
+};
+
+const DWORD kLongTextCode = ERROR_FILE_NOT_FOUND;
+
+class ReportOutOfMemoryTest : public ::testing::TestWithParam<OutOfMemoryCase>
+{
+protected:
+    void SetUp() override { fake::Reset(); }
+    void TearDown() override { StopFailingAllocations(); }
+};
+
+TEST_P(ReportOutOfMemoryTest, ShowsTheSentenceAloneInTheSameForm)
+{
+    // The copy of the system's text allocates only when it is longer than a string holds inline.
+    ASSERT_GT(SystemText(kLongTextCode).size(), std::string().capacity());
+    SetLastError(kLongTextCode);
+    GetParam().planFailure();
+
+    EXPECT_NO_THROW(GetParam().report());
+
+    EXPECT_FALSE(AllocationFailureIsPending()) << "the planned allocation did fail";
+    ExpectRendererReport(GetParam().sentence);
+}
+
+const char* const kWindowsSentence = "Windows failed to create an OpenGL rendering context";
+
+INSTANTIATE_TEST_SUITE_P(
+    ErrorReports, ReportOutOfMemoryTest,
+    ::testing::Values(
+        OutOfMemoryCase{"FailureTextCopy", FailNextAllocation,
+                        [] { ReportFailure("There is not enough memory for the render list"); },
+                        "There is not enough memory for the render list"},
+        OutOfMemoryCase{"WindowsSystemTextCopy", [] { fake::On("FormatMessageA").ThenRuns(FailNextAllocation); },
+                        [] { ReportWindowsFailure(kWindowsSentence); }, kWindowsSentence},
+        // Once the system's text has been given back, the next allocation composes the report.
+        OutOfMemoryCase{"WindowsTextComposition", [] { fake::On("LocalFree").ThenRuns(FailNextAllocation); },
+                        [] { ReportWindowsFailure(kWindowsSentence); }, kWindowsSentence},
+        OutOfMemoryCase{"OpenGlErrorTextCopy",
+                        [] { fake::On("glGetError").Returns({GL_INVALID_OPERATION}).ThenRuns(FailNextAllocation); },
+                        [] { EXPECT_TRUE(ReportIfOpenGlFailed("OpenGL failed to delete the program")); },
+                        "OpenGL failed to delete the program"},
+        OutOfMemoryCase{"LogTextComposition", FailNextAllocation,
+                        [] { ReportWithLog("The program failed to link", kLinkLog); }, "The program failed to link"},
+        // The allocation text needs no memory of its own, so it is shown whole.
+        OutOfMemoryCase{"AllocationFailureTextCopy", FailNextAllocation,
+                        [] { ReportAllocationFailure(19, "for the link info of the program"); },
+                        "Failed to allocate 19 bytes for the link info of the program"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The texts handed back instead of reported.
+
+TEST_F(ErrorReportsTest, DescribeComposesOnlyWhenATextIsWanted)
+{
+    int compositions = 0;
+    const auto compose = [&compositions]
+    {
+        ++compositions;
+        return std::string("the file is empty");
+    };
+    std::string problem = "earlier text";
+
+    Describe(nullptr, compose);
+    EXPECT_EQ(compositions, 0);
+
+    Describe(&problem, compose);
+    EXPECT_EQ(compositions, 1);
+    EXPECT_EQ(problem, "the file is empty");
+}
+
+TEST_F(ErrorReportsTest, DescribeKeepsTheEarlierTextWhenTheNewOneFindsNoMemory)
+{
+    std::string problem = "earlier text";
+    FailNextAllocation();
+
+    EXPECT_NO_THROW(Describe(&problem, [] { return std::string("the render-state byte is missing"); }));
+
+    EXPECT_FALSE(AllocationFailureIsPending()) << "the composition was the allocation that failed";
+    EXPECT_EQ(problem, "earlier text");
+}
+
+TEST_F(ErrorReportsTest, DescribeWindowsFailureGivesTheSentenceAndTheSystemText)
+{
+    std::string errorMessage;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+
+    DescribeWindowsFailure(&errorMessage, "Windows failed to open the shader file");
+
+    EXPECT_EQ(errorMessage, "Windows failed to open the shader file: " + SystemText(ERROR_FILE_NOT_FOUND));
+    EXPECT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree")) << "nothing is reported";
+}
+
+TEST_F(ErrorReportsTest, DescribeWindowsFailureAsksTheSystemNothingWhenNoTextIsWanted)
+{
+    DescribeWindowsFailure(nullptr, "Windows failed to open the shader file");
+
+    EXPECT_THAT(fake::CallNames(), ::testing::IsEmpty());
+}
+
+TEST_F(ErrorReportsTest, DescribeWindowsFailureKeepsTheEarlierTextWhenTheNewOneFindsNoMemory)
+{
+    ASSERT_GT(SystemText(ERROR_FILE_NOT_FOUND).size(), std::string().capacity());
+    for (const char* failingAfter : {"FormatMessageA", "LocalFree"})
+    {
+        SCOPED_TRACE(failingAfter);
+        fake::Reset();
+        std::string errorMessage = "earlier text";
+        fake::On(failingAfter).ThenRuns(FailNextAllocation);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+
+        EXPECT_NO_THROW(DescribeWindowsFailure(&errorMessage, "Windows failed to read the contents of shader"));
+
+        EXPECT_FALSE(AllocationFailureIsPending()) << "the planned allocation did fail";
+        EXPECT_EQ(errorMessage, "earlier text");
     }
 }
 } // namespace
