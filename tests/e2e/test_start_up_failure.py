@@ -1,0 +1,76 @@
+"""A failed graphics start-up: with data/floor.mesh missing the program reports it on the debugger
+output and in a plain message box, opens its window all the same and draws nothing in it, and
+closing the window ends it with exit code 0."""
+
+import time
+import unittest
+
+import harness
+import scene_view
+
+MISSING_FLOOR_REPORT = 'The mesh file "data/floor.mesh" couldn\'t be opened for reading'
+
+# How long the program runs its (empty) frames before the window is looked at again.
+RUNNING_SECONDS = 2.0
+
+
+class MissingFloorMeshTest(harness.ProgramTestCase):
+    def start_without_the_floor_mesh(self) -> harness.ProgramSession:
+        work = self.temporary_folder()
+        (harness.copy_program_data(work) / "floor.mesh").unlink()
+        return self.start_program(work)
+
+    def test_the_report_is_shown_once_and_closing_the_window_ends_with_0(self):
+        session = self.start_without_the_floor_mesh()
+        box = session.wait_for_message_box(harness.UNTITLED_MESSAGE_BOX_TITLE)
+        self.assertEqual(session.program.debugger_output(), [harness.DebugString(MISSING_FLOOR_REPORT, True)])
+        self.assertEqual(box.text, MISSING_FLOOR_REPORT)
+        self.assertEqual([button.label for button in box.buttons], ["OK"])
+        self.assertIsNone(box.owner, "the report's box has an owner")
+        self.assertNoIcon(session.screenshot("report"), box.icon.rect)
+
+        session.click_message_box_button(box, "OK")
+        time.sleep(RUNNING_SECONDS)
+        self.assertTrue(session.program.is_running(), "the program ended after the report")
+        self.assertIsNone(session.probe.dialog(), "a second message box opened")
+        self.assertTrue(session.display.is_viewable(session.main_window))
+        self.assertEqual(session.main_window_info().client_rect, harness.Rect(0, 0, 800, 600))
+
+        session.press_keys("alt+F4")
+        self.assertEqual(session.wait_for_exit(), 0)
+        # Shutting down again at the end reports nothing more.
+        self.assertEqual(session.program.debugger_output(), [harness.DebugString(MISSING_FLOOR_REPORT, True)])
+
+    def test_the_window_stays_black(self):
+        session = self.start_without_the_floor_mesh()
+        session.answer_message_box(harness.UNTITLED_MESSAGE_BOX_TITLE, "OK")
+        area = session.client_area_on_screen()
+        for look in range(2):
+            time.sleep(RUNNING_SECONDS)
+            view = scene_view.look(session, f"after-report-{look}", area)
+            colours = view.colour_counts()
+            not_black = sum(count for colour, count in colours.items() if colour != scene_view.BLACK)
+            with self.subTest(look=look):
+                self.assertEqual(
+                    not_black,
+                    0,
+                    f"{not_black} of {area.width * area.height} pixels are not black; most common colours "
+                    f"{colours.most_common(3)}; the desktop colour here is {self.desktop_colour(session)}",
+                )
+
+    def assertNoIcon(self, shot: harness.Image, area: harness.Rect) -> None:
+        # Wine's icons are a blue disc (question, information), a red one (error) and a yellow
+        # triangle (warning); without one, the box's grey background and its black text, which
+        # starts there, show in that place.
+        coloured = shot.count_pixels(area, lambda colour: scene_view.spread(colour) > 40)
+        self.assertEqual(coloured, 0, f"{coloured} coloured pixels of an icon at {area}")
+
+    @staticmethod
+    def desktop_colour(session: harness.ProgramSession) -> str:
+        """The system colour COLOR_BACKGROUND as Wine's registry holds it, for the failure text."""
+        answer = session.wine.run("reg", "query", r"HKCU\Control Panel\Colors", "/v", "Background")
+        return " ".join(answer.stdout.split()[-3:]) if answer.returncode == 0 else "unknown"
+
+
+if __name__ == "__main__":
+    unittest.main()
