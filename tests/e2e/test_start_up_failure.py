@@ -27,7 +27,7 @@ class MissingFloorMeshTest(harness.ProgramTestCase):
         self.assertEqual(box.text, MISSING_FLOOR_REPORT)
         self.assertEqual([button.label for button in box.buttons], ["OK"])
         self.assertIsNone(box.owner, "the report's box has an owner")
-        self.assertNoIcon(session.screenshot("report"), box.icon.rect)
+        self.assertNoIcon(self.painted_box(session, box), box.icon.rect)
 
         session.click_message_box_button(box, "OK")
         time.sleep(RUNNING_SECONDS)
@@ -57,6 +57,23 @@ class MissingFloorMeshTest(harness.ProgramTestCase):
                     f"{not_black} of {area.width * area.height} pixels are not black; most common colours "
                     f"{colours.most_common(3)}; the desktop colour here is {self.desktop_colour(session)}",
                 )
+
+    @staticmethod
+    def painted_box(session: harness.ProgramSession, box: harness.DialogInfo) -> harness.Image:
+        """A screenshot once the box has been painted: its face shows at its client area's corner,
+        and it looks the same in two screenshots in a row."""
+        left, top = box.window.client_origin
+        shots = iter(range(1_000_000))
+        last = {"pixels": None}
+
+        def painted():
+            shot = session.screenshot(f"report-{next(shots)}")
+            face = shot.pixel(left + 2, top + 2)
+            pixels = [colour for _, _, colour in shot.pixels(box.window.window_rect)]
+            same, last["pixels"] = pixels == last["pixels"], pixels
+            return shot if same and min(face) >= 200 and scene_view.spread(face) <= 8 else None
+
+        return harness.wait_until(painted, timeout=20.0, what="the report's box to be painted", interval=0.3)
 
     def assertNoIcon(self, shot: harness.Image, area: harness.Rect) -> None:
         # Wine's icons are a blue disc (question, information), a red one (error) and a yellow
