@@ -143,17 +143,25 @@ class ControlsTest(harness.ProgramTestCase):
             seen.append(now)
             if now is None or self.fills_the_picture(now, view) or now.width >= FORWARD_GROWTH * start.width:
                 break
+        self.assertCameraCameForward(before, view, seen)
 
+    def assertCameraCameForward(self, before: scene_view.ClientView, view: scene_view.ClientView, seen) -> None:
+        """`seen` holds the torus's extent at the start and after each tap, the last in `view`."""
+        start, now = seen[0], seen[-1]
         widths = [extent.width if extent else None for extent in seen]
         if now is None:
-            # The camera went past the torus (and out of the box): the floor's far edge, seen
-            # from nearer, lies lower in the picture.
+            # The camera went past the torus (and out of the box, whose inside is culled): the
+            # floor's far edge, seen from nearer, lies lower in the picture; or, less than 1.7
+            # before that edge (30 degrees below the view's middle) or beyond it, nothing is in
+            # front of the camera at all.
             column = 200
-            edge_before = before.first_along_column(column, range(area.height), scene_view.is_lit)
-            edge_now = view.first_along_column(column, range(area.height), scene_view.is_lit)
+            edge_before = before.first_along_column(column, range(before.height), scene_view.is_lit)
+            edge_now = view.first_along_column(column, range(view.height), scene_view.is_lit)
             self.assertLessEqual(abs(edge_before - FLOOR_FAR_EDGE_ROW), 1, "the floor's far edge at the start")
-            self.assertIsNotNone(edge_now, "no torus and no floor: the camera left the floor")
-            self.assertGreater(edge_now, edge_before + 5, f"the torus has gone, widths {widths}")
+            if edge_now is None:
+                self.assertIsNone(view.extent(scene_view.is_lit), f"the torus has gone, widths {widths}")
+            else:
+                self.assertGreater(edge_now, edge_before + 5, f"the torus has gone, widths {widths}")
         elif self.fills_the_picture(now, view):
             self.assertGreater(now.count, 2 * start.count, f"the torus reaches the border, widths {widths}")
         else:
