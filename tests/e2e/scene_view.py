@@ -1,7 +1,7 @@
 """Looking at the program's client area in screenshots: what the scene tests measure.
 
-The background is cleared to exact black; the floor and the transparent object are greys and a
-pale blue of little saturation, so strongly saturated pixels belong to the torus alone.
+The background is cleared to exact black; the floor and the transparent object show greys and a
+faint pale blue of little saturation, so strongly saturated pixels belong to the torus alone.
 """
 
 import collections
@@ -20,9 +20,10 @@ BOX_ALPHA = 97 / 255  # the alpha byte of every vertex of the transparent object
 FLOOR_FIRST_COLOUR = (0.50, 0.51, 0.55)
 FLOOR_SECOND_COLOUR = (0.29, 0.30, 0.34)
 
-# The torus's colours have a saturation of 0.8 and keep a spread of well over 60 between their
-# largest and smallest channel even where the box tints them; the floor's greys, and the box's
-# pale blue at its alpha over the background or the floor, stay below 40.
+# The torus's colours have a saturation of 0.8: over most of it, also where the box tints it,
+# their largest and smallest channels lie 60 or more apart (less only in its deepest shade). The
+# floor's greys, and the box's pale blue at its alpha over the background or the floor, stay
+# below 40.
 TORUS_SPREAD = 60
 
 # Before the first frame the window shows its class's background brush; every frame starts by

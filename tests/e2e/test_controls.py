@@ -5,7 +5,7 @@ camera forward, so that the torus grows.
 The frame rate is not fixed, so distances are checked for their direction and rough size only.
 Sideways speeds are per second: the distance is the speed times the time the key was down, which
 the program sees only roughly as long as the test held it. W moves the camera a fixed 0.3 per
-frame, hundreds of frames a second: it is tapped, not held.
+frame, at a hundred frames a second or (with little to draw) many more: it is tapped, not held.
 """
 
 import time
@@ -59,7 +59,7 @@ def landmarks(view: scene_view.ClientView) -> Dict[str, Optional[float]]:
     }
 
 
-def shift_per_unit(camera_x: float) -> Dict[str, float]:
+def shift_when_the_camera_moves(camera_x: float) -> Dict[str, float]:
     """How far (pixels) each landmark moves on screen when the camera moves `camera_x` units
     sideways, or the torus moves -`camera_x`, from the geometry."""
     moved = (geometry.CAMERA_START[0] + camera_x, geometry.CAMERA_START[1], geometry.CAMERA_START[2])
@@ -96,8 +96,8 @@ class ControlsTest(harness.ProgramTestCase):
         after = scene_view.look(session, "after-right", area)
 
         start, end = landmarks(before), landmarks(after)
-        self.assertIsNotNone(end["torus"], "the torus has gone")
-        units = (end["torus"] - start["torus"]) / shift_per_unit(-1.0)["torus"]
+        self.assertNotIn(None, end.values(), f"a landmark has gone: {end}")
+        units = (end["torus"] - start["torus"]) / shift_when_the_camera_moves(-1.0)["torus"]
         self.assertDistance(units, geometry.TORUS_SPEED, took, "the torus")
         self.assertLessEqual(abs(end["torus top"] - start["torus top"]), STILL_TOLERANCE, f"{start} -> {end}")
         for name in ("box", "floor"):
@@ -119,7 +119,8 @@ class ControlsTest(harness.ProgramTestCase):
                 after = scene_view.look(session, f"after-{key}", area)
 
                 start, end = landmarks(before), landmarks(after)
-                per_unit = shift_per_unit(direction)
+                self.assertNotIn(None, end.values(), f"a landmark has gone: {end}")
+                per_unit = shift_when_the_camera_moves(direction)
                 # Each landmark shifts against the camera, by as much as its depth gives for one
                 # and the same distance the camera moved.
                 units = {name: (end[name] - start[name]) / per_unit[name] for name in per_unit}
@@ -129,6 +130,8 @@ class ControlsTest(harness.ProgramTestCase):
                         units[name], units["torus"], delta=TOGETHER_TOLERANCE, msg=f"{name}: {start} -> {end}"
                     )
                 self.assertLessEqual(abs(end["torus top"] - start["torus top"]), STILL_TOLERANCE, f"{start} -> {end}")
+                # The next case starts the program afresh; this one need not go on beside it.
+                session.__exit__(None, None, None)
 
     def test_w_moves_the_camera_forward_so_the_torus_grows(self):
         session, area, before = self.start_scene()
@@ -150,10 +153,10 @@ class ControlsTest(harness.ProgramTestCase):
         start, now = seen[0], seen[-1]
         widths = [extent.width if extent else None for extent in seen]
         if now is None:
-            # The camera went past the torus (and out of the box, whose inside is culled): the
-            # floor's far edge, seen from nearer, lies lower in the picture; or, less than 1.7
-            # before that edge (30 degrees below the view's middle) or beyond it, nothing is in
-            # front of the camera at all.
+            # The camera went past the torus (the box's faces are culled when seen from inside):
+            # the floor's far edge, seen from nearer, lies lower in the picture. The picture's
+            # lower edge looks 30 degrees down, at the floor 1.7 ahead: from less than that before
+            # the floor's far edge, or beyond it, nothing at all is in view.
             column = 200
             edge_before = before.first_along_column(column, range(before.height), scene_view.is_lit)
             edge_now = view.first_along_column(column, range(view.height), scene_view.is_lit)
@@ -166,7 +169,7 @@ class ControlsTest(harness.ProgramTestCase):
             self.assertGreater(now.count, 2 * start.count, f"the torus reaches the border, widths {widths}")
         else:
             self.assertGreaterEqual(now.width, FORWARD_GROWTH * start.width, f"widths after each tap: {widths}")
-            self.assertEqual(widths[1:], sorted(widths[1:]), f"the torus shrank: widths {widths}")
+            self.assertEqual(widths, sorted(widths), f"the torus shrank: widths {widths}")
             self.assertLessEqual(abs(now.centre_x - start.centre_x), CENTRE_TOLERANCE, f"{start} -> {now}")
             self.assertLess(now.top, start.top, f"{start} -> {now}")
             self.assertGreater(now.bottom, start.bottom, f"{start} -> {now}")
