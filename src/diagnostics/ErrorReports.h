@@ -8,6 +8,8 @@
 #include <exception>
 #include <string>
 
+#include "diagnostics/FailureTexts.h"
+
 // The two ways a failure reaches the user, and how a report text is composed: a fixed sentence
 // naming the failed step, then ": " and the error code's text when there is one.
 
@@ -57,25 +59,6 @@ void ReportWithLog(const char* sentence, const std::string& log);
 // bytes <purpose>". Composed without allocating, since memory is what ran short, so it is shown
 // whole in every case.
 void ReportAllocationFailure(std::size_t byteCount, const char* purpose);
-
-// For the operations that hand their texts back instead of reporting: the text is composed only
-// when the caller asked for one (errorMessage not null). A text that cannot be composed for want
-// of memory leaves errorMessage as it was; the failure result still tells the caller what
-// happened.
-template <typename Compose> void Describe(std::string* errorMessage, Compose compose)
-{
-    if (errorMessage == nullptr)
-    {
-        return;
-    }
-    try
-    {
-        *errorMessage = compose();
-    }
-    catch (const std::exception&)
-    {
-    }
-}
 
 // Describes a failed Windows call as ReportWindowsFailure reports it; call it right after the
 // failing call. Nothing is asked of the system when no text is wanted.

@@ -1,6 +1,6 @@
 #include "graphics/EffectFile.h"
 
-#include "diagnostics/ErrorReports.h"
+#include "diagnostics/FailureTexts.h"
 
 #include <cstring>
 

@@ -1,0 +1,25 @@
+#pragma once
+
+// Composing failure texts without the Windows headers, so that the file checks which the host
+// tools share with the program can use it too.
+#include <exception>
+#include <string>
+
+// For the operations that hand their texts back instead of reporting: the text is composed only
+// when the caller asked for one (errorMessage not null). A text that cannot be composed for want
+// of memory leaves errorMessage as it was; the failure result still tells the caller what
+// happened.
+template <typename Compose> void Describe(std::string* errorMessage, Compose compose)
+{
+    if (errorMessage == nullptr)
+    {
+        return;
+    }
+    try
+    {
+        *errorMessage = compose();
+    }
+    catch (const std::exception&)
+    {
+    }
+}
