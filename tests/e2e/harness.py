@@ -22,6 +22,8 @@ Every wait is bounded and raises `WaitTimeout` with what was being waited for.
 
 import contextlib
 import dataclasses
+import fcntl
+import itertools
 import json
 import os
 import re
@@ -83,6 +85,38 @@ class Settings:
 
 
 SETTINGS = Settings()
+
+# The locks (on their files ".in-use") by which this process holds its artifacts folders.
+_ARTIFACTS_FOLDER_LOCKS: List[object] = []
+
+
+def claim_artifacts_folder(name: str, settings: Settings = SETTINGS) -> Path:
+    """A folder for what one run of a test (or class) `name` leaves: <artifacts>/<name>/<n>/,
+    the first n that no running process holds; what an ended run left there is removed first.
+
+    Two runs of one test side by side (two ctest runs of one build tree) thus never write into
+    one folder, and an ended run's artifacts stay until the next run of the test."""
+    parent = Path(settings.artifacts) / name
+    for number in itertools.count(1):
+        folder = parent / str(number)
+        folder.mkdir(parents=True, exist_ok=True)
+        lock = open(folder / ".in-use", "w")
+        try:
+            # NOTE: flock locks belong to an open file, so a second claim in this process
+            # finds the folder held too; the lock goes with the process, however it ends.
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            lock.close()
+            continue
+        for entry in folder.iterdir():
+            if entry.name == ".in-use":
+                continue
+            if entry.is_dir() and not entry.is_symlink():
+                shutil.rmtree(entry)
+            else:
+                entry.unlink()
+        _ARTIFACTS_FOLDER_LOCKS.append(lock)
+        return folder
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1095,11 +1129,12 @@ def copy_program_data(destination: Path, settings: Settings = SETTINGS) -> Path:
 
 class ProgramTestCase(unittest.TestCase):
     """A test case that runs the program; each run gets its own display and Wine server, which
-    end with the test. Artifacts go to <artifacts>/<test id>/<run number>/."""
+    end with the test. Artifacts go to <artifacts>/<test id>/<n>/, a folder for each run (see
+    claim_artifacts_folder)."""
 
     def artifacts_folder(self) -> Path:
-        self._runs = getattr(self, "_runs", 0) + 1
-        return Path(SETTINGS.artifacts) / self.id() / str(self._runs)
+        """A new artifacts folder for one more run of the program in this test."""
+        return claim_artifacts_folder(self.id())
 
     def start_program(self, working_directory: Optional[Path] = None, **options) -> ProgramSession:
         """Starts the program for this test (options as ProgramSession takes them); it ends, with
@@ -1111,8 +1146,10 @@ class ProgramTestCase(unittest.TestCase):
 
     @classmethod
     def class_artifacts_folder(cls) -> Path:
-        """The artifacts folder of what runs for the whole class."""
-        return Path(SETTINGS.artifacts) / f"{cls.__module__}.{cls.__qualname__}"
+        """The artifacts folder of what runs for the whole class, claimed at its first use."""
+        if "_class_artifacts" not in cls.__dict__:
+            cls._class_artifacts = claim_artifacts_folder(f"{cls.__module__}.{cls.__qualname__}")
+        return cls._class_artifacts
 
     @classmethod
     def start_program_for_class(cls, working_directory: Optional[Path] = None, **options) -> ProgramSession:

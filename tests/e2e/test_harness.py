@@ -2,8 +2,11 @@
 end. The scene and window tests rely on these readings, so they are checked against real
 Wine and Xvfb output here."""
 
+import shutil
 import struct
 import subprocess
+import sys
+import tempfile
 import time
 import unittest
 
@@ -46,7 +49,7 @@ class DebuggerOutputParsingTest(unittest.TestCase):
 class DebuggerOutputCaptureTest(unittest.TestCase):
     def test_texts_written_under_wine_come_back_as_written(self):
         with harness.XDisplay() as display, harness.WineServer(display) as wine:
-            log_path = harness.Path(harness.SETTINGS.artifacts) / self.id() / "wine-stderr.log"
+            log_path = harness.claim_artifacts_folder(self.id()) / "wine-stderr.log"
             with wine.start(
                 harness.SETTINGS.debug_output_sample, working_directory=log_path.parent.parent, stderr_path=log_path
             ) as sample:
@@ -167,7 +170,7 @@ class OwnDriveCTest(unittest.TestCase):
     KEY = "Software\\KRV1784 harness check"
 
     def test_files_and_registry_written_stay_in_the_servers_own_prefix(self):
-        artifacts = harness.Path(harness.SETTINGS.artifacts) / self.id()
+        artifacts = harness.claim_artifacts_folder(self.id())
         project_prefix = harness.Path(harness.project_wine_environment()["WINEPREFIX"])
         with harness.XDisplay() as display, harness.WineServer(display, own_drive_c=True) as wine:
             self.assertTrue((wine.drive_c / harness.WINE_SYSTEM_FOLDER).is_symlink())
@@ -232,8 +235,7 @@ class ImageTest(unittest.TestCase):
         self.assertFalse(harness.colour_is_near((100, 100, 100), (105, 100, 100), 4))
 
     def test_screenshot_shows_what_is_on_screen_at_its_coordinates(self):
-        folder = harness.Path(harness.SETTINGS.artifacts) / self.id()
-        folder.mkdir(parents=True, exist_ok=True)
+        folder = harness.claim_artifacts_folder(self.id())
         pattern = folder / "pattern.png"
         subprocess.run(
             ["convert", "-size", "1280x1024", "xc:rgb(16,32,48)", "-fill", "rgb(200,100,50)"]
@@ -251,6 +253,40 @@ class ImageTest(unittest.TestCase):
         self.assertEqual(shot.pixel(99, 205), (16, 32, 48))
         self.assertEqual(shot.pixel(105, 210), (16, 32, 48))
         self.assertEqual(shot.count_pixels(harness.Rect(90, 190, 120, 220), lambda c: c == (200, 100, 50)), 100)
+
+
+class ArtifactsFolderTest(unittest.TestCase):
+    CLAIM_IN_ANOTHER_PROCESS = """
+import sys
+sys.path.insert(0, sys.argv[1])
+import harness
+harness.SETTINGS.artifacts = harness.Path(sys.argv[2])
+folder = harness.claim_artifacts_folder("a test")
+(folder / "left-by-another-run.txt").write_text("x")
+print(folder.name)
+"""
+
+    def claim_in_another_process(self, artifacts) -> str:
+        """Claims a folder in a process of its own, which ends holding it no longer."""
+        completed = harness.run_command(
+            [sys.executable, "-c", self.CLAIM_IN_ANOTHER_PROCESS, str(harness.Path(harness.__file__).parent), str(artifacts)]
+        )
+        return completed.stdout.strip()
+
+    def test_each_run_has_a_folder_no_other_running_one_uses(self):
+        artifacts = harness.Path(tempfile.mkdtemp(prefix="krv-e2e-artifacts-"))
+        self.addCleanup(shutil.rmtree, artifacts, True)
+        settings = harness.Settings(artifacts=artifacts)
+
+        # An ended run's folder is taken again, without what that run left there.
+        self.assertEqual(self.claim_in_another_process(artifacts), "1")
+        first = harness.claim_artifacts_folder("a test", settings)
+        self.assertEqual(first, artifacts / "a test" / "1")
+        self.assertEqual(sorted(path.name for path in first.iterdir()), [".in-use"])
+        # Folders held by a running process, this one, are left to it.
+        self.assertEqual(harness.claim_artifacts_folder("a test", settings), artifacts / "a test" / "2")
+        self.assertEqual(self.claim_in_another_process(artifacts), "3")
+        self.assertEqual(harness.claim_artifacts_folder("another test", settings), artifacts / "another test" / "1")
 
 
 class BoundedWaitTest(unittest.TestCase):
