@@ -5,12 +5,15 @@ Python 3 standard library only. The pieces, each a context manager that ends wha
 - `XDisplay`: a private Xvfb (1280 x 1024 x 24) on a free display number, with the xdotool,
   xwininfo and ImageMagick helpers that find, focus, type into, click and photograph windows.
 - `WineServer`: a private Wine server on that display, in a prefix of its own that shares
-  drive C: with the project's prefix (see `scripts/wine-environment.sh`); starts programs
-  (`WineProgram`) and runs the probes.
+  drive C: with the project's prefix (see `scripts/wine-environment.sh`), or has a drive C: of
+  its own for programs that install something; starts programs (`WineProgram`), runs the probes
+  and installers, and reads the prefix's registry.
 - `WindowProbe`: asks the Wine server about the program's windows (style, rectangles, the
   controls of a message box) through tests/e2e/probe/WindowProbe.cpp.
-- `ProgramSession`: all of the above for one run of the program, as the tests use it, and
-  `ProgramTestCase`, the unittest base class that starts and ends sessions.
+- `ProgramSession`: all of the above for one run of the program (the built one, or a copy
+  unpacked or installed elsewhere), as the tests use it, and `ProgramTestCase`, the unittest
+  base class that starts and ends sessions.
+- `read_shell_link`: the target and working folder of a Windows shortcut (.lnk).
 
 tests/e2e/README.md shows how a test uses them.
 
@@ -19,18 +22,21 @@ Every wait is bounded and raises `WaitTimeout` with what was being waited for.
 
 import contextlib
 import dataclasses
+import fcntl
+import itertools
 import json
 import os
 import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 from pathlib import Path
-from typing import Callable, Dict, List, NamedTuple, Optional, Sequence, Tuple
+from typing import Callable, Dict, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 REPOSITORY_ROOT = Path(__file__).resolve().parents[2]
 WINE_ENVIRONMENT_SCRIPT = REPOSITORY_ROOT / "scripts" / "wine-environment.sh"
@@ -53,6 +59,7 @@ DISPLAY_START_TIMEOUT = 20.0
 WINDOW_TIMEOUT = 60.0
 EXIT_TIMEOUT = 30.0
 SERVER_END_TIMEOUT = 30.0
+INSTALLER_TIMEOUT = 120.0
 
 Colour = Tuple[int, int, int]
 
@@ -82,6 +89,38 @@ class Settings:
 
 
 SETTINGS = Settings()
+
+# The locks (on their files ".in-use") by which this process holds its artifacts folders.
+_ARTIFACTS_FOLDER_LOCKS: List[object] = []
+
+
+def claim_artifacts_folder(name: str, settings: Settings = SETTINGS) -> Path:
+    """A folder for what one run of a test (or class) `name` leaves: <artifacts>/<name>/<n>/,
+    the first n that no running process holds; what an ended run left there is removed first.
+
+    Two runs of one test side by side (two ctest runs of one build tree) thus never write into
+    one folder, and an ended run's artifacts stay until the next run of the test."""
+    parent = Path(settings.artifacts) / name
+    for number in itertools.count(1):
+        folder = parent / str(number)
+        folder.mkdir(parents=True, exist_ok=True)
+        lock = open(folder / ".in-use", "w")
+        try:
+            # NOTE: flock locks belong to an open file, so a second claim in this process
+            # finds the folder held too; the lock goes with the process, however it ends.
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            lock.close()
+            continue
+        for entry in folder.iterdir():
+            if entry.name == ".in-use":
+                continue
+            if entry.is_dir() and not entry.is_symlink():
+                shutil.rmtree(entry)
+            else:
+                entry.unlink()
+        _ARTIFACTS_FOLDER_LOCKS.append(lock)
+        return folder
 
 
 # ---------------------------------------------------------------------------------------------
@@ -280,6 +319,128 @@ def parse_debugger_output(log: str) -> List[DebugString]:
 
 
 # ---------------------------------------------------------------------------------------------
+# Windows files: the registry of a Wine prefix, shortcuts
+
+# NOTE: Wine's registry files (system.reg, user.reg) hold one section per key: a line
+# `[Software\\Vendor\\Key] 1703200000` (backslashes doubled), then one line per value: `"Name"=`
+# or `@=` (the default value), then `"text"` (REG_SZ), `str(2):"text"` (another string type),
+# `dword:0000000a`, or `hex...:01,02,\` with the rest on the following lines. Texts escape
+# \\ \" \n \r \t and write other characters as \xNNNN.
+_REGISTRY_KEY_LINE = re.compile(r'^\[((?:[^\]\\]|\\.)*)\]')
+_REGISTRY_VALUE_LINE = re.compile(r'^("(?:[^"\\]|\\.)*"|@)=(.*)$')
+_REGISTRY_STRING = re.compile(r'^(?:str\(\d+\):)?"((?:[^"\\]|\\.)*)"$')
+_REGISTRY_ESCAPE = re.compile(r"\\(x[0-9a-fA-F]{1,4}|.)")
+
+
+def _decode_registry_text(escaped: str) -> str:
+    def replace(match: "re.Match[str]") -> str:
+        code = match.group(1)
+        if code[0] == "x" and len(code) > 1:
+            return chr(int(code[1:], 16))
+        return {"n": "\n", "r": "\r", "t": "\t", "0": "\0"}.get(code, code)
+
+    return _REGISTRY_ESCAPE.sub(replace, escaped)
+
+
+def _registry_value(data: str) -> object:
+    text = _REGISTRY_STRING.match(data)
+    if text:
+        return _decode_registry_text(text.group(1))
+    if data.startswith("dword:"):
+        return int(data[len("dword:") :], 16)
+    return data  # binary and other data, as written
+
+
+def parse_registry(text: str) -> Dict[str, Dict[str, object]]:
+    """The keys of a Wine registry file, by path relative to its root (`Software\\Vendor\\Key`),
+    each with its values by name ("" for the default value): texts as str, DWORDs as int,
+    anything else as the text Wine wrote."""
+    keys: Dict[str, Dict[str, object]] = {}
+    values: Optional[Dict[str, object]] = None
+    lines = iter(text.splitlines())
+    for line in lines:
+        key = _REGISTRY_KEY_LINE.match(line)
+        if key:
+            values = keys.setdefault(_decode_registry_text(key.group(1)), {})
+            continue
+        value = _REGISTRY_VALUE_LINE.match(line)
+        if value is None or values is None:
+            continue  # the header, options (#time=...), blank lines
+        name, data = value.groups()
+        while data.endswith("\\") and not _REGISTRY_STRING.match(data):
+            data = data[:-1] + next(lines, "").strip()
+        values["" if name == "@" else _decode_registry_text(name[1:-1])] = _registry_value(data)
+    return keys
+
+
+@dataclasses.dataclass
+class ShellLink:
+    """What a shortcut (.lnk) says: the file it starts, and its strings by name: `name`
+    (the comment), `relative_path`, `working_dir`, `arguments`, `icon_location`."""
+
+    target: str
+    strings: Dict[str, str]
+
+    @property
+    def working_directory(self) -> str:
+        return self.strings.get("working_dir", "")
+
+
+# Shell link layout: a fixed header, then the parts that its flags announce, in this order.
+SHELL_LINK_HEADER_SIZE = 0x4C
+_HAS_LINK_TARGET_ID_LIST = 0x01
+_HAS_LINK_INFO = 0x02
+_IS_UNICODE = 0x80
+_SHELL_LINK_STRINGS = [
+    (0x04, "name"),
+    (0x08, "relative_path"),
+    (0x10, "working_dir"),
+    (0x20, "arguments"),
+    (0x40, "icon_location"),
+]
+_VOLUME_ID_AND_LOCAL_BASE_PATH = 0x01
+
+
+def _zero_terminated(data: bytes, offset: int) -> str:
+    return data[offset : data.index(b"\0", offset)].decode("cp1252")
+
+
+def read_shell_link(data: bytes) -> ShellLink:
+    """Reads a shortcut's bytes: its target (the local path of its link information) and its
+    strings."""
+    (header_size,) = struct.unpack_from("<I", data, 0)
+    if header_size != SHELL_LINK_HEADER_SIZE:
+        raise HarnessError(f"not a shell link: header size {header_size}")
+    (flags,) = struct.unpack_from("<I", data, 0x14)
+    offset = SHELL_LINK_HEADER_SIZE
+    if flags & _HAS_LINK_TARGET_ID_LIST:
+        (id_list_size,) = struct.unpack_from("<H", data, offset)
+        offset += 2 + id_list_size
+    target = ""
+    if flags & _HAS_LINK_INFO:
+        size, _, info_flags, _, local_base_path, _, common_path_suffix = struct.unpack_from("<7I", data, offset)
+        if info_flags & _VOLUME_ID_AND_LOCAL_BASE_PATH:
+            target = _zero_terminated(data, offset + local_base_path) + _zero_terminated(
+                data, offset + common_path_suffix
+            )
+        offset += size
+    strings = {}
+    for flag, name in _SHELL_LINK_STRINGS:
+        if flags & flag:
+            (count,) = struct.unpack_from("<H", data, offset)
+            offset += 2
+            if flags & _IS_UNICODE:
+                text = data[offset : offset + 2 * count].decode("utf-16-le")
+                offset += 2 * count
+            else:
+                text = data[offset : offset + count].decode("cp1252")
+                offset += count
+            # NOTE: Wine counts the terminating zero as one of the characters; Windows does not.
+            strings[name] = text.rstrip("\0")
+    return ShellLink(target, strings)
+
+
+# ---------------------------------------------------------------------------------------------
 # The X display
 
 
@@ -452,6 +613,10 @@ def project_wine_environment() -> Dict[str, str]:
     return {key: exported[key] for key in ("WINEPREFIX", "WINEARCH", "WINEDLLOVERRIDES") if key in exported}
 
 
+# The folder of drive C: that holds Wine's own system files (1.3 GB, which programs only read).
+WINE_SYSTEM_FOLDER = "windows"
+
+
 class WineServer(contextlib.AbstractContextManager):
     """A Wine server of its own, showing its windows on `display`.
 
@@ -459,11 +624,16 @@ class WineServer(contextlib.AbstractContextManager):
     its drive C:. A prefix of its own gives each test its own Wine server: FindWindowA and the
     message boxes then see this test's program only, never one of a test running beside it or
     of someone using the project prefix, and ending the server ends nothing of theirs.
+
+    With `own_drive_c`, drive C: is a copy of the project prefix's, but for the Wine system
+    folder, which stays linked: what an installer writes (Program Files, the Start Menu, the
+    temporary folder) then stays in this prefix and goes with it.
     """
 
-    def __init__(self, display: XDisplay, debug_channels: str = "-all,+debugstr"):
+    def __init__(self, display: XDisplay, debug_channels: str = "-all,+debugstr", *, own_drive_c: bool = False):
         self.display = display
         self.debug_channels = debug_channels
+        self.own_drive_c = own_drive_c
         self.prefix: Optional[Path] = None
         self._settings: Dict[str, str] = {}
 
@@ -490,24 +660,91 @@ class WineServer(contextlib.AbstractContextManager):
             )
         for name in needed:
             shutil.copy2(project_prefix / name, self.prefix / name)
-        (self.prefix / "drive_c").symlink_to(project_prefix / "drive_c")
+        if self.own_drive_c:
+            self._copy_drive_c(project_prefix / "drive_c")
+        else:
+            (self.prefix / "drive_c").symlink_to(project_prefix / "drive_c")
         (self.prefix / "dosdevices").mkdir()
         (self.prefix / "dosdevices" / "c:").symlink_to("../drive_c")
         (self.prefix / "dosdevices" / "z:").symlink_to("/")
+
+    def _copy_drive_c(self, project_drive_c: Path) -> None:
+        drive_c = self.prefix / "drive_c"
+        drive_c.mkdir()
+        for entry in project_drive_c.iterdir():
+            if entry.name == WINE_SYSTEM_FOLDER:
+                (drive_c / entry.name).symlink_to(entry)
+            elif entry.is_dir() and not entry.is_symlink():
+                # NOTE: the user folders hold links to the desktop folders of this machine's
+                # user; they are copied as links.
+                shutil.copytree(entry, drive_c / entry.name, symlinks=True)
+            else:
+                shutil.copy2(entry, drive_c / entry.name, follow_symlinks=False)
 
     def environment(self) -> Dict[str, str]:
         env = self.display.environment()
         env.update(self._settings)
         env["WINEPREFIX"] = str(self.prefix)
         env["WINEDEBUG"] = self.debug_channels
+        # NOTE: Wine's menu builder would turn every shortcut a program makes into a menu entry
+        # of this machine's desktop (under $HOME/.local/share); it is kept from running.
+        env["WINEDLLOVERRIDES"] = ";".join(filter(None, [env.get("WINEDLLOVERRIDES"), "winemenubuilder.exe=d"]))
         return env
 
-    def start(self, program: Path, *, working_directory: Path, stderr_path: Path, arguments=()) -> "WineProgram":
+    @property
+    def drive_c(self) -> Path:
+        return self.prefix / "drive_c"
+
+    def windows_path(self, path: Path) -> str:
+        """The Windows path (C:\\...) of a file or folder on this prefix's drive C:."""
+        return "C:\\" + "\\".join(Path(path).relative_to(self.drive_c).parts)
+
+    def unix_path(self, windows_path: str) -> Path:
+        """Where a path on drive C: is on this machine."""
+        if not is_windows_path(windows_path) or windows_path[0].upper() != "C":
+            raise HarnessError(f"{windows_path!r} is not a path on drive C:")
+        return self.drive_c.joinpath(*[part for part in windows_path[3:].split("\\") if part])
+
+    def registry(self, hive: str = "system.reg") -> Dict[str, Dict[str, object]]:
+        """The keys of one of the prefix's registry files (system.reg: HKEY_LOCAL_MACHINE,
+        user.reg: HKEY_CURRENT_USER), as `parse_registry` reads them."""
+        # NOTE: the server keeps the registry in memory and writes the files when it ends:
+        # call wait_for_programs_to_end first.
+        return parse_registry((self.prefix / hive).read_text(encoding="utf-8", errors="replace"))
+
+    def start(
+        self, program: Union[Path, str], *, working_directory: Path, stderr_path: Path, arguments=()
+    ) -> "WineProgram":
+        """Starts a program, given by its path on this machine or its Windows path on drive C:."""
         return WineProgram(self, program, working_directory, stderr_path, arguments)
 
     def run(self, program: Path, *arguments: str, timeout: float = COMMAND_TIMEOUT) -> subprocess.CompletedProcess:
-        """Runs a console program to its end; the caller looks at its exit code."""
+        """Runs a console program to its end; the caller looks at its exit code. The server must
+        be running already (a program of the test is): see run_to_end."""
         return run_command(["wine", str(program), *arguments], env=self.environment(), timeout=timeout, check=False)
+
+    def run_to_end(
+        self,
+        program: Union[Path, str],
+        *arguments: str,
+        working_directory: Path,
+        stderr_path: Path,
+        timeout: float = INSTALLER_TIMEOUT,
+    ) -> "WineProgram":
+        """Runs a program (an installer, an uninstaller) to its end and returns it, ended: its
+        `exit_code`, and Wine's log in `stderr_path`."""
+        # NOTE: the first program of a server starts Wine's own processes (services, explorer),
+        # which inherit its output and live on after it; output captured through pipes would
+        # only end with them, so Wine's log goes to a file.
+        started = self.start(program, working_directory=working_directory, stderr_path=stderr_path, arguments=arguments)
+        with started:
+            started.wait(timeout)
+        return started
+
+    def wait_for_programs_to_end(self, timeout: float = SERVER_END_TIMEOUT) -> None:
+        """Waits until every process of this server has ended, and the server with them (it then
+        writes the registry files). The next program starts it again, in the same prefix."""
+        run_command(["wineserver", "-w"], env=self.environment(), timeout=timeout, check=False)
 
     def close(self) -> None:
         if self.prefix is None:
@@ -547,11 +784,18 @@ class WineServer(contextlib.AbstractContextManager):
         return Path(f"/tmp/.wine-{os.getuid()}") / f"server-{status.st_dev:x}-{status.st_ino:x}"
 
 
+def is_windows_path(path: Union[Path, str]) -> bool:
+    """Whether `path` is a Windows path with a drive letter (C:\\...), not one of this machine."""
+    return isinstance(path, str) and re.match(r"[A-Za-z]:\\", path) is not None
+
+
 class WineProgram(contextlib.AbstractContextManager):
     """A Windows program started under Wine; its stderr (Wine's log) goes to a file."""
 
-    def __init__(self, server: WineServer, program: Path, working_directory: Path, stderr_path: Path, arguments):
-        if not Path(program).is_file():
+    def __init__(
+        self, server: WineServer, program: Union[Path, str], working_directory: Path, stderr_path: Path, arguments
+    ):
+        if not (server.unix_path(program) if is_windows_path(program) else Path(program)).is_file():
             raise HarnessError(f"no program at {program}")
         self.stderr_path = Path(stderr_path)
         self.stderr_path.parent.mkdir(parents=True, exist_ok=True)
@@ -575,6 +819,11 @@ class WineProgram(contextlib.AbstractContextManager):
 
     def is_running(self) -> bool:
         return self._process.poll() is None
+
+    @property
+    def exit_code(self) -> Optional[int]:
+        """The exit code once the program has ended (as `wait` gives it), else None."""
+        return self._process.poll()
 
     def wait(self, timeout: float = EXIT_TIMEOUT) -> int:
         """Waits for the program to end and returns its exit code (0 to 255: -1 shows as 255)."""
@@ -717,9 +966,12 @@ class WindowProbe:
 class ProgramSession(contextlib.AbstractContextManager):
     """The program running on a private display with a private Wine server.
 
-    `working_directory` is where the program looks for data/; by default the folder of the
-    program, which the build fills. Everything the run leaves (Wine's log, screenshots) goes to
-    `artifacts`.
+    `program` is the program to run: by default the built one; a copy elsewhere (unpacked from
+    a package) by its path, an installed one by its path or its Windows path (C:\\...).
+    `working_directory` is where it looks for data/; by default the program's folder, which the
+    build fills. `wine` runs it in a Wine server (with its display) that the caller started and
+    ends, for instance the one an installer ran in; by default the session has its own. Everything
+    the run leaves (Wine's log, screenshots) goes to `artifacts`.
     """
 
     def __init__(
@@ -727,13 +979,17 @@ class ProgramSession(contextlib.AbstractContextManager):
         artifacts: Path,
         working_directory: Optional[Path] = None,
         *,
+        program: Union[Path, str, None] = None,
+        wine: Optional[WineServer] = None,
         wait_for_main_window: bool = True,
         settings: Settings = SETTINGS,
     ):
         self.settings = settings
         self._waits_for_main_window = wait_for_main_window
         self.artifacts = Path(artifacts)
-        self.working_directory = Path(working_directory or Path(settings.program).parent)
+        self.program_path = program if program is not None else Path(settings.program)
+        self._working_directory = working_directory
+        self._given_wine = wine
         self._stack = contextlib.ExitStack()
         self.display: Optional[XDisplay] = None
         self.wine: Optional[WineServer] = None
@@ -744,12 +1000,16 @@ class ProgramSession(contextlib.AbstractContextManager):
     def __enter__(self) -> "ProgramSession":
         try:
             self.artifacts.mkdir(parents=True, exist_ok=True)
-            self.display = self._stack.enter_context(XDisplay())
-            self.wine = self._stack.enter_context(WineServer(self.display))
+            if self._given_wine is None:
+                self.display = self._stack.enter_context(XDisplay())
+                self.wine = self._stack.enter_context(WineServer(self.display))
+            else:
+                self.wine = self._given_wine
+                self.display = self._given_wine.display
             self.probe = WindowProbe(self.wine, self.settings.window_probe)
             self.program = self._stack.enter_context(
                 self.wine.start(
-                    self.settings.program,
+                    self.program_path,
                     working_directory=self.working_directory,
                     stderr_path=self.artifacts / "wine-stderr.log",
                 )
@@ -764,8 +1024,28 @@ class ProgramSession(contextlib.AbstractContextManager):
     def __exit__(self, *exception) -> None:
         self._stack.close()
 
+    @property
+    def working_directory(self) -> Path:
+        if self._working_directory is not None:
+            return Path(self._working_directory)
+        if is_windows_path(self.program_path):
+            return self.wine.unix_path(self.program_path).parent
+        return Path(self.program_path).parent
+
     def wait_for_main_window(self, timeout: float = WINDOW_TIMEOUT) -> str:
-        self.main_window = self.display.wait_for_window(MAIN_WINDOW_TITLE, timeout)
+        """The main window's X id, once it is shown; fails at once when the program ends first."""
+
+        def shown_main_window() -> Optional[str]:
+            if not self.program.is_running():
+                raise HarnessError(
+                    f"the program ended with exit code {self.program.exit_code} before its main window was shown; "
+                    f"Wine's log ends:\n{self.program.log()[-2000:]}"
+                )
+            return next(iter(self.display.viewable_windows(MAIN_WINDOW_TITLE)), None)
+
+        self.main_window = wait_until(
+            shown_main_window, timeout=timeout, what=f"the main window on {self.display.name}", interval=0.2
+        )
         return self.main_window
 
     def main_window_info(self) -> WindowInfo:
@@ -853,27 +1133,46 @@ def copy_program_data(destination: Path, settings: Settings = SETTINGS) -> Path:
 
 class ProgramTestCase(unittest.TestCase):
     """A test case that runs the program; each run gets its own display and Wine server, which
-    end with the test. Artifacts go to <artifacts>/<test id>/<run number>/."""
+    end with the test. Artifacts go to <artifacts>/<test id>/<n>/, a folder for each run (see
+    claim_artifacts_folder)."""
 
     def artifacts_folder(self) -> Path:
-        self._runs = getattr(self, "_runs", 0) + 1
-        return Path(SETTINGS.artifacts) / self.id() / str(self._runs)
+        """A new artifacts folder for one more run of the program in this test."""
+        return claim_artifacts_folder(self.id())
 
     def start_program(self, working_directory: Optional[Path] = None, **options) -> ProgramSession:
-        """Starts the program for this test; it ends, with its display and server, after it."""
+        """Starts the program for this test (options as ProgramSession takes them); it ends, with
+        its display and server if it has its own, after the test."""
         session = ProgramSession(self.artifacts_folder(), working_directory, **options)
         session.__enter__()
         self.addCleanup(session.__exit__, None, None, None)
         return session
 
     @classmethod
+    def class_artifacts_folder(cls) -> Path:
+        """The artifacts folder of what runs for the whole class, claimed at its first use."""
+        if "_class_artifacts" not in cls.__dict__:
+            cls._class_artifacts = claim_artifacts_folder(f"{cls.__module__}.{cls.__qualname__}")
+        return cls._class_artifacts
+
+    @classmethod
     def start_program_for_class(cls, working_directory: Optional[Path] = None, **options) -> ProgramSession:
         """Starts the program once for all tests of the class (tests that only look at it)."""
-        artifacts = Path(SETTINGS.artifacts) / f"{cls.__module__}.{cls.__qualname__}"
-        session = ProgramSession(artifacts, working_directory, **options)
+        session = ProgramSession(cls.class_artifacts_folder(), working_directory, **options)
         session.__enter__()
         cls.addClassCleanup(session.__exit__, None, None, None)
         return session
+
+    @classmethod
+    def start_wine_for_class(cls, **options) -> WineServer:
+        """A display and a Wine server (options as WineServer takes them) for all tests of the
+        class, for tests that run several programs in one place: an installer, the program it
+        installed (`start_program(wine=...)`), the uninstaller. Both end after the class."""
+        with contextlib.ExitStack() as stack:
+            display = stack.enter_context(XDisplay())
+            wine = stack.enter_context(WineServer(display, **options))
+            cls.addClassCleanup(stack.pop_all().close)
+        return wine
 
     def temporary_folder(self) -> Path:
         folder = Path(tempfile.mkdtemp(prefix="krv-e2e-"))

@@ -2,7 +2,11 @@
 end. The scene and window tests rely on these readings, so they are checked against real
 Wine and Xvfb output here."""
 
+import shutil
+import struct
 import subprocess
+import sys
+import tempfile
 import time
 import unittest
 
@@ -45,7 +49,7 @@ class DebuggerOutputParsingTest(unittest.TestCase):
 class DebuggerOutputCaptureTest(unittest.TestCase):
     def test_texts_written_under_wine_come_back_as_written(self):
         with harness.XDisplay() as display, harness.WineServer(display) as wine:
-            log_path = harness.Path(harness.SETTINGS.artifacts) / self.id() / "wine-stderr.log"
+            log_path = harness.claim_artifacts_folder(self.id()) / "wine-stderr.log"
             with wine.start(
                 harness.SETTINGS.debug_output_sample, working_directory=log_path.parent.parent, stderr_path=log_path
             ) as sample:
@@ -63,6 +67,149 @@ class DebuggerOutputCaptureTest(unittest.TestCase):
         long_text = output[3]
         self.assertFalse(long_text.complete, "Wine printed the 400 characters whole")
         self.assertTrue(0 < len(long_text.text) < 400 and set(long_text.text) == {"x"}, long_text)
+
+
+class RegistryParsingTest(unittest.TestCase):
+    # As Wine writes system.reg: a header, then keys with their time, options and values.
+    REGISTRY = "\n".join(
+        [
+            "WINE REGISTRY Version 2",
+            ";; All keys relative to \\\\Machine",
+            "",
+            "#arch=win64",
+            "",
+            "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\KRV1784] 1766371200",
+            "#time=1dc72f1a2b3c4d5",
+            '@="the default"',
+            '"DisplayName"="KRV1784 1.0.0"',
+            '"UninstallString"="\\"C:\\\\Program Files (x86)\\\\KRV1784\\\\Uninstall.exe\\""',
+            '"NoModify"=dword:00000001',
+            '"Expandable"=str(2):"%ProgramFiles%\\\\KRV1784"',
+            '"Escapes"="tab\\there, line\\nbreak, e acute \\xe9"',
+            '"Binary"=hex:01,02,\\',
+            "  03,04",
+            "",
+            "[Software\\\\Bracket\\]Key] 1766371200",
+            '"Empty"=""',
+        ]
+    )
+
+    def test_keys_and_values_come_back_as_windows_sees_them(self):
+        keys = harness.parse_registry(self.REGISTRY)
+        uninstall = "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRV1784"
+        self.assertEqual(sorted(keys), sorted([uninstall, "Software\\Bracket]Key"]))
+        self.assertEqual(
+            keys[uninstall],
+            {
+                "": "the default",
+                "DisplayName": "KRV1784 1.0.0",
+                "UninstallString": '"C:\\Program Files (x86)\\KRV1784\\Uninstall.exe"',
+                "NoModify": 1,
+                "Expandable": "%ProgramFiles%\\KRV1784",
+                "Escapes": "tab\there, line\nbreak, e acute \xe9",
+                "Binary": "hex:01,02,03,04",
+            },
+        )
+        self.assertEqual(keys["Software\\Bracket]Key"], {"Empty": ""})
+
+
+class ShellLinkTest(unittest.TestCase):
+    TARGET = "C:\\Program Files (x86)\\KRV1784\\KRV1784.exe"
+    STRINGS = {"working_dir": "C:\\Program Files (x86)\\KRV1784", "arguments": "/quiet"}
+
+    @staticmethod
+    def shell_link(target: str, strings: dict, *, unicode: bool, counts_zero: bool) -> bytes:
+        """A shortcut laid out as Windows (or, with `counts_zero`, Wine) writes one."""
+        string_flags = {"name": 0x04, "relative_path": 0x08, "working_dir": 0x10, "arguments": 0x20}
+        flags = 0x01 | 0x02 | (0x80 if unicode else 0)
+        for name in strings:
+            flags |= string_flags[name]
+        header = struct.pack("<I16sI", 0x4C, bytes(16), flags).ljust(0x4C, b"\0")
+        id_list = struct.pack("<H", 6) + b"\x04\x00ab\x00\x00"
+        # The local base path and the common path suffix, which together are the target.
+        base, suffix = target.rsplit("\\", 1)
+        paths = base.encode("cp1252") + b"\\\0" + suffix.encode("cp1252") + b"\0"
+        info_header_size = 28
+        link_info = struct.pack(
+            "<7I",
+            info_header_size + len(paths),
+            info_header_size,
+            0x01,
+            0,
+            info_header_size,
+            0,
+            info_header_size + len(base) + 2,
+        )
+        string_data = b""
+        for name, flag in string_flags.items():
+            if name in strings:
+                text = strings[name] + ("\0" if counts_zero else "")
+                string_data += struct.pack("<H", len(text)) + text.encode("utf-16-le" if unicode else "cp1252")
+        return header + id_list + link_info + paths + string_data
+
+    def test_target_and_strings_are_read_in_each_form(self):
+        for unicode in (True, False):
+            for counts_zero in (True, False):
+                with self.subTest(unicode=unicode, counts_zero=counts_zero):
+                    data = self.shell_link(self.TARGET, self.STRINGS, unicode=unicode, counts_zero=counts_zero)
+                    link = harness.read_shell_link(data)
+                    self.assertEqual(link.target, self.TARGET)
+                    self.assertEqual(link.strings, self.STRINGS)
+                    self.assertEqual(link.working_directory, self.STRINGS["working_dir"])
+
+    def test_other_files_are_refused(self):
+        with self.assertRaises(harness.HarnessError):
+            harness.read_shell_link(struct.pack("<I", 0x50) + bytes(0x50))
+
+
+class OwnDriveCTest(unittest.TestCase):
+    """A Wine server with a drive C: of its own keeps what its programs write, files and
+    registry, to itself; the project prefix is left as it was."""
+
+    FOLDER = "ProgramData\\krv-harness-check"
+    KEY = "Software\\KRV1784 harness check"
+
+    def test_files_and_registry_written_stay_in_the_servers_own_prefix(self):
+        artifacts = harness.claim_artifacts_folder(self.id())
+        project_prefix = harness.Path(harness.project_wine_environment()["WINEPREFIX"])
+        with harness.XDisplay() as display, harness.WineServer(display, own_drive_c=True) as wine:
+            self.assertTrue((wine.drive_c / harness.WINE_SYSTEM_FOLDER).is_symlink())
+            cmd = "C:\\windows\\system32\\cmd.exe"
+            made = wine.run_to_end(
+                cmd, "/c", f"mkdir C:\\{self.FOLDER}", working_directory=artifacts, stderr_path=artifacts / "mkdir.log"
+            )
+            self.assertEqual(made.exit_code, 0, made.log())
+            value = 'a "quoted" C:\\path'
+            added = wine.run_to_end(
+                "C:\\windows\\system32\\reg.exe",
+                *["add", f"HKLM\\{self.KEY}", "/v", "Name", "/t", "REG_SZ", "/d", value, "/f"],
+                working_directory=artifacts,
+                stderr_path=artifacts / "reg.log",
+            )
+            self.assertEqual(added.exit_code, 0, added.log())
+            wine.wait_for_programs_to_end()
+
+            folder = wine.unix_path(f"C:\\{self.FOLDER}")
+            self.assertEqual(folder, wine.drive_c / "ProgramData" / "krv-harness-check")
+            self.assertTrue(folder.is_dir())
+            self.assertEqual(wine.windows_path(folder), f"C:\\{self.FOLDER}")
+            self.assertFalse((project_prefix / "drive_c" / "ProgramData" / "krv-harness-check").exists())
+            # A 32-bit reg.exe writes to the 32-bit view of the key.
+            keys = [self.KEY, self.KEY.replace("Software\\", "Software\\Wow6432Node\\")]
+            registry = wine.registry()
+            self.assertEqual([registry[key] for key in keys if key in registry], [{"Name": value}])
+            project_registry = (project_prefix / "system.reg").read_text(encoding="utf-8", errors="replace")
+            self.assertEqual([key for key in keys if key in harness.parse_registry(project_registry)], [])
+
+
+class ProgramSessionTest(harness.ProgramTestCase):
+    def test_a_program_that_ends_before_its_window_shows_fails_at_once(self):
+        started = time.monotonic()
+        with self.assertRaises(harness.HarnessError) as raised:
+            self.start_program(program=harness.SETTINGS.debug_output_sample)
+        self.assertIn("ended with exit code 0 before its main window was shown", str(raised.exception))
+        self.assertNotIsInstance(raised.exception, harness.WaitTimeout)
+        self.assertLess(time.monotonic() - started, harness.WINDOW_TIMEOUT)
 
 
 class ImageTest(unittest.TestCase):
@@ -88,8 +235,7 @@ class ImageTest(unittest.TestCase):
         self.assertFalse(harness.colour_is_near((100, 100, 100), (105, 100, 100), 4))
 
     def test_screenshot_shows_what_is_on_screen_at_its_coordinates(self):
-        folder = harness.Path(harness.SETTINGS.artifacts) / self.id()
-        folder.mkdir(parents=True, exist_ok=True)
+        folder = harness.claim_artifacts_folder(self.id())
         pattern = folder / "pattern.png"
         subprocess.run(
             ["convert", "-size", "1280x1024", "xc:rgb(16,32,48)", "-fill", "rgb(200,100,50)"]
@@ -107,6 +253,40 @@ class ImageTest(unittest.TestCase):
         self.assertEqual(shot.pixel(99, 205), (16, 32, 48))
         self.assertEqual(shot.pixel(105, 210), (16, 32, 48))
         self.assertEqual(shot.count_pixels(harness.Rect(90, 190, 120, 220), lambda c: c == (200, 100, 50)), 100)
+
+
+class ArtifactsFolderTest(unittest.TestCase):
+    CLAIM_IN_ANOTHER_PROCESS = """
+import sys
+sys.path.insert(0, sys.argv[1])
+import harness
+harness.SETTINGS.artifacts = harness.Path(sys.argv[2])
+folder = harness.claim_artifacts_folder("a test")
+(folder / "left-by-another-run.txt").write_text("x")
+print(folder.name)
+"""
+
+    def claim_in_another_process(self, artifacts) -> str:
+        """Claims a folder in a process of its own, which ends holding it no longer."""
+        completed = harness.run_command(
+            [sys.executable, "-c", self.CLAIM_IN_ANOTHER_PROCESS, str(harness.Path(harness.__file__).parent), str(artifacts)]
+        )
+        return completed.stdout.strip()
+
+    def test_each_run_has_a_folder_no_other_running_one_uses(self):
+        artifacts = harness.Path(tempfile.mkdtemp(prefix="krv-e2e-artifacts-"))
+        self.addCleanup(shutil.rmtree, artifacts, True)
+        settings = harness.Settings(artifacts=artifacts)
+
+        # An ended run's folder is taken again, without what that run left there.
+        self.assertEqual(self.claim_in_another_process(artifacts), "1")
+        first = harness.claim_artifacts_folder("a test", settings)
+        self.assertEqual(first, artifacts / "a test" / "1")
+        self.assertEqual(sorted(path.name for path in first.iterdir()), [".in-use"])
+        # Folders held by a running process, this one, are left to it.
+        self.assertEqual(harness.claim_artifacts_folder("a test", settings), artifacts / "a test" / "2")
+        self.assertEqual(self.claim_in_another_process(artifacts), "3")
+        self.assertEqual(harness.claim_artifacts_folder("another test", settings), artifacts / "another test" / "1")
 
 
 class BoundedWaitTest(unittest.TestCase):
