@@ -54,7 +54,7 @@ constexpr const char* kHelp =
     "  krvmesh import /usr/share/assimp/models/PLY/cube.ply data/cube.mesh --fit 2 \\\n"
     "      --colour 255,128,0,255 --optimise-order\n";
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionDefinition> kOptions = {
     {"--colour", true}, {"--fit", true}, {"--optimise-order", false}, {"--no-optimise", false}};
 
 struct ImportArguments

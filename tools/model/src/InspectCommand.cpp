@@ -41,7 +41,7 @@ constexpr const char* kHelp =
     "Example:\n"
     "  krvmesh inspect data/*.mesh data/*.effect\n";
 
-const std::vector<OptionSpec> kOptions = {{"--as", true}};
+const std::vector<OptionDefinition> kOptions = {{"--as", true}};
 
 enum class FileKind
 {

@@ -31,7 +31,7 @@ constexpr const char* kHelp =
     "                         depends on the order of their triangles\n"
     "  -h, --help             show this help\n";
 
-const std::vector<OptionSpec> kOptions = {{"--keep-triangle-order", false}};
+const std::vector<OptionDefinition> kOptions = {{"--keep-triangle-order", false}};
 
 ExitCode RunOptimise(const std::vector<std::string>& rawArguments, Console& console)
 {

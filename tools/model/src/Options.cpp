@@ -9,13 +9,13 @@ namespace krvmesh
 {
 namespace
 {
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name)
+const OptionDefinition* FindDefinition(const std::vector<OptionDefinition>& definitions, const std::string& name)
 {
-    for (const OptionSpec& spec : specs)
+    for (const OptionDefinition& definition : definitions)
     {
-        if (name == spec.name)
+        if (name == definition.name)
         {
-            return &spec;
+            return &definition;
         }
     }
     return nullptr;
@@ -45,7 +45,7 @@ bool ParseComponent(const std::string& text, std::uint8_t& component)
 }
 } // namespace
 
-bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs,
+bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& definitions,
                     ParsedArguments& parsed, Failure& failure)
 {
     parsed = ParsedArguments();
@@ -70,8 +70,8 @@ bool ParseArguments(const std::vector<std::string>& arguments, const std::vector
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const OptionSpec* spec = FindSpec(specs, name);
-        if (spec == nullptr)
+        const OptionDefinition* definition = FindDefinition(definitions, name);
+        if (definition == nullptr)
         {
             return Fail(failure, ExitCode::Usage, "unknown option '" + name + "'");
         }
@@ -80,7 +80,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, const std::vector
             return Fail(failure, ExitCode::Usage, "option '" + name + "' is given more than once");
         }
         std::string value;
-        if (spec->takesValue)
+        if (definition->takesValue)
         {
             if (equals != std::string::npos)
             {

@@ -9,7 +9,7 @@
 
 namespace krvmesh
 {
-struct OptionSpec
+struct OptionDefinition
 {
     const char* name; // with its dashes: "--fit"
     bool takesValue;
@@ -27,7 +27,7 @@ struct ParsedArguments
 // Splits a subcommand's arguments into options and operands. Accepts "--name value" and
 // "--name=value", "-h" and "--help" anywhere, and "--" before operands that begin with a dash.
 // Unknown and repeated options, and options without their value, fail with ExitCode::Usage.
-bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs,
+bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& definitions,
                     ParsedArguments& parsed, Failure& failure);
 
 // "R,G,B" or "R,G,B,A", each an integer from 0 to 255; A defaults to 255.
