@@ -13,6 +13,20 @@
 #include <cstdint>
 #include <string>
 
+// One vertex as stored in a .mesh file and in the GPU vertex buffer, byte for byte:
+// attribute 0 is the position, attribute 1 the colour (normalised to 0..1 by the GPU).
+struct Vertex
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    std::uint8_t a = 0;
+};
+static_assert(sizeof(Vertex) == 16, "a vertex is 16 bytes in the file and on the GPU");
+
 // Each rule the file can break, in the order the checks apply them.
 enum class MeshFileCheck
 {

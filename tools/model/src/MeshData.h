@@ -1,25 +1,15 @@
 #pragma once
 
 #include "Failure.h"
+#include "graphics/MeshFile.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace krvmesh
 {
-// One vertex exactly as a .mesh file and the program's vertex buffer hold it: position, then
-// colour bytes in r, g, b, a order.
-struct MeshVertex
-{
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    std::uint8_t a = 0;
-};
-static_assert(sizeof(MeshVertex) == 16, "a .mesh vertex is 16 bytes with no padding");
+// One vertex exactly as a .mesh file and the program's vertex buffer hold it.
+using MeshVertex = ::Vertex;
 
 struct MeshColour
 {
