@@ -244,18 +244,17 @@ std::vector<std::uint8_t> EncodeEffect(const EffectDescription& effect)
 
 bool DecodeEffect(const std::vector<std::uint8_t>& bytes, EffectDescription& effect, std::string& error)
 {
-    const auto fragmentEnd = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
-    const auto vertexEnd =
-        fragmentEnd == bytes.end() ? bytes.end() : std::find(fragmentEnd + 1, bytes.end(), std::uint8_t{0});
-    if (vertexEnd == bytes.end() || vertexEnd + 1 == bytes.end())
+    EffectFileContents contents;
+    if (!ParseEffectFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), contents, nullptr))
     {
         error = "the effect file does not hold two NUL-terminated paths followed by the render-state byte";
         return false;
     }
+    // Both paths end at their NUL bytes inside `bytes`.
     effect.fileName.clear();
-    effect.fragmentPath.assign(bytes.begin(), fragmentEnd);
-    effect.vertexPath.assign(fragmentEnd + 1, vertexEnd);
-    effect.renderStates = *(vertexEnd + 1);
+    effect.fragmentPath = contents.fragmentPath;
+    effect.vertexPath = contents.vertexPath;
+    effect.renderStates = contents.renderStates;
     return true;
 }
 } // namespace content

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/EffectFile.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -8,7 +10,7 @@
 namespace content
 {
 // The render-state bits of an effect file, by the names the program gives them
-// (src/graphics/Effect.h).
+// (RenderStates in graphics/EffectFile.h).
 struct RenderStateName
 {
     const char* name;
@@ -16,10 +18,10 @@ struct RenderStateName
 };
 
 constexpr std::array<RenderStateName, 4> kRenderStateNames{{
-    {"AlphaTransparency", 0x01},
-    {"DepthTesting", 0x02},
-    {"DepthWriting", 0x04},
-    {"FaceCulling", 0x08},
+    {"AlphaTransparency", AlphaTransparency},
+    {"DepthTesting", DepthTesting},
+    {"DepthWriting", DepthWriting},
+    {"FaceCulling", FaceCulling},
 }};
 
 // One effect file: where it goes, the two shader source paths it names and its render states.
@@ -40,7 +42,8 @@ bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescript
 // The effect file: the fragment path, a NUL, the vertex path, a NUL, the render-state byte.
 std::vector<std::uint8_t> EncodeEffect(const EffectDescription& effect);
 
-// Reads an effect file back the way the program does (fileName stays empty); bytes after the
-// render-state byte are ignored.
+// Reads an effect file back through the program's own check (ParseEffectFile in
+// graphics/EffectFile.h), so that it accepts exactly the files the program loads (fileName stays
+// empty); bytes after the render-state byte are ignored.
 bool DecodeEffect(const std::vector<std::uint8_t>& bytes, EffectDescription& effect, std::string& error);
 } // namespace content

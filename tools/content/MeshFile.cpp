@@ -56,6 +56,29 @@ bool IndicesAreInRange(const std::vector<Triangle>& triangles, std::size_t verte
     }
     return true;
 }
+// The broken rule in the tools' short words; the rules themselves are the program's own.
+const char* BrokenRuleText(MeshFileCheck check)
+{
+    switch (check)
+    {
+    case MeshFileCheck::Valid:
+        break;
+    case MeshFileCheck::TooShortForCounts:
+        return "the mesh file is shorter than its two counts";
+    case MeshFileCheck::TooManyVertices:
+        return "the mesh file counts more vertices than a vertex buffer holds";
+    case MeshFileCheck::EndsInsideVertices:
+    case MeshFileCheck::EndsInsideTriangleCount:
+        return "the mesh file ends before its triangle count";
+    case MeshFileCheck::TooManyTriangles:
+        return "the mesh file counts more triangles than an index buffer holds";
+    case MeshFileCheck::EndsInsideIndices:
+        return "the mesh file ends inside its indices";
+    case MeshFileCheck::IndexOutOfRange:
+        return "a triangle of the mesh file refers to a vertex that the file does not hold";
+    }
+    return "the mesh file breaks a rule that this tool does not know";
+}
 } // namespace
 
 bool EncodeMesh(const MeshData& mesh, std::vector<std::uint8_t>& bytes, std::string& error)
@@ -96,32 +119,18 @@ bool EncodeMesh(const MeshData& mesh, std::vector<std::uint8_t>& bytes, std::str
 
 bool DecodeMesh(const std::vector<std::uint8_t>& bytes, MeshData& mesh, std::string& error)
 {
-    // 64-bit sums, so that no count can wrap them.
-    const std::uint64_t size = bytes.size();
-    if (size < kMeshHeaderBytes)
+    const MeshFileCheckResult check = CheckMeshFile(bytes.data(), bytes.size());
+    if (check.check != MeshFileCheck::Valid)
     {
-        error = "the mesh file is shorter than its two counts";
-        return false;
-    }
-    const std::uint32_t vertexCount = ReadUint32(bytes, 0);
-    const std::uint64_t verticesEnd = 4 + std::uint64_t{kMeshVertexBytes} * vertexCount;
-    if (size < verticesEnd + 4)
-    {
-        error = "the mesh file ends before its triangle count";
-        return false;
-    }
-    const std::uint32_t triangleCount = ReadUint32(bytes, static_cast<std::size_t>(verticesEnd));
-    if (size < verticesEnd + 4 + std::uint64_t{kMeshTriangleBytes} * triangleCount)
-    {
-        error = "the mesh file ends inside its indices";
+        error = BrokenRuleText(check.check);
         return false;
     }
 
     MeshData decoded;
-    decoded.vertices.resize(vertexCount);
-    for (std::size_t v = 0; v < vertexCount; ++v)
+    decoded.vertices.resize(check.vertexCount);
+    for (std::size_t v = 0; v < check.vertexCount; ++v)
     {
-        const std::size_t offset = 4 + kMeshVertexBytes * v;
+        const std::size_t offset = check.vertexDataOffset + kMeshVertexBytes * v;
         MeshVertex& vertex = decoded.vertices[v];
         vertex.x = ReadFloat(bytes, offset);
         vertex.y = ReadFloat(bytes, offset + 4);
@@ -131,21 +140,17 @@ bool DecodeMesh(const std::vector<std::uint8_t>& bytes, MeshData& mesh, std::str
         vertex.b = bytes[offset + 14];
         vertex.a = bytes[offset + 15];
     }
-    decoded.triangles.resize(triangleCount);
-    const std::size_t indicesStart = static_cast<std::size_t>(verticesEnd) + 4;
-    for (std::size_t t = 0; t < triangleCount; ++t)
+    decoded.triangles.resize(check.triangleCount);
+    for (std::size_t t = 0; t < check.triangleCount; ++t)
     {
         for (std::size_t corner = 0; corner < 3; ++corner)
         {
-            decoded.triangles[t][corner] = ReadUint32(bytes, indicesStart + kMeshTriangleBytes * t + 4 * corner);
+            decoded.triangles[t][corner] =
+                ReadUint32(bytes, check.indexDataOffset + kMeshTriangleBytes * t + 4 * corner);
         }
-    }
-    if (!IndicesAreInRange(decoded.triangles, vertexCount))
-    {
-        error = "a triangle of the mesh file refers to a vertex that the file does not hold";
-        return false;
     }
     mesh = std::move(decoded);
     return true;
 }
+
 } // namespace content

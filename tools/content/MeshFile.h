@@ -19,7 +19,9 @@ constexpr std::size_t kMeshTriangleBytes = 12;
 // of vertices, or more vertices or triangles than a uint32 counts.
 bool EncodeMesh(const MeshData& mesh, std::vector<std::uint8_t>& bytes, std::string& error);
 
-// Reads a mesh back the way the program does: the counts must fit the bytes and every index
-// must be less than the number of vertices; bytes after the last index are ignored.
+// Reads a mesh back through the program's own check (CheckMeshFile in graphics/MeshFile.h), so
+// that it accepts exactly the files the program loads: the counts must fit the bytes and the
+// program's buffer limits, and every index must be less than the number of vertices; bytes after
+// the last index are ignored. On a broken rule, error names it in a few words.
 bool DecodeMesh(const std::vector<std::uint8_t>& bytes, MeshData& mesh, std::string& error);
 } // namespace content

@@ -1,6 +1,6 @@
 #include "Rasteriser.h"
 
-#include "EffectFile.h"
+#include "graphics/EffectFile.h"
 
 #include <algorithm>
 #include <array>
@@ -17,16 +17,10 @@ constexpr double kXScale = 1.3022939;       // kYScale / 1.33
 constexpr double kDepthScale = -1.002002;   // (far + near) / (near - far)
 constexpr double kDepthOffset = -0.2002002; // 2 far near / (near - far)
 
-bool Has(std::uint8_t states, const char* name)
+// The bits as the program reads them from an effect file (graphics/EffectFile.h).
+bool Has(std::uint8_t states, RenderStates state)
 {
-    for (const content::RenderStateName& state : content::kRenderStateNames)
-    {
-        if (std::string(state.name) == name)
-        {
-            return (states & state.mask) != 0;
-        }
-    }
-    return false;
+    return (states & state) != 0;
 }
 
 // A corner in view space with its colour, before projection.
@@ -98,8 +92,8 @@ void Image::Clear()
 void Image::Draw(const content::MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
                  std::uint8_t renderStates)
 {
-    const States states{Has(renderStates, "AlphaTransparency"), Has(renderStates, "DepthTesting"),
-                        Has(renderStates, "DepthWriting"), Has(renderStates, "FaceCulling")};
+    const States states{Has(renderStates, AlphaTransparency), Has(renderStates, DepthTesting),
+                        Has(renderStates, DepthWriting), Has(renderStates, FaceCulling)};
     const auto toScreen = [this](const ViewVertex& v)
     {
         const double w = -v.position.z;

@@ -101,4 +101,24 @@ TEST(MeshFile, DecodingRejectsFilesShorterThanTheirCountsOrWithAnIndexOutOfRange
     EXPECT_FALSE(content::DecodeMesh(badIndex, mesh, error));
     EXPECT_THAT(error, HasSubstr("refers to a vertex that the file does not hold"));
 }
+TEST(MeshFile, DecodingAppliesTheProgramsBufferLimitsBeforeTheFileLength)
+{
+    // Counts one past the largest the program loads, in files far too short for them: the
+    // program refuses the count itself, and so does the decoder.
+    const struct
+    {
+        std::vector<std::uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        {{0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00}, "counts more vertices than a vertex buffer holds"},
+        {{0x00, 0x00, 0x00, 0x00, 0xab, 0xaa, 0xaa, 0x0a}, "counts more triangles than an index buffer holds"},
+    };
+    for (const auto& tooMany : cases)
+    {
+        content::MeshData mesh;
+        std::string error;
+        EXPECT_FALSE(content::DecodeMesh(tooMany.bytes, mesh, error)) << tooMany.error;
+        EXPECT_THAT(error, HasSubstr(tooMany.error));
+    }
+}
 } // namespace
