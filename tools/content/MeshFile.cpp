@@ -83,10 +83,10 @@ const char* BrokenRuleText(MeshFileCheck check)
 
 bool EncodeMesh(const MeshData& mesh, std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    constexpr std::size_t kMostCounted = std::numeric_limits<std::uint32_t>::max();
-    if (mesh.vertices.size() > kMostCounted || mesh.triangles.size() > kMostCounted)
+    // The program refuses counts whose buffers it could not allocate, so none is written.
+    if (mesh.vertices.size() > kMostMeshVertices || mesh.triangles.size() > kMostMeshTriangles)
     {
-        error = "the mesh has more vertices or triangles than a 32-bit count holds";
+        error = "the mesh has more vertices or triangles than the program's buffers hold";
         return false;
     }
     if (!IndicesAreInRange(mesh.triangles, mesh.vertices.size()))
