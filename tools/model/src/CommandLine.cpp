@@ -18,7 +18,7 @@ namespace
 {
 const std::vector<const Command*>& CommandTable()
 {
-    static const std::vector<const Command*> commands = {&ImportCommand(), &OptimiseCommand(), &InspectCommand()};
+    static const std::vector<const Command*> commands = {&ImportCommand(), &OptimiseCommand(), &FileCheckCommand()};
     return commands;
 }
 

@@ -5,6 +5,6 @@
 namespace krvmesh
 {
 const Command& ImportCommand();
-const Command& InspectCommand();
+const Command& FileCheckCommand();
 const Command& OptimiseCommand();
 } // namespace krvmesh

@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "FileAccess.h"
-#include "Inspection.h"
+#include "FileSummary.h"
 #include "MeshReader.h"
 #include "Options.h"
 
@@ -145,7 +145,7 @@ ExitCode RunInspect(const std::vector<std::string>& rawArguments, Console& conso
     }
     if (parsed.helpAsked)
     {
-        PrintCommandHelp(console.out, InspectCommand());
+        PrintCommandHelp(console.out, FileCheckCommand());
         return ExitCode::Ok;
     }
     std::vector<FileKind> kinds;
@@ -171,7 +171,7 @@ ExitCode RunInspect(const std::vector<std::string>& rawArguments, Console& conso
 }
 } // namespace
 
-const Command& InspectCommand()
+const Command& FileCheckCommand()
 {
     static const Command command = {kName, "check .mesh and .effect files as the program does and summarise them",
                                     kHelp, RunInspect};

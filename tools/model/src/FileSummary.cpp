@@ -1,4 +1,4 @@
-#include "Inspection.h"
+#include "FileSummary.h"
 
 #include <algorithm>
 #include <charconv>

@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectMalformed, ::testing::ValuesIn(kMalformed
                          [](const ::testing::TestParamInfo<MalformedCase>& testInfo)
                          { return std::string(testInfo.param.name); });
 
-TEST(InspectCommand, RefusesFilesItCannotReadAndACallWithoutFiles)
+TEST(FileCheckCommand, RefusesFilesItCannotReadAndACallWithoutFiles)
 {
     TemporaryDirectory directory;
     const std::string missing = directory.Path("missing.mesh");
@@ -416,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectWellFormed, ::testing::ValuesIn(kWellForm
                          [](const ::testing::TestParamInfo<WellFormedCase>& testInfo)
                          { return std::string(testInfo.param.name); });
 
-TEST(InspectCommand, InspectsEveryFileInOrderAndEndsWithTheFirstFailuresCode)
+TEST(FileCheckCommand, InspectsEveryFileInOrderAndEndsWithTheFirstFailuresCode)
 {
     TemporaryDirectory directory;
     const std::string good = directory.Path("good.effect");
