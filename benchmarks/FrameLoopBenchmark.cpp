@@ -43,9 +43,8 @@ double MillisecondsSinceProcessStart()
     GetProcessTimes(GetCurrentProcess(), &creation, &exitTime, &kernel, &user);
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    const auto ticks = [](const FILETIME& time) {
-        return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    };
+    const auto ticks = [](const FILETIME& time)
+    { return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime; };
     return static_cast<double>(ticks(now) - ticks(creation)) / 10'000.0; // 100 ns units
 }
 
@@ -77,14 +76,7 @@ struct MinimalRenderer
     bool Start()
     {
         deviceContext = GetDC(g_mainWindow);
-        PIXELFORMATDESCRIPTOR descriptor{};
-        descriptor.nSize = sizeof(descriptor);
-        descriptor.nVersion = 1;
-        descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        descriptor.iPixelType = PFD_TYPE_RGBA;
-        descriptor.cColorBits = 32;
-        descriptor.cDepthBits = 16;
-        descriptor.iLayerType = PFD_MAIN_PLANE;
+        const PIXELFORMATDESCRIPTOR descriptor = DesiredPixelFormat();
         // A window keeps the pixel format it was given first; setting the same one again is
         // refused harmlessly.
         SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &descriptor), &descriptor);

@@ -8,21 +8,6 @@ HGLRC g_renderingContext = nullptr;
 
 namespace
 {
-// Double-buffered RGBA with a depth buffer on the window itself; every other field, the alpha,
-// accumulation, stencil and auxiliary buffers included, stays zero.
-PIXELFORMATDESCRIPTOR DesiredPixelFormat()
-{
-    PIXELFORMATDESCRIPTOR descriptor{};
-    descriptor.nSize = static_cast<WORD>(sizeof(PIXELFORMATDESCRIPTOR));
-    descriptor.nVersion = 1;
-    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    descriptor.iPixelType = PFD_TYPE_RGBA;
-    descriptor.cColorBits = 32;
-    descriptor.cDepthBits = 16;
-    descriptor.iLayerType = PFD_MAIN_PLANE;
-    return descriptor;
-}
-
 bool SetDesiredPixelFormat()
 {
     const PIXELFORMATDESCRIPTOR descriptor = DesiredPixelFormat();
@@ -55,6 +40,19 @@ void ReleaseOpenGlContext()
     g_renderingContext = nullptr;
 }
 } // namespace
+
+PIXELFORMATDESCRIPTOR DesiredPixelFormat()
+{
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = static_cast<WORD>(sizeof(PIXELFORMATDESCRIPTOR));
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor.iPixelType = PFD_TYPE_RGBA;
+    descriptor.cColorBits = 32;
+    descriptor.cDepthBits = 16;
+    descriptor.iLayerType = PFD_MAIN_PLANE;
+    return descriptor;
+}
 
 bool CreateRenderingContext()
 {

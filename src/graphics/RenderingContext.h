@@ -9,6 +9,10 @@ extern HWND g_renderingWindow;
 extern HDC g_deviceContext;
 extern HGLRC g_renderingContext;
 
+// The pixel format asked for: double-buffered RGBA with a depth buffer on the window itself;
+// every other field, alpha, accumulation, stencil and auxiliary buffers included, stays zero.
+PIXELFORMATDESCRIPTOR DesiredPixelFormat();
+
 // Needs g_renderingWindow set and nothing held. On false exactly one failure has been
 // reported and the handles keep what the earlier steps obtained, for ReleaseRenderingContext.
 bool CreateRenderingContext();

@@ -1,6 +1,7 @@
 #include "graphics/RenderingContext.h"
 
 #include "MessageBoxWatch.h"
+#include "OwnDeviceContextWindow.h"
 
 #include <GL/gl.h>
 #include <gmock/gmock.h>
@@ -10,51 +11,6 @@ using ::testing::IsEmpty;
 
 namespace
 {
-const char* const kClassName = "KRV1784 rendering context test window";
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// A window whose class gives it a device context of its own, as the main window's does. A
-// window takes a pixel format only once, so every test makes a new one.
-class OwnDeviceContextWindow
-{
-public:
-    OwnDeviceContextWindow()
-    {
-        static const bool registered = []
-        {
-            WNDCLASSEXA windowClass{};
-            windowClass.cbSize = sizeof(windowClass);
-            windowClass.style = CS_OWNDC;
-            windowClass.lpfnWndProc = TestWindowProc;
-            windowClass.hInstance = GetModuleHandleA(nullptr);
-            windowClass.lpszClassName = kClassName;
-            return RegisterClassExA(&windowClass) != 0;
-        }();
-        if (registered)
-        {
-            handle = CreateWindowExA(0, kClassName, "rendering context test", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
-                                     nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        }
-    }
-    ~OwnDeviceContextWindow()
-    {
-        if (handle != nullptr)
-        {
-            DestroyWindow(handle);
-        }
-    }
-    OwnDeviceContextWindow(const OwnDeviceContextWindow&) = delete;
-    OwnDeviceContextWindow& operator=(const OwnDeviceContextWindow&) = delete;
-
-    HWND Handle() const { return handle; }
-
-private:
-    HWND handle = nullptr;
-};
 
 class RenderingContextIntegrationTest : public ::testing::Test
 {

@@ -1,51 +1,18 @@
 #include "RealOpenGlContext.h"
 
 #include "graphics/OpenGlFunctions.h"
-
-namespace
-{
-const char* const kClassName = "KRV1784 integration test window";
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void RegisterTestClassOnce()
-{
-    static const bool registered = []
-    {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = TestWindowProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExA(&windowClass) != 0;
-    }();
-    (void)registered;
-}
-} // namespace
+#include "graphics/RenderingContext.h"
 
 RealOpenGlContext::RealOpenGlContext()
 {
-    RegisterTestClassOnce();
-    window = CreateWindowExA(0, kClassName, "integration test", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
-    if (window == nullptr)
+    if (window.Handle() == nullptr)
     {
         failure = "CreateWindowExA failed";
         return;
     }
-    deviceContext = GetDC(window);
-    PIXELFORMATDESCRIPTOR descriptor{};
-    descriptor.nSize = sizeof(descriptor);
-    descriptor.nVersion = 1;
-    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    descriptor.iPixelType = PFD_TYPE_RGBA;
-    descriptor.cColorBits = 32;
-    descriptor.cDepthBits = 16;
-    descriptor.iLayerType = PFD_MAIN_PLANE;
+    deviceContext = GetDC(window.Handle());
+    // The program's own pixel format, so the tests draw into what the program draws into.
+    const PIXELFORMATDESCRIPTOR descriptor = DesiredPixelFormat();
     const int format = ChoosePixelFormat(deviceContext, &descriptor);
     if (format == 0 || !SetPixelFormat(deviceContext, format, &descriptor))
     {
@@ -68,11 +35,7 @@ RealOpenGlContext::~RealOpenGlContext()
     }
     if (deviceContext != nullptr)
     {
-        ReleaseDC(window, deviceContext);
-    }
-    if (window != nullptr)
-    {
-        DestroyWindow(window);
+        ReleaseDC(window.Handle(), deviceContext);
     }
 }
 

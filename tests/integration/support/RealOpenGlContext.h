@@ -2,6 +2,8 @@
 
 // A real window with a current OpenGL context for the integration tests, set up with plain
 // Windows calls so that the program's own start-up code is not needed to test its parts.
+#include "OwnDeviceContextWindow.h"
+
 #include <windows.h>
 
 #include <string>
@@ -16,7 +18,7 @@ public:
 
     // Empty when the context is current; otherwise what went wrong.
     const std::string& Failure() const { return failure; }
-    HWND Window() const { return window; }
+    HWND Window() const { return window.Handle(); }
     HDC DeviceContext() const { return deviceContext; }
 
     // Fills the program's function table straight from wglGetProcAddress; false when an
@@ -24,7 +26,7 @@ public:
     static bool LoadFunctionTableDirectly();
 
 private:
-    HWND window = nullptr;
+    OwnDeviceContextWindow window; // first, so that it goes last
     HDC deviceContext = nullptr;
     HGLRC renderingContext = nullptr;
     std::string failure;
