@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace
 {
@@ -30,20 +31,6 @@ void ShowInRendererForm(const char* text)
 void ShowInWindowManagementForm(const char* text, const char* caption)
 {
     MessageBoxA(nullptr, text, caption, MB_ICONERROR);
-}
-
-// Reports the composed text through ReportError, like every report of the renderer, or the
-// sentence alone when the text cannot be composed.
-template <typename Compose> void ReportOrShowSentence(const char* sentence, Compose compose)
-{
-    try
-    {
-        ReportError(compose());
-    }
-    catch (const std::exception&)
-    {
-        ShowInRendererForm(sentence);
-    }
 }
 
 // The system's text is taken before anything else, while the last error is still the failing
@@ -96,12 +83,21 @@ std::string OpenGlErrorText(GLenum errorCode)
 
 void ReportFailure(const char* sentence)
 {
-    ReportOrShowSentence(sentence, [sentence] { return std::string(sentence); });
+    // Where every other report falls back to when its text cannot be composed: only the copy that
+    // ReportError takes can fail, and the sentence is then shown without it.
+    try
+    {
+        ReportError(sentence);
+    }
+    catch (const std::exception&)
+    {
+        ShowInRendererForm(sentence);
+    }
 }
 
 void ReportWindowsFailure(const char* sentence)
 {
-    ReportOrShowSentence(sentence, [sentence] { return WindowsFailureText(sentence); });
+    ReportComposedFailure(sentence, [sentence] { return WindowsFailureText(sentence); });
 }
 
 void ReportWindowManagementFailure(const char* sentence, const char* caption)
@@ -123,13 +119,23 @@ bool ReportIfOpenGlFailed(const char* sentence)
     {
         return false;
     }
-    ReportOrShowSentence(sentence, [&] { return sentence + (": " + OpenGlErrorText(errorCode)); });
+    ReportComposedFailure(sentence, [&] { return sentence + (": " + OpenGlErrorText(errorCode)); });
     return true;
 }
 
 void ReportWithLog(const char* sentence, const std::string& log)
 {
-    ReportOrShowSentence(sentence, [&] { return sentence + (":\n" + log); });
+    ReportComposedFailure(sentence, [&] { return sentence + (":\n" + log); });
+}
+
+void ReportDescribedFailure(std::string description, const char* sentenceWithoutDescription)
+{
+    if (description.empty())
+    {
+        ReportFailure(sentenceWithoutDescription);
+        return;
+    }
+    ReportError(std::move(description));
 }
 
 void ReportAllocationFailure(std::size_t byteCount, const char* purpose)

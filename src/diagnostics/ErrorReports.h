@@ -55,6 +55,27 @@ bool ReportIfOpenGlFailed(const char* sentence);
 // sentence, ":\n" and the log.
 void ReportWithLog(const char* sentence, const std::string& log);
 
+// A failure whose text is composed around what it concerns (a path, a count), in the renderer
+// form: what `compose` returns, or the sentence, which names the failed step without those
+// details, when the text cannot be composed.
+template <typename Compose> void ReportComposedFailure(const char* sentence, Compose compose)
+{
+    try
+    {
+        ReportError(compose());
+    }
+    catch (const std::exception&)
+    {
+        ReportFailure(sentence);
+    }
+}
+
+// The text that an operation handed back (see Describe), in the renderer form. An operation that
+// fails always describes why, so an empty text is one that could not be composed for want of
+// memory: the sentence, which names the failed step, is shown instead. The text is handed on,
+// not copied, so that showing it needs no memory.
+void ReportDescribedFailure(std::string description, const char* sentenceWithoutDescription);
+
 // A buffer that could not be allocated, in the renderer form: "Failed to allocate <count>
 // bytes <purpose>". Composed without allocating, since memory is what ran short, so it is shown
 // whole in every case.

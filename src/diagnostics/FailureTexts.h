@@ -8,7 +8,8 @@
 // For the operations that hand their texts back instead of reporting: the text is composed only
 // when the caller asked for one (errorMessage not null). A text that cannot be composed for want
 // of memory leaves errorMessage as it was; the failure result still tells the caller what
-// happened.
+// happened, and a caller that reports passes an empty text and shows a fixed sentence of its own
+// when it stays empty.
 template <typename Compose> void Describe(std::string* errorMessage, Compose compose)
 {
     if (errorMessage == nullptr)

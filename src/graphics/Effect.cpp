@@ -43,6 +43,8 @@ const char* const kLogSentence = "OpenGL failed to get link info of the program"
 const char* const kLinkStatusSentence = "OpenGL failed to find out if linking of the program succeeded";
 // The linker's log follows this one after ":\n".
 const char* const kLinkFailureSentence = "The program failed to link";
+// Shown when the text that names the effect file and its problem could not be composed.
+const char* const kUnusableEffectFileSentence = "An effect file couldn't be used";
 
 struct FreeDeleter
 {
@@ -196,8 +198,13 @@ bool UseEffectFile(Effect& effect, const char* effectPath, std::string* errorMes
     std::string problem;
     if (!ParseEffectFile(bytes.get(), size, contents, errorMessage != nullptr ? &problem : nullptr))
     {
+        // The problem stays empty when its own text could not be composed.
         Describe(errorMessage,
-                 [&] { return "The effect file " + std::string(effectPath) + " is malformed: " + problem; });
+                 [&]
+                 {
+                     const std::string malformed = "The effect file " + std::string(effectPath) + " is malformed";
+                     return problem.empty() ? malformed : malformed + ": " + problem;
+                 });
         return false;
     }
 
@@ -215,7 +222,8 @@ bool UseEffectFile(Effect& effect, const char* effectPath, std::string* errorMes
 
 bool ReadEffectFile(Effect& effect, const char* effectPath, std::string* errorMessage)
 {
-    // Only the stream and the texts can throw, and only before a stage is built.
+    // Only the stream can throw, for its buffer when it opens the file, so before any stage is
+    // built; the texts are composed where nothing escapes.
     try
     {
         return UseEffectFile(effect, effectPath, errorMessage);
@@ -244,8 +252,7 @@ bool LoadEffect(Effect& effect, const char* effectPath)
     std::string errorMessage;
     if (!ReadEffectFile(effect, effectPath, &errorMessage))
     {
-        // Handed on, not copied, so that showing it needs no memory.
-        ReportError(std::move(errorMessage));
+        ReportDescribedFailure(std::move(errorMessage), kUnusableEffectFileSentence);
         return false;
     }
 

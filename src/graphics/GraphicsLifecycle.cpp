@@ -21,14 +21,13 @@ namespace
 const char* const kDeleteProgramSentence = "OpenGL failed to delete the program";
 const char* const kDeleteVertexArraySentence = "OpenGL failed to delete the vertex array";
 
-// The loader only gathers; its caller shows what went wrong. The text is handed on, not
-// copied, so that showing it needs no memory.
+// The loader only gathers; its caller shows what went wrong.
 bool LoadOpenGlFunctionsOrReport()
 {
     std::string errorMessage;
     if (!LoadOpenGlFunctions(&errorMessage))
     {
-        ReportError(std::move(errorMessage));
+        ReportDescribedFailure(std::move(errorMessage), "The OpenGL extensions couldn't be loaded");
         return false;
     }
     return true;

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace
@@ -144,16 +143,17 @@ std::string Quoted(const char* path)
     return std::string("\"") + path + "\"";
 }
 
-// Reads the whole file into bytes. On failure errorText says what went wrong. The file is
-// closed on return, on every path.
-bool ReadMeshFile(const char* path, std::vector<unsigned char>& bytes, std::string& errorText)
+// Each failure to read the file is reported with the path in its text, or, when that text cannot
+// be composed, with the fixed sentence. The file is closed on return, on every path.
+bool ReadWholeMeshFile(const char* path, std::vector<unsigned char>& bytes)
 {
     // NOTE: a file stream opens through the C runtime, which denies no other reader or writer
     // access to the file while it is open.
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open())
     {
-        errorText = "The mesh file " + Quoted(path) + " couldn't be opened for reading";
+        ReportComposedFailure("A mesh file couldn't be opened for reading",
+                              [path] { return "The mesh file " + Quoted(path) + " couldn't be opened for reading"; });
         return false;
     }
 
@@ -162,14 +162,18 @@ bool ReadMeshFile(const char* path, std::vector<unsigned char>& bytes, std::stri
     file.seekg(0, std::ios::beg);
     if (!file || size < 0)
     {
-        errorText = "The size of the mesh file " + Quoted(path) + " couldn't be found";
+        ReportComposedFailure("The size of a mesh file couldn't be found",
+                              [path] { return "The size of the mesh file " + Quoted(path) + " couldn't be found"; });
         return false;
     }
 
-    const std::string sizeText = std::to_string(size);
     if (static_cast<std::uint64_t>(size) > bytes.max_size())
     {
-        errorText = "The mesh file " + Quoted(path) + " is too large to read: it is " + sizeText + " bytes long";
+        ReportComposedFailure("A mesh file is too large to read",
+                              [&] {
+                                  return "The mesh file " + Quoted(path) + " is too large to read: it is " +
+                                         std::to_string(size) + " bytes long";
+                              });
         return false;
     }
     try
@@ -178,54 +182,65 @@ bool ReadMeshFile(const char* path, std::vector<unsigned char>& bytes, std::stri
     }
     catch (const std::bad_alloc&)
     {
-        errorText = "Failed to allocate " + sizeText + " bytes to read the mesh file " + Quoted(path);
+        ReportComposedFailure(
+            "Failed to allocate the buffer to read a mesh file", [&]
+            { return "Failed to allocate " + std::to_string(size) + " bytes to read the mesh file " + Quoted(path); });
         return false;
     }
 
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (file.gcount() != static_cast<std::streamsize>(size))
+    const std::streamsize bytesRead = file.gcount();
+    if (bytesRead != static_cast<std::streamsize>(size))
     {
-        errorText = "The mesh file " + Quoted(path) + " couldn't be read whole: only " + std::to_string(file.gcount()) +
-                    " of its " + sizeText + " bytes could be read";
+        ReportComposedFailure("A mesh file couldn't be read whole",
+                              [&]
+                              {
+                                  return "The mesh file " + Quoted(path) + " couldn't be read whole: only " +
+                                         std::to_string(bytesRead) + " of its " + std::to_string(size) +
+                                         " bytes could be read";
+                              });
         return false;
     }
     return true;
+}
+
+// The stream takes memory of its own, for its buffer, when it opens the file.
+bool ReadMeshFile(const char* path, std::vector<unsigned char>& bytes)
+{
+    try
+    {
+        return ReadWholeMeshFile(path, bytes);
+    }
+    catch (const std::exception&)
+    {
+        ReportComposedFailure("There isn't enough memory to read a mesh file",
+                              [path] { return "There isn't enough memory to read the mesh file " + Quoted(path); });
+        return false;
+    }
 }
 } // namespace
 
 bool LoadMesh(Mesh& mesh, const char* path)
 {
-    try
+    // The file buffer lives until the return, on every path.
+    std::vector<unsigned char> bytes;
+    if (!ReadMeshFile(path, bytes))
     {
-        // The file buffer lives until the end of this block, on every path.
-        std::vector<unsigned char> bytes;
-        std::string errorText;
-        if (!ReadMeshFile(path, bytes, errorText))
-        {
-            // Handed on, not copied, so that showing it needs no memory.
-            ReportError(std::move(errorText));
-            return false;
-        }
-
-        const MeshFileCheckResult file = CheckMeshFile(bytes.data(), bytes.size());
-        if (file.check != MeshFileCheck::Valid)
-        {
-            ReportError(MeshFileProblemText(path, file));
-            return false;
-        }
-
-        mesh.vertexCount = file.vertexCount;
-        mesh.triangleCount = file.triangleCount;
-        // Both parts lie whole inside the buffer, at offsets that are multiples of 4, so the
-        // typed pointers are aligned.
-        return CreateMeshBuffers(mesh, reinterpret_cast<const Vertex*>(bytes.data() + file.vertexDataOffset),
-                                 reinterpret_cast<const std::uint32_t*>(bytes.data() + file.indexDataOffset));
-    }
-    catch (const std::exception&)
-    {
-        // Only a text about the file can fail to be composed here: the file buffer's allocation
-        // is reported above, and CreateMeshBuffers throws nothing. Those texts are built around
-        // the path, so there is no fixed sentence to show instead. No GPU object exists yet.
         return false;
     }
+
+    const MeshFileCheckResult file = CheckMeshFile(bytes.data(), bytes.size());
+    if (file.check != MeshFileCheck::Valid)
+    {
+        ReportComposedFailure("A mesh file breaks the rules of the mesh format",
+                              [&] { return MeshFileProblemText(path, file); });
+        return false;
+    }
+
+    mesh.vertexCount = file.vertexCount;
+    mesh.triangleCount = file.triangleCount;
+    // Both parts lie whole inside the buffer, at offsets that are multiples of 4, so the typed
+    // pointers are aligned.
+    return CreateMeshBuffers(mesh, reinterpret_cast<const Vertex*>(bytes.data() + file.vertexDataOffset),
+                             reinterpret_cast<const std::uint32_t*>(bytes.data() + file.indexDataOffset));
 }

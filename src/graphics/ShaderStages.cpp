@@ -174,8 +174,7 @@ bool BuildShader(const ShaderStage& stage, const Effect& effect, const char* pat
     std::uint32_t size = 0;
     if (!ReadShaderSource(path, source, size, &errorMessage))
     {
-        // Handed on, not copied, so that showing it needs no memory.
-        ReportError(std::move(errorMessage));
+        ReportDescribedFailure(std::move(errorMessage), "A shader source file couldn't be read");
         return false;
     }
 

@@ -1,14 +1,22 @@
 #include "app/RunSequence.h"
 
 #include "app/MainWindow.h"
+#include "graphics/GraphicsLifecycle.h"
+#include "graphics/RenderingContext.h"
+#include "scene/SceneObjects.h"
 #include "timing/FrameClock.h"
 
 #include "FakePlatform.h"
+#include "graphics/EffectsTestSupport.h"
+#include "support/FakeOpenGlTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -209,6 +217,61 @@ TEST_F(RunSequenceTest, FailuresAfterTheLoopAreReportedAndKeepTheQuitCode)
     ASSERT_EQ(boxes.size(), 3u) << "the start-up report, then the two after the loop";
     EXPECT_EQ(boxes[1].caption, std::optional<std::string>("Couldn't Destroy Main Window"));
     EXPECT_EQ(boxes[2].caption, std::optional<std::string>("Couldn't Unregister Main Window Class"));
+}
+
+// Content that starts the graphics: three empty meshes, and two effects of one pair of shaders.
+class RunSequenceWithContentTest : public RunSequenceTest
+{
+protected:
+    void SetUp() override
+    {
+        RunSequenceTest::SetUp();
+        fake::On("GetDC").results.clear();
+        std::filesystem::create_directories(folder.PathOf("data"));
+        for (const char* mesh : {"data/torus.mesh", "data/floor.mesh", "data/transparentObject.mesh"})
+        {
+            folder.Write(mesh, std::string(8, '\0'));
+        }
+        const std::string effect = std::string("data/a.frag") + '\0' + "data/a.vert" + '\0' + '\x0F';
+        folder.Write("data/mesheffect.effect", effect);
+        folder.Write("data/transparentEffect.effect", effect);
+        folder.Write("data/a.frag", "void main() {}\n");
+        folder.Write("data/a.vert", "void main() {}\n");
+        ASSERT_NE(GetCurrentDirectoryA(sizeof(previousDirectory), previousDirectory), 0u);
+        ASSERT_TRUE(SetCurrentDirectoryA(folder.PathOf("").c_str()));
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(previousDirectory);
+        // What a started renderer leaves, so that the next tests' frames draw nothing again.
+        ShutDownGraphics();
+        g_renderList.clear();
+        ClearOpenGlFunctionTable();
+        RunSequenceTest::TearDown();
+    }
+
+    TemporaryFolder folder;
+    char previousDirectory[MAX_PATH + 1] = {};
+};
+
+TEST_F(RunSequenceWithContentTest, AfterTheLastFrameTheGraphicsAreShutDownBeforeTheWindowIsDestroyed)
+{
+    Queue({Message(WM_PAINT), Message(WM_QUIT, 1)});
+
+    EXPECT_EQ(RunApplication(kInstance, SW_SHOW), 1);
+
+    EXPECT_TRUE(fake::MessageBoxes().empty()) << "the graphics started";
+    const std::vector<std::string> names = fake::CallNames();
+    const auto lastMessage = std::find(names.rbegin(), names.rend(), "DispatchMessageA").base();
+    EXPECT_EQ(std::vector<std::string>(lastMessage, names.end()),
+              (std::vector<std::string>{"glDeleteProgram", "glGetError", "glDeleteProgram", "glGetError",
+                                        "glDeleteVertexArrays", "glGetError", "glDeleteVertexArrays", "glGetError",
+                                        "glDeleteVertexArrays", "glGetError", "wglMakeCurrent", "wglDeleteContext",
+                                        "ReleaseDC", "DestroyWindow", "PostQuitMessage", "UnregisterClassA"}));
+    EXPECT_TRUE(fake::OpenGl().livePrograms.empty());
+    EXPECT_TRUE(fake::OpenGl().liveVertexArrays.empty());
+    EXPECT_EQ(g_renderingContext, nullptr);
+    EXPECT_EQ(fake::Windows().currentContext, nullptr);
 }
 
 TEST_F(RunSequenceTest, GraphicsStartUpRunsOnceBeforeTheFirstFrameAndTheLoopRunsAfterItFailed)

@@ -198,6 +198,25 @@ INSTANTIATE_TEST_SUITE_P(KeyboardControls, FrameDurationTest,
                                            FrameDurationCase{"NoTimeAtAll", 0, 0.0f}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+TEST_F(KeyboardControlsTest, EachMoveIsAFloatProductAddedInFloat)
+{
+    // Three 64ths of a second at 2.2 units per second, added to -0.7: the float product, rounded,
+    // then the float sum, rounded, differ from the exact sum rounded once.
+    const LONGLONG ticks = 3 * kTicksPerSecond / 64;
+    const float seconds = 3.0f / 64;
+    const float start = -0.7f;
+    const float product = seconds * 2.2f;
+    ASSERT_NE(start + product, static_cast<float>(static_cast<double>(start) + static_cast<double>(seconds) * 2.2f));
+    g_torusObject.position = Vector3{start, start, 0.0f};
+    Hold({VK_RIGHT, VK_UP});
+    LastFrameLasts(ticks);
+
+    UpdateControls();
+
+    EXPECT_EQ(g_torusObject.position.x, start + product);
+    EXPECT_EQ(g_torusObject.position.y, start + product);
+}
+
 TEST_F(KeyboardControlsTest, MovementsAddUpFromFrameToFrame)
 {
     Hold({VK_RIGHT, kKeyW});

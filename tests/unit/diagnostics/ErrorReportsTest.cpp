@@ -227,6 +227,25 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty log still gets its line feed.
         RendererReportCase{"FailureWithEmptyLog", [] { ReportWithLog("The vertex shader failed to compile", ""); },
                            [] { return std::string("The vertex shader failed to compile:\n"); }, kReportCalls},
+        RendererReportCase{"ComposedFailure",
+                           []
+                           {
+                               ReportComposedFailure(
+                                   "A mesh file couldn't be opened for reading",
+                                   [] { return std::string("The mesh file \"a.mesh\" couldn't be opened"); });
+                           },
+                           [] { return std::string("The mesh file \"a.mesh\" couldn't be opened"); }, kReportCalls},
+        RendererReportCase{"DescribedFailure",
+                           [] {
+                               ReportDescribedFailure("Failed to open the effect file e.effect",
+                                                      "An effect file couldn't be used");
+                           },
+                           [] { return std::string("Failed to open the effect file e.effect"); }, kReportCalls},
+        // An operation that failed always describes why: an empty text is one that could not be
+        // composed.
+        RendererReportCase{"UndescribedFailure",
+                           [] { ReportDescribedFailure("", "A shader source file couldn't be read"); },
+                           [] { return std::string("A shader source file couldn't be read"); }, kReportCalls},
         RendererReportCase{"AllocationFailure", [] { ReportAllocationFailure(19, "for the link info of the program"); },
                            [] { return std::string("Failed to allocate 19 bytes for the link info of the program"); },
                            kReportCalls},
@@ -351,6 +370,13 @@ INSTANTIATE_TEST_SUITE_P(
                         [] { fake::On("glGetError").Returns({GL_INVALID_OPERATION}).ThenRuns(FailNextAllocation); },
                         [] { EXPECT_TRUE(ReportIfOpenGlFailed("OpenGL failed to delete the program")); },
                         "OpenGL failed to delete the program"},
+        OutOfMemoryCase{"ComposedText", FailNextAllocation,
+                        []
+                        {
+                            ReportComposedFailure("A mesh file breaks the rules of the mesh format",
+                                                  [] { return "The mesh file " + std::string(40, 'm') + " is empty"; });
+                        },
+                        "A mesh file breaks the rules of the mesh format"},
         OutOfMemoryCase{"LogTextComposition", FailNextAllocation,
                         [] { ReportWithLog("The program failed to link", kLinkLog); }, "The program failed to link"},
         // The allocation text needs no memory of its own, so it is shown whole.

@@ -2,7 +2,8 @@
 
 // Recording fakes of the Windows and OpenGL functions that the program calls, with the same
 // prototypes and calling conventions as the real ones. FakeSeam.h renames the real names to
-// these when the program's core is built for the unit tests.
+// these when the program's core is built for the unit tests. Each fake opens a fake::FakeScope
+// on its first line, so that its bookkeeping is not taken for the program's allocations.
 #include <windows.h>
 
 #include <GL/gl.h>

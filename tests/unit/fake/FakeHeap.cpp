@@ -1,5 +1,6 @@
 // Fakes of malloc and free: recorded, failing on request, and otherwise the real heap, with
 // the blocks still held kept track of so that tests can see that everything was given back.
+// Also the plan that makes one of the program's allocations fail, malloc or operator new.
 #include "FakeFunctions.h"
 #include "FakeRecorder.h"
 
@@ -8,14 +9,51 @@
 using fake::Address;
 using fake::Enter;
 
+namespace
+{
+// Plain data, built before any static object, since operator new asks for it while they are.
+fake::AllocationPlan g_allocationPlan;
+} // namespace
+
+namespace fake
+{
+AllocationPlan& Allocations()
+{
+    return g_allocationPlan;
+}
+
+bool ProgramAllocationFails()
+{
+    if (FakeScope::IsOpen())
+    {
+        return false;
+    }
+    AllocationPlan& plan = g_allocationPlan;
+    ++plan.counted;
+    if (plan.successesBeforeFailure < 0)
+    {
+        return false;
+    }
+    if (plan.successesBeforeFailure > 0)
+    {
+        --plan.successesBeforeFailure;
+        return false;
+    }
+    plan.successesBeforeFailure = -1;
+    plan.callsRecordedAtFailure = Calls().size();
+    return true;
+}
+} // namespace fake
+
 void* FakeMalloc(std::size_t size)
 {
-    if (auto result = Enter({"malloc", {static_cast<double>(size)}}))
+    // Asked before the fake's own code opens its scope: this allocation is the program's.
+    const bool planFails = fake::ProgramAllocationFails();
+    const fake::FakeScope fakeScope;
+    const auto result = Enter({"malloc", {static_cast<double>(size)}});
+    if (planFails || (result && *result == 0))
     {
-        if (*result == 0)
-        {
-            return nullptr;
-        }
+        return nullptr;
     }
     void* block = std::malloc(size);
     if (block != nullptr)
@@ -27,6 +65,7 @@ void* FakeMalloc(std::size_t size)
 
 void FakeFree(void* block)
 {
+    const fake::FakeScope fakeScope;
     Enter({"free", {Address(block)}});
     fake::Heap().liveBlocks.erase(reinterpret_cast<std::uintptr_t>(block));
     std::free(block);

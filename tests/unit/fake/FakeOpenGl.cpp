@@ -76,6 +76,7 @@ GLint NextStatus(std::deque<GLint>& statuses)
 
 GLenum APIENTRY FakeglGetError()
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"glGetError", {}}))
     {
         return static_cast<GLenum>(*result);
@@ -87,56 +88,67 @@ GLenum APIENTRY FakeglGetError()
 
 void APIENTRY FakeglEnable(GLenum capability)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glEnable", {Number(capability)}});
 }
 
 void APIENTRY FakeglDisable(GLenum capability)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glDisable", {Number(capability)}});
 }
 
 void APIENTRY FakeglDepthMask(GLboolean flag)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glDepthMask", {Number(flag)}});
 }
 
 void APIENTRY FakeglDepthFunc(GLenum function)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glDepthFunc", {Number(function)}});
 }
 
 void APIENTRY FakeglClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glClearColor", {Number(red), Number(green), Number(blue), Number(alpha)}});
 }
 
 void APIENTRY FakeglClearDepth(GLclampd depth)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glClearDepth", {Number(depth)}});
 }
 
 void APIENTRY FakeglClear(GLbitfield mask)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glClear", {Number(mask)}});
 }
 
 void APIENTRY FakeglBlendFunc(GLenum sourceFactor, GLenum destinationFactor)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glBlendFunc", {Number(sourceFactor), Number(destinationFactor)}});
 }
 
 void APIENTRY FakeglFrontFace(GLenum mode)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glFrontFace", {Number(mode)}});
 }
 
 void APIENTRY FakeglDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glDrawElements", {Number(mode), Number(count), Number(type), Address(indices)}});
 }
 
 void APIENTRY FakeglGetBooleanv(GLenum name, GLboolean* values)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glGetBooleanv", {Number(name), Address(values)}});
     if (name == GL_SHADER_COMPILER)
     {
@@ -149,26 +161,31 @@ namespace
 {
 void APIENTRY Fake_glActiveTexture(GLenum texture)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glActiveTexture", {Number(texture)}});
 }
 
 void APIENTRY Fake_glAttachShader(GLuint program, GLuint shader)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glAttachShader", {Number(program), Number(shader)}});
 }
 
 void APIENTRY Fake_glBindBuffer(GLenum target, GLuint buffer)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glBindBuffer", {Number(target), Number(buffer)}});
 }
 
 void APIENTRY Fake_glBindVertexArray(GLuint array)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glBindVertexArray", {Number(array)}});
 }
 
 void APIENTRY Fake_glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
+    const fake::FakeScope fakeScope;
     Call call{"glBufferData", {Number(target), Number(static_cast<double>(size)), Address(data), Number(usage)}};
     if (data != nullptr && size > 0)
     {
@@ -180,11 +197,13 @@ void APIENTRY Fake_glBufferData(GLenum target, GLsizeiptr size, const void* data
 
 void APIENTRY Fake_glCompileShader(GLuint shader)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glCompileShader", {Number(shader)}});
 }
 
 GLuint APIENTRY Fake_glCreateProgram()
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"glCreateProgram", {}}))
     {
         return static_cast<GLuint>(*result);
@@ -200,6 +219,7 @@ GLuint APIENTRY Fake_glCreateProgram()
 
 GLuint APIENTRY Fake_glCreateShader(GLenum type)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"glCreateShader", {Number(type)}}))
     {
         return static_cast<GLuint>(*result);
@@ -215,6 +235,7 @@ GLuint APIENTRY Fake_glCreateShader(GLenum type)
 
 void APIENTRY Fake_glDeleteBuffers(GLsizei n, const GLuint* buffers)
 {
+    const fake::FakeScope fakeScope;
     Call call{"glDeleteBuffers", {Number(n), Address(buffers)}};
     if (n > 0)
     {
@@ -226,12 +247,14 @@ void APIENTRY Fake_glDeleteBuffers(GLsizei n, const GLuint* buffers)
 
 void APIENTRY Fake_glDeleteProgram(GLuint program)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glDeleteProgram", {Number(program)}});
     Gl().livePrograms.erase(program);
 }
 
 void APIENTRY Fake_glDeleteVertexArrays(GLsizei n, const GLuint* arrays)
 {
+    const fake::FakeScope fakeScope;
     Call call{"glDeleteVertexArrays", {Number(n), Address(arrays)}};
     if (n > 0)
     {
@@ -243,35 +266,41 @@ void APIENTRY Fake_glDeleteVertexArrays(GLsizei n, const GLuint* arrays)
 
 void APIENTRY Fake_glDeleteShader(GLuint shader)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glDeleteShader", {Number(shader)}});
     Gl().liveShaders.erase(shader);
 }
 
 void APIENTRY Fake_glEnableVertexAttribArray(GLuint index)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glEnableVertexAttribArray", {Number(index)}});
 }
 
 void APIENTRY Fake_glGenBuffers(GLsizei n, GLuint* buffers)
 {
+    const fake::FakeScope fakeScope;
     GenerateNames(n, buffers, Gl().liveBuffers);
     Enter({"glGenBuffers", {Number(n), Address(buffers), Number(n > 0 ? buffers[0] : 0)}});
 }
 
 void APIENTRY Fake_glGenVertexArrays(GLsizei n, GLuint* arrays)
 {
+    const fake::FakeScope fakeScope;
     GenerateNames(n, arrays, Gl().liveVertexArrays);
     Enter({"glGenVertexArrays", {Number(n), Address(arrays), Number(n > 0 ? arrays[0] : 0)}});
 }
 
 void APIENTRY Fake_glGetProgramInfoLog(GLuint program, GLsizei bufSize, GLsizei* length, GLchar* infoLog)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glGetProgramInfoLog", {Number(program), Number(bufSize), Address(length), Address(infoLog)}});
     CopyLog(Gl().programInfoLog, bufSize, length, infoLog);
 }
 
 void APIENTRY Fake_glGetProgramiv(GLuint program, GLenum pname, GLint* params)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glGetProgramiv", {Number(program), Number(pname), Address(params)}});
     if (pname == GL_INFO_LOG_LENGTH)
     {
@@ -285,12 +314,14 @@ void APIENTRY Fake_glGetProgramiv(GLuint program, GLenum pname, GLint* params)
 
 void APIENTRY Fake_glGetShaderInfoLog(GLuint shader, GLsizei bufSize, GLsizei* length, GLchar* infoLog)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glGetShaderInfoLog", {Number(shader), Number(bufSize), Address(length), Address(infoLog)}});
     CopyLog(Gl().shaderInfoLog, bufSize, length, infoLog);
 }
 
 void APIENTRY Fake_glGetShaderiv(GLuint shader, GLenum pname, GLint* params)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glGetShaderiv", {Number(shader), Number(pname), Address(params)}});
     if (pname == GL_INFO_LOG_LENGTH)
     {
@@ -304,6 +335,7 @@ void APIENTRY Fake_glGetShaderiv(GLuint shader, GLenum pname, GLint* params)
 
 GLint APIENTRY Fake_glGetUniformLocation(GLuint program, const GLchar* name)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"glGetUniformLocation", {Number(program), Address(name)}, {fake::TextOrNull(name)}}))
     {
         return static_cast<GLint>(*result);
@@ -315,11 +347,13 @@ GLint APIENTRY Fake_glGetUniformLocation(GLuint program, const GLchar* name)
 
 void APIENTRY Fake_glLinkProgram(GLuint program)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glLinkProgram", {Number(program)}});
 }
 
 void APIENTRY Fake_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length)
 {
+    const fake::FakeScope fakeScope;
     Call call{"glShaderSource", {Number(shader), Number(count), Address(string), Address(length)}};
     for (GLsizei index = 0; index < count; ++index)
     {
@@ -340,26 +374,31 @@ void RecordUniformVector(const char* function, GLint location, GLsizei count, co
 
 void APIENTRY Fake_glUniform1fv(GLint location, GLsizei count, const GLfloat* value)
 {
+    const fake::FakeScope fakeScope;
     RecordUniformVector("glUniform1fv", location, count, value, 1);
 }
 
 void APIENTRY Fake_glUniform2fv(GLint location, GLsizei count, const GLfloat* value)
 {
+    const fake::FakeScope fakeScope;
     RecordUniformVector("glUniform2fv", location, count, value, 2);
 }
 
 void APIENTRY Fake_glUniform3fv(GLint location, GLsizei count, const GLfloat* value)
 {
+    const fake::FakeScope fakeScope;
     RecordUniformVector("glUniform3fv", location, count, value, 3);
 }
 
 void APIENTRY Fake_glUniform4fv(GLint location, GLsizei count, const GLfloat* value)
 {
+    const fake::FakeScope fakeScope;
     RecordUniformVector("glUniform4fv", location, count, value, 4);
 }
 
 void APIENTRY Fake_glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
 {
+    const fake::FakeScope fakeScope;
     Call call{"glUniformMatrix4fv", {Number(location), Number(count), Number(transpose), Address(value)}};
     if (value != nullptr && count > 0)
     {
@@ -370,12 +409,14 @@ void APIENTRY Fake_glUniformMatrix4fv(GLint location, GLsizei count, GLboolean t
 
 void APIENTRY Fake_glUseProgram(GLuint program)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glUseProgram", {Number(program)}});
 }
 
 void APIENTRY Fake_glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                                          const void* pointer)
 {
+    const fake::FakeScope fakeScope;
     Enter({"glVertexAttribPointer",
            {Number(index), Number(size), Number(type), Number(normalized), Number(stride), Address(pointer)}});
 }

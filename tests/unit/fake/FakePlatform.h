@@ -148,6 +148,25 @@ struct HeapState
 };
 HeapState& Heap();
 
+// The program's allocations: every malloc, and every operator new in the test programs that
+// link support/AllocationFailures.cpp, made outside the fakes' own code (whose bookkeeping is
+// neither counted nor failed). One of them can be planned to fail; support/AllocationFailures.h
+// is the tests' way to plan it. Reset leaves this alone.
+struct AllocationPlan
+{
+    // How many allocations succeed before the one that fails; -1: none is planned to fail.
+    int successesBeforeFailure = -1;
+    // Every allocation of the program counted so far.
+    std::size_t counted = 0;
+    // How many calls the fakes had recorded when the planned allocation failed.
+    std::size_t callsRecordedAtFailure = 0;
+};
+AllocationPlan& Allocations();
+
+// Counts one allocation of the program and says whether it is the one planned to fail; inside a
+// fake's own code it does neither and says no. It allocates nothing itself.
+bool ProgramAllocationFails();
+
 // The fake entry point that wglGetProcAddress hands out for a name, or 0.
 std::uintptr_t FakeEntryPoint(const std::string& name);
 } // namespace fake

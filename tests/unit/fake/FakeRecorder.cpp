@@ -23,12 +23,41 @@ Recorder& TheRecorder()
     return recorder;
 }
 
+// How many fakes are running their own code; a plain integer, since operator new asks for it
+// also while static objects are being built.
+int g_fakeScopeDepth = 0;
+
 template <typename Value> std::deque<Value>& Append(std::deque<Value>& list, std::initializer_list<Value> values)
 {
     list.insert(list.end(), values.begin(), values.end());
     return list;
 }
 } // namespace
+
+FakeScope::FakeScope()
+{
+    ++g_fakeScopeDepth;
+}
+
+FakeScope::~FakeScope()
+{
+    --g_fakeScopeDepth;
+}
+
+bool FakeScope::IsOpen()
+{
+    return g_fakeScopeDepth > 0;
+}
+
+ProgramScope::ProgramScope() : liftedDepth(g_fakeScopeDepth)
+{
+    g_fakeScopeDepth = 0;
+}
+
+ProgramScope::~ProgramScope()
+{
+    g_fakeScopeDepth = liftedDepth;
+}
 
 double Call::Argument(std::size_t index) const
 {

@@ -32,6 +32,7 @@ std::optional<std::string> ResourceName(LPCSTR name)
 
 ATOM WINAPI FakeRegisterClassExA(const WNDCLASSEXA* windowClass)
 {
+    const fake::FakeScope fakeScope;
     fake::Windows().registeredClass = *windowClass;
     if (auto result = Enter({"RegisterClassExA", {Address(windowClass)}, {TextOrNull(windowClass->lpszClassName)}}))
     {
@@ -42,6 +43,7 @@ ATOM WINAPI FakeRegisterClassExA(const WNDCLASSEXA* windowClass)
 
 BOOL WINAPI FakeUnregisterClassA(LPCSTR className, HINSTANCE instance)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"UnregisterClassA", {Address(className), Address(instance)}, {TextOrNull(className)}}))
     {
         return static_cast<BOOL>(*result);
@@ -51,6 +53,7 @@ BOOL WINAPI FakeUnregisterClassA(LPCSTR className, HINSTANCE instance)
 
 HICON WINAPI FakeLoadIconA(HINSTANCE instance, LPCSTR iconName)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"LoadIconA", {Address(instance), Address(iconName)}, {ResourceName(iconName)}}))
     {
         return HandleFrom<HICON>(*result);
@@ -60,6 +63,7 @@ HICON WINAPI FakeLoadIconA(HINSTANCE instance, LPCSTR iconName)
 
 HCURSOR WINAPI FakeLoadCursorA(HINSTANCE instance, LPCSTR cursorName)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"LoadCursorA", {Address(instance), Address(cursorName)}, {ResourceName(cursorName)}}))
     {
         return HandleFrom<HCURSOR>(*result);
@@ -70,6 +74,7 @@ HCURSOR WINAPI FakeLoadCursorA(HINSTANCE instance, LPCSTR cursorName)
 HWND WINAPI FakeCreateWindowExA(DWORD extendedStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                                 int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter(
             {"CreateWindowExA",
              {Number(extendedStyle), Address(className), Address(windowName), Number(style), Number(x), Number(y),
@@ -83,6 +88,7 @@ HWND WINAPI FakeCreateWindowExA(DWORD extendedStyle, LPCSTR className, LPCSTR wi
 
 BOOL WINAPI FakeGetWindowRect(HWND window, LPRECT rect)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"GetWindowRect", {Address(window), Address(rect)}}))
     {
         return static_cast<BOOL>(*result);
@@ -93,6 +99,7 @@ BOOL WINAPI FakeGetWindowRect(HWND window, LPRECT rect)
 
 BOOL WINAPI FakeGetClientRect(HWND window, LPRECT rect)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"GetClientRect", {Address(window), Address(rect)}}))
     {
         return static_cast<BOOL>(*result);
@@ -103,6 +110,7 @@ BOOL WINAPI FakeGetClientRect(HWND window, LPRECT rect)
 
 BOOL WINAPI FakeMoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter(
             {"MoveWindow", {Address(window), Number(x), Number(y), Number(width), Number(height), Number(repaint)}}))
     {
@@ -113,6 +121,7 @@ BOOL WINAPI FakeMoveWindow(HWND window, int x, int y, int width, int height, BOO
 
 BOOL WINAPI FakeShowWindow(HWND window, int showCommand)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"ShowWindow", {Address(window), Number(showCommand)}}))
     {
         return static_cast<BOOL>(*result);
@@ -122,6 +131,7 @@ BOOL WINAPI FakeShowWindow(HWND window, int showCommand)
 
 BOOL WINAPI FakeDestroyWindow(HWND window)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"DestroyWindow", {Address(window)}}))
     {
         return static_cast<BOOL>(*result);
@@ -129,6 +139,7 @@ BOOL WINAPI FakeDestroyWindow(HWND window)
     const fake::WindowsState& windows = fake::Windows();
     if (windows.destroySendsNcDestroy && windows.registeredClass && windows.registeredClass->lpfnWndProc != nullptr)
     {
+        const fake::ProgramScope programScope;
         windows.registeredClass->lpfnWndProc(window, WM_NCDESTROY, 0, 0);
     }
     return TRUE;
@@ -136,6 +147,7 @@ BOOL WINAPI FakeDestroyWindow(HWND window)
 
 LRESULT WINAPI FakeDefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"DefWindowProcA",
                              {Address(window), Number(message), Number(static_cast<LONGLONG>(wParam)),
                               Number(static_cast<LONGLONG>(lParam))}}))
@@ -147,6 +159,7 @@ LRESULT WINAPI FakeDefWindowProcA(HWND window, UINT message, WPARAM wParam, LPAR
 
 VOID WINAPI FakePostQuitMessage(int exitCode)
 {
+    const fake::FakeScope fakeScope;
     Enter({"PostQuitMessage", {Number(exitCode)}});
     MSG quit{};
     quit.message = WM_QUIT;
@@ -156,6 +169,7 @@ VOID WINAPI FakePostQuitMessage(int exitCode)
 
 int WINAPI FakeMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"MessageBoxA",
                              {Address(owner), Address(text), Address(caption), Number(type)},
                              {TextOrNull(text), TextOrNull(caption)}}))
@@ -167,6 +181,7 @@ int WINAPI FakeMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 
 BOOL WINAPI FakePeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage)
 {
+    const fake::FakeScope fakeScope;
     if (auto result =
             Enter({"PeekMessageA",
                    {Address(message), Address(window), Number(filterMin), Number(filterMax), Number(removeMessage)}}))
@@ -188,15 +203,18 @@ BOOL WINAPI FakePeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT fi
 
 BOOL WINAPI FakeTranslateMessage(const MSG* message)
 {
+    const fake::FakeScope fakeScope;
     Enter({"TranslateMessage", {Address(message), Number(message->message)}});
     return FALSE;
 }
 
 LRESULT WINAPI FakeDispatchMessageA(const MSG* message)
 {
+    const fake::FakeScope fakeScope;
     Enter({"DispatchMessageA", {Address(message), Number(message->message)}});
     if (fake::Windows().onDispatch)
     {
+        const fake::ProgramScope programScope;
         fake::Windows().onDispatch(*message);
     }
     return 0;
@@ -204,6 +222,7 @@ LRESULT WINAPI FakeDispatchMessageA(const MSG* message)
 
 SHORT WINAPI FakeGetAsyncKeyState(int virtualKey)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"GetAsyncKeyState", {Number(virtualKey)}}))
     {
         return static_cast<SHORT>(*result);
@@ -215,6 +234,7 @@ SHORT WINAPI FakeGetAsyncKeyState(int virtualKey)
 
 HDC WINAPI FakeGetDC(HWND window)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"GetDC", {Address(window)}}))
     {
         return HandleFrom<HDC>(*result);
@@ -224,6 +244,7 @@ HDC WINAPI FakeGetDC(HWND window)
 
 int WINAPI FakeReleaseDC(HWND window, HDC deviceContext)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"ReleaseDC", {Address(window), Address(deviceContext)}}))
     {
         return static_cast<int>(*result);
@@ -233,12 +254,14 @@ int WINAPI FakeReleaseDC(HWND window, HDC deviceContext)
 
 VOID WINAPI FakeOutputDebugStringA(LPCSTR text)
 {
+    const fake::FakeScope fakeScope;
     Enter({"OutputDebugStringA", {Address(text)}, {TextOrNull(text)}});
 }
 
 DWORD WINAPI FakeFormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
                                 DWORD size, va_list* arguments)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"FormatMessageA",
                              {Number(flags), Address(source), Number(messageId), Number(languageId), Address(buffer),
                               Number(size), Address(arguments)}}))
@@ -250,12 +273,14 @@ DWORD WINAPI FakeFormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DW
 
 HLOCAL WINAPI FakeLocalFree(HLOCAL memory)
 {
+    const fake::FakeScope fakeScope;
     Enter({"LocalFree", {Address(memory)}});
     return LocalFree(memory);
 }
 
 BOOL WINAPI FakeQueryPerformanceFrequency(LARGE_INTEGER* frequency)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"QueryPerformanceFrequency", {Address(frequency)}}))
     {
         return static_cast<BOOL>(*result);
@@ -266,6 +291,7 @@ BOOL WINAPI FakeQueryPerformanceFrequency(LARGE_INTEGER* frequency)
 
 BOOL WINAPI FakeQueryPerformanceCounter(LARGE_INTEGER* count)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"QueryPerformanceCounter", {Address(count)}}))
     {
         return static_cast<BOOL>(*result);
@@ -282,6 +308,7 @@ BOOL WINAPI FakeQueryPerformanceCounter(LARGE_INTEGER* count)
 
 HMODULE WINAPI FakeLoadLibraryA(LPCSTR fileName)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"LoadLibraryA", {Address(fileName)}, {TextOrNull(fileName)}}))
     {
         return HandleFrom<HMODULE>(*result);
@@ -291,6 +318,7 @@ HMODULE WINAPI FakeLoadLibraryA(LPCSTR fileName)
 
 FARPROC WINAPI FakeGetProcAddress(HMODULE module, LPCSTR procName)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"GetProcAddress", {Address(module), Address(procName)}, {TextOrNull(procName)}}))
     {
         return HandleFrom<FARPROC>(*result);
@@ -302,6 +330,7 @@ FARPROC WINAPI FakeGetProcAddress(HMODULE module, LPCSTR procName)
 
 BOOL WINAPI FakeFreeLibrary(HMODULE module)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"FreeLibrary", {Address(module)}}))
     {
         return static_cast<BOOL>(*result);
@@ -312,6 +341,7 @@ BOOL WINAPI FakeFreeLibrary(HMODULE module)
 HANDLE WINAPI FakeCreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                               DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"CreateFileA",
                              {Address(fileName), Number(access), Number(shareMode), Address(security),
                               Number(creationDisposition), Number(flagsAndAttributes), Address(templateFile)},
@@ -324,6 +354,7 @@ HANDLE WINAPI FakeCreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LP
 
 BOOL WINAPI FakeGetFileSizeEx(HANDLE file, PLARGE_INTEGER size)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"GetFileSizeEx", {Address(file), Address(size)}}))
     {
         return static_cast<BOOL>(*result);
@@ -338,6 +369,7 @@ BOOL WINAPI FakeGetFileSizeEx(HANDLE file, PLARGE_INTEGER size)
 
 BOOL WINAPI FakeReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped)
 {
+    const fake::FakeScope fakeScope;
     if (auto result =
             Enter({"ReadFile",
                    {Address(file), Address(buffer), Number(bytesToRead), Address(bytesRead), Address(overlapped)}}))
@@ -349,6 +381,7 @@ BOOL WINAPI FakeReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD 
 
 BOOL WINAPI FakeCloseHandle(HANDLE object)
 {
+    const fake::FakeScope fakeScope;
     // The real handle is closed even when a failure is scripted, so that tests leak nothing.
     const BOOL closed = CloseHandle(object);
     if (auto result = Enter({"CloseHandle", {Address(object)}}))
@@ -360,6 +393,7 @@ BOOL WINAPI FakeCloseHandle(HANDLE object)
 
 int WINAPI FakeChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* descriptor)
 {
+    const fake::FakeScope fakeScope;
     fake::Windows().chosenPixelFormat = *descriptor;
     if (auto result = Enter({"ChoosePixelFormat", {Address(deviceContext), Address(descriptor)}}))
     {
@@ -370,6 +404,7 @@ int WINAPI FakeChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR*
 
 BOOL WINAPI FakeSetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* descriptor)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"SetPixelFormat", {Address(deviceContext), Number(format), Address(descriptor)}}))
     {
         return static_cast<BOOL>(*result);
@@ -379,6 +414,7 @@ BOOL WINAPI FakeSetPixelFormat(HDC deviceContext, int format, const PIXELFORMATD
 
 BOOL WINAPI FakeSwapBuffers(HDC deviceContext)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"SwapBuffers", {Address(deviceContext)}}))
     {
         return static_cast<BOOL>(*result);
@@ -388,6 +424,7 @@ BOOL WINAPI FakeSwapBuffers(HDC deviceContext)
 
 HGLRC WINAPI FakewglCreateContext(HDC deviceContext)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"wglCreateContext", {Address(deviceContext)}}))
     {
         return HandleFrom<HGLRC>(*result);
@@ -397,6 +434,7 @@ HGLRC WINAPI FakewglCreateContext(HDC deviceContext)
 
 BOOL WINAPI FakewglMakeCurrent(HDC deviceContext, HGLRC renderingContext)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"wglMakeCurrent", {Address(deviceContext), Address(renderingContext)}}))
     {
         return static_cast<BOOL>(*result);
@@ -407,6 +445,7 @@ BOOL WINAPI FakewglMakeCurrent(HDC deviceContext, HGLRC renderingContext)
 
 BOOL WINAPI FakewglDeleteContext(HGLRC renderingContext)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"wglDeleteContext", {Address(renderingContext)}}))
     {
         return static_cast<BOOL>(*result);
@@ -416,6 +455,7 @@ BOOL WINAPI FakewglDeleteContext(HGLRC renderingContext)
 
 HGLRC WINAPI FakewglGetCurrentContext()
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"wglGetCurrentContext", {}}))
     {
         return HandleFrom<HGLRC>(*result);
@@ -425,6 +465,7 @@ HGLRC WINAPI FakewglGetCurrentContext()
 
 PROC WINAPI FakewglGetProcAddress(LPCSTR name)
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"wglGetProcAddress", {Address(name)}, {TextOrNull(name)}}))
     {
         return HandleFrom<PROC>(*result);

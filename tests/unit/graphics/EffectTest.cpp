@@ -167,6 +167,39 @@ INSTANTIATE_TEST_SUITE_P(Bytes, EffectRenderStateTest,
                                            RenderStateCase{"TrailingBytesIgnored", "\x03\0\xFFjunk"s, 0x03}),
                          [](const ::testing::TestParamInfo<RenderStateCase>& testInfo) { return testInfo.param.name; });
 
+// NOTE: a file opened in text mode by the C runtime ends at a byte 0x1A and reads CR LF as LF.
+struct BinaryEffectFileCase
+{
+    const char* name;
+    std::string fragmentName;
+    std::uint8_t renderStates;
+};
+
+class EffectFileBinaryTest : public EffectTest, public ::testing::WithParamInterface<BinaryEffectFileCase>
+{
+};
+
+TEST_P(EffectFileBinaryTest, TheEffectFileIsReadByteForByte)
+{
+    const std::string fragment = folder.PathOf(GetParam().fragmentName);
+    const std::string path =
+        EffectFile(fragment, vertexPath, std::string(1, static_cast<char>(GetParam().renderStates)) + "\r\n");
+
+    ASSERT_TRUE(ReadEffectFile(effect, path.c_str(), nullptr));
+
+    EXPECT_EQ(effect.renderStates, GetParam().renderStates);
+    const std::vector<fake::Call> opened = fake::CallsTo("CreateFileA");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].Text(0), fragment) << "the path's bytes as stored";
+    EXPECT_EQ(opened[1].Text(0), vertexPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, EffectFileBinaryTest,
+                         ::testing::Values(BinaryEffectFileCase{"RenderStateByte0x1A", "good.frag", 0x1A},
+                                           BinaryEffectFileCase{"PathWithCrLf", "two\r\nlines.frag", 0x0E}),
+                         [](const ::testing::TestParamInfo<BinaryEffectFileCase>& testInfo)
+                         { return testInfo.param.name; });
+
 // Creating the program
 
 struct CreateProgramFailure

@@ -283,6 +283,23 @@ TEST_F(FrameRenderingTest, UploadsTheObjectsTransformTheCamerasViewAndTheProject
     EXPECT_EQ(uploads[2].floats, Floats(MakeViewToScreen()));
 }
 
+TEST_F(FrameRenderingTest, TheViewFollowsTheCamerasOrientation)
+{
+    SceneObject object = MakeObject(17, 0x0F, 9, 3);
+    g_renderList = {&object};
+    // A third of a turn about (1, 1, 1), which moves every axis.
+    const Quaternion turned{0.5f, 0.5f, 0.5f, 0.5f};
+    const Vector3 position{1.0f, 2.0f, 7.0f};
+    ASSERT_NE(Floats(MakeWorldToView(turned, position)), Floats(MakeWorldToView(Quaternion{}, position)));
+    GetCamera() = Camera{turned, position};
+
+    RenderFrame();
+
+    const std::vector<fake::Call> uploads = fake::CallsTo("glUniformMatrix4fv");
+    ASSERT_EQ(uploads.size(), 3u);
+    EXPECT_EQ(uploads[1].floats, Floats(MakeWorldToView(turned, position)));
+}
+
 TEST_F(FrameRenderingTest, EveryObjectOfAFrameGetsTheSameViewAndProjection)
 {
     SceneObject first = MakeObject(17, 0x0F, 9, 3);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -573,6 +574,217 @@ TEST_F(GraphicsLifecycleTest, AFailedStartUpLeavesTheCountsRenderStatesAndLocati
     EXPECT_EQ(g_meshEffect.viewToScreenLocation, 2);
     EXPECT_EQ(g_transparentEffect.localToWorldLocation, -1) << "never looked up";
 }
+
+// Running out of memory: each allocation of a start-up fails in turn
+
+// A start-up that fails, or goes on, for a reason of its own; each of its allocations is then
+// made to fail in a run of its own.
+struct OutOfMemoryStartUp
+{
+    const char* name;
+    // Spoils the content in the working directory, once.
+    std::function<void(const TemporaryFolder&)> spoil;
+    // Scripts the fakes, before every start-up.
+    std::function<void()> script;
+    // What the start-up gives without a failed allocation.
+    bool succeeds;
+};
+
+void NoScript()
+{
+}
+
+void ContentAsWritten(const TemporaryFolder&)
+{
+}
+
+class StartUpOutOfMemoryTest : public GraphicsLifecycleTest, public ::testing::WithParamInterface<OutOfMemoryStartUp>
+{
+protected:
+    // A start-up from a clean slate: the fakes and the program's records as at program start.
+    static void Restart()
+    {
+        fake::Reset();
+        ResetProgramState();
+        GetParam().script();
+    }
+
+    static std::vector<std::string> ReportTexts()
+    {
+        std::vector<std::string> texts;
+        for (const fake::MessageBoxCall& box : fake::MessageBoxes())
+        {
+            texts.push_back(box.text);
+        }
+        return texts;
+    }
+
+    // Every report in the renderer form, and with a sentence in it.
+    static void ExpectSentencesInTheRendererForm()
+    {
+        EXPECT_EQ(fake::DebuggerOutput(), ReportTexts()) << "each box's text went to the debugger output first";
+        for (const fake::MessageBoxCall& box : fake::MessageBoxes())
+        {
+            EXPECT_FALSE(box.text.empty()) << "an empty box";
+            EXPECT_EQ(box.owner, 0);
+            EXPECT_FALSE(box.caption.has_value());
+            EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
+        }
+    }
+
+    // Nothing is scripted to fail here, so every call that acquires something succeeded and must
+    // be matched by its release; a shader file that was opened exists.
+    static void ExpectNothingLeftOpen()
+    {
+        ExpectEverythingReleased();
+        EXPECT_THAT(fake::Heap().liveBlocks, IsEmpty()) << "a source, log or file buffer";
+        EXPECT_EQ(fake::CountOf("ReleaseDC"), fake::CountOf("GetDC"));
+        EXPECT_EQ(fake::CountOf("wglDeleteContext"), fake::CountOf("wglCreateContext"));
+        std::size_t filesOpened = 0;
+        for (const fake::Call& open : fake::CallsTo("CreateFileA"))
+        {
+            filesOpened += std::filesystem::exists(open.Text(0)) ? 1 : 0;
+        }
+        EXPECT_EQ(fake::CountOf("CloseHandle"), filesOpened);
+    }
+
+    // A start-up that succeeded holds the scene and nothing more; shutting it down then releases
+    // everything.
+    static void ExpectTheSceneThenShutDown()
+    {
+        EXPECT_EQ(g_renderList.size(), 3u);
+        EXPECT_EQ(fake::OpenGl().livePrograms.size(), 2u);
+        EXPECT_EQ(fake::OpenGl().liveVertexArrays.size(), 3u);
+        EXPECT_THAT(fake::OpenGl().liveShaders, IsEmpty());
+        EXPECT_THAT(fake::OpenGl().liveBuffers, IsEmpty());
+        ShutDownGraphics();
+    }
+};
+
+std::string Listed(const std::vector<std::string>& texts)
+{
+    std::string listed;
+    for (const std::string& text : texts)
+    {
+        listed += "\n  \"" + text + "\"";
+    }
+    return listed.empty() ? " none" : listed;
+}
+
+// The reports of a run whose allocation failed, beside those of the same start-up without the
+// failure. Up to the failure they are the same. From there on the failure adds its own report
+// (its fixed sentence when its text could not be composed), which either takes the place of the
+// report being composed or comes before the ones that follow; or start-up stops there, with that
+// report last. A run that shows just what the baseline shows ends as the baseline does.
+void ExpectReportsBesideTheBaseline(const std::vector<std::string>& reports, bool succeeded,
+                                    const std::vector<std::string>& baseline, bool baselineSucceeded,
+                                    std::size_t reportsBeforeTheFailure)
+{
+    SCOPED_TRACE("reports:" + Listed(reports) + "\nwithout the failure:" + Listed(baseline) +
+                 "\nmade before it: " + std::to_string(reportsBeforeTheFailure));
+    ASSERT_LE(reportsBeforeTheFailure, baseline.size());
+    ASSERT_GE(reports.size(), reportsBeforeTheFailure);
+    const auto splitAt = static_cast<std::ptrdiff_t>(reportsBeforeTheFailure);
+    EXPECT_TRUE(std::equal(baseline.begin(), baseline.begin() + splitAt, reports.begin()));
+
+    const std::vector<std::string> after(reports.begin() + splitAt, reports.end());
+    const std::vector<std::string> baselineAfter(baseline.begin() + splitAt, baseline.end());
+    if (after == baselineAfter)
+    {
+        EXPECT_EQ(succeeded, baselineSucceeded);
+        return;
+    }
+    ASSERT_FALSE(after.empty()) << "a report went missing";
+    const std::vector<std::string> rest(after.begin() + 1, after.end());
+    const bool inPlace =
+        !baselineAfter.empty() && rest == std::vector<std::string>(baselineAfter.begin() + 1, baselineAfter.end());
+    const bool before = rest == baselineAfter;
+    const bool stopped = rest.empty() && !succeeded;
+    EXPECT_TRUE(inPlace || before || stopped) << "one report for the failure, and the rest as before";
+    if (succeeded != baselineSucceeded)
+    {
+        EXPECT_TRUE(stopped) << "start-up ends differently only when it stops at the failure";
+    }
+}
+
+TEST_P(StartUpOutOfMemoryTest, EveryFailedAllocationIsReportedInASentenceAndEverythingIsReleased)
+{
+    GetParam().spoil(folder);
+    Restart();
+    // A first start-up, so that what is set up once in a process (such as a stream's locale) has
+    // been; only then does every start-up allocate alike.
+    InitializeGraphics();
+    ShutDownGraphics();
+
+    Restart();
+    const std::size_t allocationsBefore = AllocationsMadeSoFar();
+    const bool baselineSucceeded = InitializeGraphics();
+    const std::size_t allocations = AllocationsMadeSoFar() - allocationsBefore;
+    const std::vector<std::string> baseline = ReportTexts();
+    ASSERT_EQ(baselineSucceeded, GetParam().succeeds);
+    ASSERT_FALSE(baseline.empty());
+    ExpectSentencesInTheRendererForm();
+    ShutDownGraphics();
+    ASSERT_GT(allocations, 0u);
+    std::printf("[          ] %s: %zu allocations\n", GetParam().name, allocations);
+
+    for (std::size_t failing = 0; failing < allocations; ++failing)
+    {
+        SCOPED_TRACE("allocation " + std::to_string(failing + 1) + " of " + std::to_string(allocations) + " fails");
+        Restart();
+        FailOneAllocationAfter(static_cast<int>(failing));
+        const bool succeeded = InitializeGraphics();
+        ASSERT_FALSE(AllocationFailureIsPending()) << "every start-up allocates alike";
+
+        const std::vector<fake::Call>& calls = fake::Calls();
+        const auto failedAt = calls.begin() + static_cast<std::ptrdiff_t>(CallsRecordedAtTheFailedAllocation());
+        const auto reportsBefore = static_cast<std::size_t>(std::count_if(
+            calls.begin(), failedAt, [](const fake::Call& call) { return call.function == "MessageBoxA"; }));
+        ExpectSentencesInTheRendererForm();
+        ExpectReportsBesideTheBaseline(ReportTexts(), succeeded, baseline, baselineSucceeded, reportsBefore);
+        if (succeeded)
+        {
+            ExpectTheSceneThenShutDown();
+        }
+        else
+        {
+            EXPECT_THAT(g_renderList, IsEmpty());
+        }
+        ExpectNothingLeftOpen();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, StartUpOutOfMemoryTest,
+    ::testing::Values(
+        // Stops at the second mesh, after the first has made its vertex array.
+        OutOfMemoryStartUp{"MalformedFloorMesh",
+                           [](const TemporaryFolder& folder)
+                           {
+                               const mesh_bytes::Bytes bytes = mesh_bytes::Truncated(
+                                   mesh_bytes::WellFormed(mesh_bytes::Vertices(kFloorVertices), {0, 1, 2, 2, 3, 0}),
+                                   90);
+                               folder.Write("data/floor.mesh", std::string(bytes.begin(), bytes.end()));
+                           },
+                           NoScript, false},
+        // Stops at the second effect, after every mesh, the first effect with both its stages,
+        // and the second effect's program.
+        OutOfMemoryStartUp{"MalformedTransparentEffect",
+                           [](const TemporaryFolder& folder)
+                           {
+                               folder.Write("data/transparentEffect.effect", std::string(kTransparentFragmentPath) +
+                                                                                 '\0' + kTransparentVertexPath + '\0');
+                           },
+                           NoScript, false},
+        // Goes on past the missing stage, through both links, to the scene.
+        OutOfMemoryStartUp{"MissingTransparentFragmentShader",
+                           [](const TemporaryFolder& folder)
+                           { ASSERT_TRUE(std::filesystem::remove(folder.PathOf(kTransparentFragmentPath))); },
+                           NoScript, true},
+        // Stops at the entry points, whose loader hands its text back to be reported.
+        OutOfMemoryStartUp{"MissingEntryPoint", ContentAsWritten,
+                           [] { fake::OpenGl().procAddressOverrides["glUseProgram"] = 0; }, false}),
+    [](const ::testing::TestParamInfo<OutOfMemoryStartUp>& testInfo) { return testInfo.param.name; });
 
 // Shut-down
 

@@ -303,6 +303,23 @@ TEST_F(MeshTest, BytesAfterTheLastIndexAreIgnored)
     EXPECT_THAT(Reports(), IsEmpty());
 }
 
+TEST_F(MeshTest, IsReadByteForByteWhateverTheBytesAre)
+{
+    // NOTE: a file opened in text mode by the C runtime ends at a byte 0x1A and reads CR LF as
+    // LF. Here both sit in the colours of the vertices.
+    const Bytes bytes =
+        WellFormed({Vertex{0.0f, 1.0f, 2.0f, 0x0D, 0x0A, 0x1A, 0xFF}, Vertex{3.0f, 4.0f, 5.0f, 0x1A, 0x0D, 0x0A, 0x0D}},
+                   {0, 1, 1});
+
+    ASSERT_TRUE(Load(bytes));
+
+    const std::vector<fake::Call> uploads = fake::CallsTo("glBufferData");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].bytes, Bytes(bytes.begin() + 4, bytes.begin() + 36));
+    EXPECT_EQ(uploads[1].bytes, Bytes(bytes.begin() + 40, bytes.end()));
+    EXPECT_THAT(Reports(), IsEmpty());
+}
+
 TEST_F(MeshTest, EightZeroBytesLoadWithBothBuffersOfSizeZero)
 {
     ASSERT_TRUE(Load(Bytes(8, 0)));

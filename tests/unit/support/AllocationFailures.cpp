@@ -1,39 +1,40 @@
 #include "support/AllocationFailures.h"
 
+#include "FakePlatform.h"
+
 #include <cstdlib>
 #include <new>
 
-namespace
-{
-// -1: no failure planned.
-int g_allocationsBeforeFailure = -1;
-} // namespace
-
 void FailOneAllocationAfter(int successes)
 {
-    g_allocationsBeforeFailure = successes;
+    fake::Allocations().successesBeforeFailure = successes;
 }
 
 void StopFailingAllocations()
 {
-    g_allocationsBeforeFailure = -1;
+    fake::Allocations().successesBeforeFailure = -1;
 }
 
 bool AllocationFailureIsPending()
 {
-    return g_allocationsBeforeFailure >= 0;
+    return fake::Allocations().successesBeforeFailure >= 0;
+}
+
+std::size_t AllocationsMadeSoFar()
+{
+    return fake::Allocations().counted;
+}
+
+std::size_t CallsRecordedAtTheFailedAllocation()
+{
+    return fake::Allocations().callsRecordedAtFailure;
 }
 
 void* operator new(std::size_t size)
 {
-    if (g_allocationsBeforeFailure == 0)
+    if (fake::ProgramAllocationFails())
     {
-        g_allocationsBeforeFailure = -1;
         throw std::bad_alloc();
-    }
-    if (g_allocationsBeforeFailure > 0)
-    {
-        --g_allocationsBeforeFailure;
     }
     if (void* memory = std::malloc(size == 0 ? 1 : size))
     {

@@ -1,17 +1,19 @@
 #pragma once
 
-// Makes one allocation through operator new fail on demand, for tests of what the program does
-// when it runs out of memory. Only test programs that link support/AllocationFailures.cpp get
-// this operator new.
+// Makes one of the program's allocations fail on demand, for tests of what the program does when
+// it runs out of memory: an operator new then throws std::bad_alloc, a malloc gives null. Only
+// test programs that link support/AllocationFailures.cpp get this operator new; malloc fails in
+// every one. What the fakes allocate for their own bookkeeping is never counted or failed.
+#include <cstddef>
 
-// The next `successes` allocations succeed, the one after them throws std::bad_alloc, and the
-// ones after that succeed again.
+// The next `successes` allocations succeed, the one after them fails, and the ones after that
+// succeed again.
 void FailOneAllocationAfter(int successes);
 
 // Cancels a failure that has not happened yet.
 void StopFailingAllocations();
 
-// The very next allocation throws std::bad_alloc.
+// The very next allocation fails.
 inline void FailNextAllocation()
 {
     FailOneAllocationAfter(0);
@@ -19,3 +21,10 @@ inline void FailNextAllocation()
 
 // Whether a planned failure is still waiting for its allocation.
 bool AllocationFailureIsPending();
+
+// How many allocations the program has made so far, for counting those of one operation.
+std::size_t AllocationsMadeSoFar();
+
+// How many calls the fakes had recorded when the planned allocation failed: where in the call
+// sequence it happened.
+std::size_t CallsRecordedAtTheFailedAllocation();

@@ -48,6 +48,26 @@ TEST_F(FrameClockTest, EachLaterTickMeasuresThePreviousIteration)
     EXPECT_FLOAT_EQ(clock.LastFrameSeconds(), static_cast<float>((51'010 - 17'677) * 1e-6));
 }
 
+TEST_F(FrameClockTest, TheDurationIsRoundedToFloatOnceAtTheEnd)
+{
+    // 1.6777219 s on a 10 MHz counter: more ticks than a float holds exactly. Rounding the count
+    // or the tick length to float first, or multiplying in float, misses the float nearest to it.
+    const LONGLONG ticks = 16'777'219;
+    const LONGLONG frequency = 10'000'000;
+    const double secondsPerTick = 1.0 / static_cast<double>(frequency);
+    const float nearest = 1.6777219f;
+    ASSERT_NE(static_cast<float>(static_cast<float>(ticks) * secondsPerTick), nearest);
+    ASSERT_NE(static_cast<float>(static_cast<double>(ticks) * static_cast<float>(secondsPerTick)), nearest);
+    ASSERT_NE(static_cast<float>(ticks) * static_cast<float>(secondsPerTick), nearest);
+    fake::Windows().counterFrequency = frequency;
+    CounterReads({0, 0, ticks});
+
+    clock.Tick();
+    clock.Tick();
+
+    EXPECT_EQ(clock.LastFrameSeconds(), nearest);
+}
+
 TEST_F(FrameClockTest, ALaterTickReadsTheCounterOnceAndTheDurationIsArithmeticOnly)
 {
     CounterReads({0, 1, 2});
