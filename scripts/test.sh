@@ -13,6 +13,8 @@ export KRV_REQUIRE_HOST_TOOLS=1
 
 krv_build mingw-i686
 krv_build mingw-x86_64
+# A second compiler for the same sources and warnings, whose unit tests run as well.
+krv_build clang-mingw-i686
 
 krv_step "Preparing Wine"
 krv_prepare_wine_prefix || krv_fail "preparing the Wine prefix $WINEPREFIX"
@@ -23,6 +25,8 @@ krv_start_xvfb
 status=0
 krv_step "Running the 64-bit unit tests"
 (cd "$KRV_ROOT" && ctest --preset mingw-x86_64 -L unit -j "$(nproc)") || status=1
+krv_step "Running the unit tests of the clang build"
+(cd "$KRV_ROOT" && ctest --preset clang-mingw-i686 -L unit -j "$(nproc)") || status=1
 krv_step "Running every test of the 32-bit program"
 (cd "$KRV_ROOT" && ctest --preset mingw-i686 -j "$(nproc)") || status=1
 
