@@ -14,6 +14,8 @@ krv_step "Building and testing the content tools (host compiler)"
 bash "$KRV_ROOT/scripts/host-tools.sh" || krv_fail "the content tools' build or tests"
 export KRV_REQUIRE_HOST_TOOLS=1
 
+bash "$KRV_ROOT/scripts/fuzz.sh" replay || krv_fail "the fuzz targets' build or corpus replay"
+
 krv_build mingw-i686
 krv_build mingw-x86_64
 # A second compiler for the same sources and warnings, whose unit tests run as well.
