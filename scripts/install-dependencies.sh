@@ -12,6 +12,9 @@ packages=(
   xvfb xdotool x11-utils imagemagick icoutils
   python3 clang-format
   libassimp-dev libmeshoptimizer-dev glslang-tools assimp-testmodels nsis zip unzip
+  # clang 14 by its versioned names: the fuzz targets (libFuzzer and the sanitizers' runtimes,
+  # llvm-symbolizer for their reports), the clang build and the formatting check
+  clang-14 libclang-rt-14-dev llvm-14 clang-format-14
 )
 
 missing=()

@@ -5,14 +5,21 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 krv_install
 
+krv_step "Checking the C++ formatting (clang-format 14)"
+bash "$KRV_ROOT/scripts/check-format.sh" || krv_fail "the formatting check (the files are named above)"
+
 # The host tools come first: the end-to-end tests of imported models run the krvmesh that this
 # builds into build/host-tools, and here they fail rather than skip when it is not there.
 krv_step "Building and testing the content tools (host compiler)"
 bash "$KRV_ROOT/scripts/host-tools.sh" || krv_fail "the content tools' build or tests"
 export KRV_REQUIRE_HOST_TOOLS=1
 
+bash "$KRV_ROOT/scripts/fuzz.sh" replay || krv_fail "the fuzz targets' build or corpus replay"
+
 krv_build mingw-i686
 krv_build mingw-x86_64
+# A second compiler for the same sources and warnings, whose unit tests run as well.
+krv_build clang-mingw-i686
 
 krv_step "Preparing Wine"
 krv_prepare_wine_prefix || krv_fail "preparing the Wine prefix $WINEPREFIX"
@@ -23,6 +30,8 @@ krv_start_xvfb
 status=0
 krv_step "Running the 64-bit unit tests"
 (cd "$KRV_ROOT" && ctest --preset mingw-x86_64 -L unit -j "$(nproc)") || status=1
+krv_step "Running the unit tests of the clang build"
+(cd "$KRV_ROOT" && ctest --preset clang-mingw-i686 -L unit -j "$(nproc)") || status=1
 krv_step "Running every test of the 32-bit program"
 (cd "$KRV_ROOT" && ctest --preset mingw-i686 -j "$(nproc)") || status=1
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 using ::testing::ElementsAre;
@@ -162,7 +163,8 @@ TEST_P(FirstMissingEntryPointTest, StopsThereLeavingTheEarlierSlotsLoadedAndName
     EXPECT_FALSE(LoadOpenGlFunctions(&message));
 
     ExpectLoadedUpTo(missing);
-    EXPECT_EQ(LookedUpInTheContext(), std::vector<std::string>(names.begin(), names.begin() + GetParam()))
+    EXPECT_EQ(LookedUpInTheContext(),
+              std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(GetParam())))
         << "no lookup after the missing one";
     ExpectTheLibraryAskedFor(name);
     EXPECT_EQ(message, kMissingFunctionSentence + name + "\": " + SystemText(ERROR_PROC_NOT_FOUND));

@@ -204,7 +204,7 @@ TEST(MakeViewToScreenTest, HoldsTheScalesAndTheDepthTermsWithTheirExactBits)
     EXPECT_EQ(BitsOf(projection.elements[10]), 0xbf80419au);
     EXPECT_EQ(BitsOf(projection.elements[11]), 0xbe4d0148u);
     EXPECT_EQ(projection.elements[14], -1.0f);
-    for (std::size_t index : {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 15})
+    for (std::size_t index : {1u, 2u, 3u, 4u, 6u, 7u, 8u, 9u, 12u, 13u, 15u})
     {
         EXPECT_EQ(projection.elements[index], 0.0f) << "element " << index;
     }
