@@ -11,7 +11,7 @@ packages=(
   libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
   xvfb xdotool x11-utils imagemagick icoutils
   python3 clang-format
-  libassimp-dev libmeshoptimizer-dev glslang-tools assimp-testmodels nsis zip unzip
+  libassimp-dev libmeshoptimizer-dev glslang-tools assimp-testmodels nsis zip unzip libstb-dev
 )
 
 missing=()
