@@ -11,7 +11,7 @@ packages=(
   libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
   xvfb xdotool x11-utils imagemagick icoutils
   python3 clang-format
-  libassimp-dev libmeshoptimizer-dev glslang-tools assimp-testmodels nsis zip unzip
+  libassimp-dev libmeshoptimizer-dev glslang-tools assimp-testmodels nsis zip unzip libstb-dev
   # clang 14 by its versioned names: the fuzz targets (libFuzzer and the sanitizers' runtimes,
   # llvm-symbolizer for their reports), the clang build and the formatting check
   clang-14 libclang-rt-14-dev llvm-14 clang-format-14

@@ -1,8 +1,9 @@
 """Real models, converted with the host-built krvmesh into data/torus.mesh of a copy of data/, take
 the torus's place on screen: one each of Wavefront OBJ, glTF 2.0 and PLY from Assimp's test models
-(Debian's assimp-testmodels), each in a pure colour of its own, since none of them has vertex
-colours. The program must draw the model in the middle of the client area, where the torus sits,
-and report nothing.
+(Debian's assimp-testmodels), each in a pure colour of its own. None of them has vertex colours: the
+OBJ spider takes the colour of its materials from an .mtl file written here, the glTF box the base
+colour of its material, and the PLY figure, which has no materials, the --colour colour. The program
+must draw the model in the middle of the client area, where the torus sits, and report nothing.
 
 Needs krvmesh (scripts/host-tools.sh builds it into build/host-tools; ctest passes its path). The
 tests skip without it, unless KRV_REQUIRE_HOST_TOOLS=1 (scripts/test.sh, which builds the host
@@ -10,7 +11,9 @@ tools first, sets it), when they fail.
 """
 
 import os
+import shutil
 import unittest
+from pathlib import Path
 from typing import Tuple
 
 import harness
@@ -28,6 +31,9 @@ LEAST_MODEL_PIXELS = 500
 # it; the depth cue darkens it a little.
 DOMINANCE = 80
 PRIMARIES = {"red": (255, 0, 0), "green": (0, 255, 0), "blue": (0, 0, 255)}
+
+# The materials that OBJ/spider.obj uses from its .mtl file.
+SPIDER_MATERIALS = ("Skin", "Brusttex", "HLeibTex", "BeinTex", "Augentex")
 
 
 def shows(colour: Tuple[int, int, int]):
@@ -49,22 +55,20 @@ class ImportedModelTest(harness.ProgramTestCase):
         if missing:
             self.skipTest("; ".join(missing))
 
-    def import_as_torus(self, model: str, colour_name: str):
-        """Converts the model into data/torus.mesh of a fresh working folder and returns the folder."""
-        work = self.temporary_folder()
+    def import_as_torus(self, work: Path, model: Path, given_colour: str, colours_line: str):
+        """Converts the model into data/torus.mesh of a copy of data/ in the working folder, with
+        the given --colour; its summary must say where the colours came from."""
         data = harness.copy_program_data(work)
-        colour = PRIMARIES[colour_name]
+        colour = PRIMARIES[given_colour]
         completed = harness.run_command(
-            [str(harness.SETTINGS.krvmesh), "import", str(harness.SETTINGS.test_models / model),
-             str(data / "torus.mesh"), "--fit", FIT_SIZE, "--colour", ",".join(map(str, colour + (255,)))],
+            [str(harness.SETTINGS.krvmesh), "import", str(model), str(data / "torus.mesh"), "--fit", FIT_SIZE,
+             "--colour", ",".join(map(str, colour + (255,)))],
             timeout=120, check=False)
         self.assertEqual(completed.returncode, 0, completed.stderr)
-        self.assertIn(f"colour {','.join(map(str, colour))},255", completed.stdout, "the model has vertex colours")
+        self.assertIn(colours_line, completed.stdout.splitlines()[0])
         self.assertIn(f'Wrote "{data / "torus.mesh"}"', completed.stdout)
-        return work
 
-    def assertDrawnInTheMiddle(self, model: str, colour_name: str):
-        work = self.import_as_torus(model, colour_name)
+    def assertDrawnInTheMiddle(self, work: Path, colour_name: str):
         session = self.start_program(work)
         # Start-up runs once the window is there; give it a moment to draw and to report, if it would.
         session.program.wait_until_running_for(3.0)
@@ -88,13 +92,25 @@ class ImportedModelTest(harness.ProgramTestCase):
         self.assertEqual(session.wait_for_exit(), 0)
 
     def test_wavefront_obj_spider(self):
-        self.assertDrawnInTheMiddle("OBJ/spider.obj", "red")
+        # The spider's own .mtl file is replaced by one that makes all its materials pure green.
+        work = self.temporary_folder()
+        model = work / "spider.obj"
+        shutil.copyfile(harness.SETTINGS.test_models / "OBJ" / "spider.obj", model)
+        (work / "spider.mtl").write_text("".join(f"newmtl {name}\nKd 0 1 0\n" for name in SPIDER_MATERIALS))
+        self.import_as_torus(work, model, "red", "material colours from the model")
+        self.assertDrawnInTheMiddle(work, "green")
 
-    def test_gltf2_binary_engine(self):
-        self.assertDrawnInTheMiddle("glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", "green")
+    def test_gltf2_binary_box(self):
+        # Its one material, "Red", has the base colour 0.8, 0, 0.
+        work = self.temporary_folder()
+        self.import_as_torus(work, harness.SETTINGS.test_models / "glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb",
+                             "blue", "material colours from the model")
+        self.assertDrawnInTheMiddle(work, "red")
 
     def test_ply_wuson(self):
-        self.assertDrawnInTheMiddle("PLY/Wuson.ply", "blue")
+        work = self.temporary_folder()
+        self.import_as_torus(work, harness.SETTINGS.test_models / "PLY/Wuson.ply", "blue", "colour 0,0,255,255")
+        self.assertDrawnInTheMiddle(work, "blue")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // krv_content: generates the program's meshes and effect files.
 #include "Content.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -8,9 +9,18 @@
 
 namespace
 {
-constexpr const char* kUsage = "usage: krv_content EFFECTS_DESCRIPTION OUTPUT_FOLDER\n"
-                               "Writes torus.mesh, floor.mesh, transparentObject.mesh and the effect files that\n"
-                               "EFFECTS_DESCRIPTION describes (tools/content/effects.txt) into OUTPUT_FOLDER.\n";
+constexpr const char* kHelp =
+    "Usage: krv_content EFFECTS_DESCRIPTION OUTPUT_FOLDER\n"
+    "       krv_content --help\n"
+    "\n"
+    "Writes torus.mesh, floor.mesh and transparentObject.mesh, made from the parameters in\n"
+    "tools/content/ContentParameters.h, and the effect files that EFFECTS_DESCRIPTION describes\n"
+    "(tools/content/effects.txt) into OUTPUT_FOLDER, which is made when it is not there.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  the effects description is malformed, or a file cannot be read or written\n"
+    "  2  usage error: not two arguments\n";
 
 bool Generate(const std::string& descriptionPath, const std::string& folder, std::string& error)
 {
@@ -43,15 +53,24 @@ bool Generate(const std::string& descriptionPath, const std::string& folder, std
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (std::find_if(arguments.begin(), arguments.end(),
+                     [](const std::string& argument)
+                     { return argument == "-h" || argument == "--help"; }) != arguments.end())
     {
-        std::cerr << kUsage;
+        std::cout << kHelp;
+        return 0;
+    }
+    if (arguments.size() != 2)
+    {
+        std::cerr << "krv_content: expected EFFECTS_DESCRIPTION and OUTPUT_FOLDER, but got " << arguments.size()
+                  << (arguments.size() == 1 ? " argument" : " arguments") << "\nTry 'krv_content --help'.\n";
         return 2;
     }
     std::string error;
     try
     {
-        if (Generate(argv[1], argv[2], error))
+        if (Generate(arguments[0], arguments[1], error))
         {
             return 0;
         }

@@ -1,21 +1,40 @@
 // krv_preview: draws the content the way the program shows it at start-up, without Windows,
 // OpenGL or Wine, to check the composition after changing the content.
+#include "ImageFile.h"
 #include "Rasteriser.h"
 
 #include "Content.h"
 #include "EffectFile.h"
 #include "MeshFile.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace
 {
-constexpr const char* kUsage =
-    "usage: krv_preview CONTENT_FOLDER OUTPUT.ppm [CAMERA_X CAMERA_Y CAMERA_Z]\n"
-    "Draws the torus, the floor and the transparent object from CONTENT_FOLDER (data/) where the program\n"
-    "puts them, seen from the camera (default 0 0 10, looking along -z), into an 800 x 600 PPM image.\n";
+constexpr const char* kHelp =
+    "Usage: krv_preview CONTENT_FOLDER OUTPUT.png [CAMERA_X CAMERA_Y CAMERA_Z]\n"
+    "       krv_preview --help\n"
+    "\n"
+    "Draws the torus, the floor and the transparent object from CONTENT_FOLDER (data/) where the\n"
+    "program puts them, seen from the camera (default 0 0 10, looking along -z), into an 800 x 600\n"
+    "image: a PNG file, or a binary PPM file when the name ends in .ppm.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  a content file is missing or malformed, or the image cannot be written\n"
+    "  2  usage error: wrong number of arguments, a camera coordinate that is not a number, or an\n"
+    "     image name that ends in neither .png nor .ppm\n";
+
+constexpr int kImageWidth = 800;
+constexpr int kImageHeight = 600;
 
 struct SceneEntry
 {
@@ -58,42 +77,99 @@ bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vect
     return true;
 }
 
-bool ReadCamera(int argc, char** argv, content::Vector3d& camera)
+bool ParseCoordinate(const std::string& text, double& value)
 {
-    if (argc == 3)
-    {
-        return true;
-    }
-    try
-    {
-        camera = {std::stod(argv[3]), std::stod(argv[4]), std::stod(argv[5])};
-        return true;
-    }
-    catch (const std::exception&)
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
     {
         return false;
     }
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+struct Arguments
+{
+    std::string folder;
+    std::string output;
+    preview::ImageFormat format = preview::ImageFormat::Png;
+    content::Vector3d camera{0.0, 0.0, 10.0};
+};
+
+bool ParseArguments(const std::vector<std::string>& arguments, Arguments& parsed, std::string& error)
+{
+    if (arguments.size() != 2 && arguments.size() != 5)
+    {
+        error = "expected CONTENT_FOLDER and OUTPUT.png, and optionally CAMERA_X CAMERA_Y CAMERA_Z, but got " +
+                std::to_string(arguments.size()) + (arguments.size() == 1 ? " argument" : " arguments");
+        return false;
+    }
+    parsed.folder = arguments[0];
+    parsed.output = arguments[1];
+    if (!preview::ImageFormatOfName(parsed.output, parsed.format))
+    {
+        error = "cannot tell the image format of \"" + parsed.output + "\" from its name: name it .png or .ppm";
+        return false;
+    }
+    double* coordinates[3] = {&parsed.camera.x, &parsed.camera.y, &parsed.camera.z};
+    for (std::size_t i = 2; i < arguments.size(); ++i)
+    {
+        if (!ParseCoordinate(arguments[i], *coordinates[i - 2]))
+        {
+            error = "invalid camera coordinate '" + arguments[i] + "': expected a finite number";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
+{
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    stream.close();
+    if (!stream)
+    {
+        error = "cannot write \"" + path + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool DrawContent(const Arguments& arguments, std::string& error)
+{
+    preview::Image image(kImageWidth, kImageHeight);
+    for (const SceneEntry& entry : kScene)
+    {
+        if (!DrawEntry(arguments.folder, entry, arguments.camera, image, error))
+        {
+            return false;
+        }
+    }
+    return WriteBytes(arguments.output, preview::EncodeImage(image, arguments.format), error);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    content::Vector3d camera{0.0, 0.0, 10.0};
-    if ((argc != 3 && argc != 6) || !ReadCamera(argc, argv, camera))
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (std::find_if(arguments.begin(), arguments.end(),
+                     [](const std::string& argument)
+                     { return argument == "-h" || argument == "--help"; }) != arguments.end())
     {
-        std::cerr << kUsage;
+        std::cout << kHelp;
+        return 0;
+    }
+    Arguments parsed;
+    std::string error;
+    if (!ParseArguments(arguments, parsed, error))
+    {
+        std::cerr << "krv_preview: " << error << "\nTry 'krv_preview --help'.\n";
         return 2;
     }
-    std::string error;
     try
     {
-        preview::Image image(800, 600);
-        bool drawn = true;
-        for (const SceneEntry& entry : kScene)
-        {
-            drawn = drawn && DrawEntry(argv[1], entry, camera, image, error);
-        }
-        if (drawn && image.WritePpm(argv[2], error))
+        if (DrawContent(parsed, error))
         {
             return 0;
         }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 
 namespace preview
 {
@@ -39,6 +38,20 @@ ViewVertex Between(const ViewVertex& a, const ViewVertex& b, double t)
         v.rgba[i] = a.rgba[i] + t * (b.rgba[i] - a.rgba[i]);
     }
     return v;
+}
+
+// The light of Shading::Lit: ambient and diffuse parts, and where it comes from (view space).
+constexpr double kAmbient = 0.35;
+constexpr double kDiffuse = 0.65;
+constexpr content::Vector3d kTowardsLight = {-0.45, 0.75, 0.5};
+
+// How bright the front of a triangle is under that light; its front is the side from which its
+// corners run counter-clockwise.
+double Brightness(const std::array<ViewVertex, 3>& corners)
+{
+    const content::Vector3d normal = content::Normalised(
+        content::Cross(corners[1].position - corners[0].position, corners[2].position - corners[0].position));
+    return kAmbient + kDiffuse * std::max(0.0, content::Dot(normal, content::Normalised(kTowardsLight)));
 }
 
 // Cuts a triangle at the near plane (z = -near); up to four corners remain.
@@ -83,14 +96,17 @@ Image::Image(int imageWidth, int imageHeight)
     Clear();
 }
 
-void Image::Clear()
+void Image::Clear(const std::array<double, 3>& background)
 {
-    std::fill(colours.begin(), colours.end(), 0.0);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+    {
+        colours[i] = background[i % 3];
+    }
     std::fill(depths.begin(), depths.end(), 1.0);
 }
 
 void Image::Draw(const content::MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-                 std::uint8_t renderStates)
+                 std::uint8_t renderStates, Shading shading)
 {
     const States states{Has(renderStates, AlphaTransparency), Has(renderStates, DepthTesting),
                         Has(renderStates, DepthWriting), Has(renderStates, FaceCulling)};
@@ -117,6 +133,17 @@ void Image::Draw(const content::MeshData& mesh, content::Vector3d position, cont
             const content::MeshVertex& vertex = mesh.vertices[triangle[i]];
             corners[i].position = content::Vector3d{vertex.x, vertex.y, vertex.z} + position - cameraPosition;
             corners[i].rgba = {vertex.r / 255.0, vertex.g / 255.0, vertex.b / 255.0, vertex.a / 255.0};
+        }
+        if (shading == Shading::Lit)
+        {
+            const double brightness = Brightness(corners);
+            for (ViewVertex& corner : corners)
+            {
+                for (std::size_t i = 0; i < 3; ++i)
+                {
+                    corner.rgba[i] *= brightness;
+                }
+            }
         }
         const std::vector<ViewVertex> polygon = ClipToNearPlane(corners);
         for (std::size_t i = 1; i + 1 < polygon.size(); ++i)
@@ -185,10 +212,10 @@ void Image::Shade(int x, int y, double depth, const double* rgba, States states)
     }
 }
 
-bool Image::WritePpm(const std::string& path, std::string& error) const
+std::vector<std::uint8_t> Image::Rgb() const
 {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream << "P6\n" << width << ' ' << height << "\n255\n";
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(colours.size());
     for (int y = height - 1; y >= 0; --y)
     {
         for (int x = 0; x < width; ++x)
@@ -196,16 +223,10 @@ bool Image::WritePpm(const std::string& path, std::string& error) const
             for (std::size_t i = 0; i < 3; ++i)
             {
                 const double value = colours[3 * (std::size_t(y) * std::size_t(width) + std::size_t(x)) + i];
-                stream.put(static_cast<char>(std::lround(std::min(1.0, std::max(0.0, value)) * 255.0)));
+                bytes.push_back(static_cast<std::uint8_t>(std::lround(std::min(1.0, std::max(0.0, value)) * 255.0)));
             }
         }
     }
-    stream.close();
-    if (!stream)
-    {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return bytes;
 }
 } // namespace preview

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "MeshData.h"
-#include "Vector3d.h"
+// From the tools folder: krvmesh, which draws with this too, has a MeshData.h of its own.
+#include "content/MeshData.h"
+#include "content/Vector3d.h"
 
+#include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace preview
@@ -17,16 +18,28 @@ class Image
 public:
     Image(int width, int height);
 
-    // Opaque black, depth 1 everywhere.
-    void Clear();
+    // How a triangle's colours are drawn: as they are (the program's shaders do no lighting),
+    // or darkened by how far its front turns away from a light from the upper left in front of
+    // the camera, so that the shape of a mesh of one colour shows.
+    enum class Shading
+    {
+        None,
+        Lit
+    };
+
+    // Opaque `background` (black unless given), depth 1 everywhere.
+    void Clear(const std::array<double, 3>& background = {0.0, 0.0, 0.0});
 
     // Draws mesh moved by position, seen from a camera at cameraPosition looking along -z,
     // with the render states of an effect file.
     void Draw(const content::MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-              std::uint8_t renderStates);
+              std::uint8_t renderStates, Shading shading = Shading::None);
 
-    // Binary PPM (P6), top row first.
-    bool WritePpm(const std::string& path, std::string& error) const;
+    int Width() const { return width; }
+    int Height() const { return height; }
+
+    // The colours as bytes, r, g, b per pixel, top row first.
+    std::vector<std::uint8_t> Rgb() const;
 
 private:
     struct ScreenVertex;

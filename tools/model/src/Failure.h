@@ -8,10 +8,11 @@ namespace krvmesh
 enum class ExitCode : int
 {
     Ok = 0,
-    InvalidInput = 1, // the model or mesh file is malformed, empty or too large for the format
-    Usage = 2,        // unknown command or option, missing or malformed argument
-    InputOutput = 3,  // a file cannot be opened, read or written
-    Internal = 4      // out of memory or another failure inside the tool
+    InvalidInput = 1,  // the model or mesh file is malformed, empty or too large for the format
+    Usage = 2,         // unknown command or option, missing or malformed argument
+    InputOutput = 3,   // a file cannot be opened, read or written
+    Internal = 4,      // out of memory or another failure inside the tool
+    ImporterFailed = 5 // the importer crashed, or did not finish within the time limit
 };
 
 // What went wrong, composed where it was detected; the command prints `message` on stderr and

@@ -1,12 +1,16 @@
 #include "FileAccess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace krvmesh
 {
@@ -22,6 +26,36 @@ bool IoFailure(Failure& failure, const std::string& action, const std::string& p
 {
     return Fail(failure, ExitCode::InputOutput,
                 "cannot " + action + " " + Quoted(path) + ": " + std::strerror(errorNumber));
+}
+
+// The file that writing to `path` replaces: `path` itself, or for a symbolic link the file at the
+// end of its chain of links (which need not exist). Fails with errno's value in `error`.
+bool FollowLinks(const std::string& path, std::string& target, int& error)
+{
+    constexpr int kMostLinks = 40; // as the kernel's limit, then ELOOP
+    target = path;
+    for (int link = 0; link < kMostLinks; ++link)
+    {
+        struct stat status
+        {
+        };
+        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        {
+            return true;
+        }
+        std::vector<char> contents(static_cast<std::size_t>(std::max<off_t>(status.st_size, PATH_MAX)) + 1);
+        const ssize_t length = ::readlink(target.c_str(), contents.data(), contents.size());
+        if (length < 0)
+        {
+            error = errno;
+            return false;
+        }
+        const std::filesystem::path destination(std::string(contents.data(), static_cast<std::size_t>(length)));
+        target = destination.is_absolute() ? destination.string()
+                                           : (std::filesystem::path(target).parent_path() / destination).string();
+    }
+    error = ELOOP;
+    return false;
 }
 
 bool IsDirectory(const std::string& path)
@@ -80,7 +114,13 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, Fa
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, Failure& failure)
 {
-    const std::string partialPath = path + ".partial";
+    std::string target;
+    int linkError = 0;
+    if (!FollowLinks(path, target, linkError))
+    {
+        return IoFailure(failure, "write", path, linkError);
+    }
+    const std::string partialPath = target + ".partial";
     errno = 0;
     std::FILE* file = std::fopen(partialPath.c_str(), "wb");
     if (!file)
@@ -96,12 +136,40 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
         std::remove(partialPath.c_str());
         return IoFailure(failure, "write", path, !written ? writeError : closeError);
     }
-    if (std::rename(partialPath.c_str(), path.c_str()) != 0)
+    if (std::rename(partialPath.c_str(), target.c_str()) != 0)
     {
         const int renameError = errno;
         std::remove(partialPath.c_str());
         return IoFailure(failure, "write", path, renameError);
     }
     return true;
+}
+bool NamesSameFile(const std::string& first, const std::string& second)
+{
+    struct stat firstStatus
+    {
+    };
+    struct stat secondStatus
+    {
+    };
+    const bool firstExists = ::stat(first.c_str(), &firstStatus) == 0;
+    const bool secondExists = ::stat(second.c_str(), &secondStatus) == 0;
+    if (firstExists && secondExists)
+    {
+        return firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+    }
+    if (firstExists || secondExists)
+    {
+        return false;
+    }
+    std::string firstTarget;
+    std::string secondTarget;
+    int ignored = 0;
+    std::error_code firstError;
+    std::error_code secondError;
+    return FollowLinks(first, firstTarget, ignored) && FollowLinks(second, secondTarget, ignored) &&
+           std::filesystem::weakly_canonical(firstTarget, firstError) ==
+               std::filesystem::weakly_canonical(secondTarget, secondError) &&
+           !firstError && !secondError;
 }
 } // namespace krvmesh

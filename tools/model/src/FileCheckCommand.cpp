@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "FileSummary.h"
+#include "MeshImage.h"
 #include "MeshReader.h"
 #include "Options.h"
 
@@ -18,7 +19,7 @@ namespace
 constexpr const char* kName = "inspect";
 
 constexpr const char* kHelp =
-    "Usage: krvmesh inspect FILE... [--as mesh|effect]\n"
+    "Usage: krvmesh inspect FILE... [--as mesh|effect] [--image FILE.png]\n"
     "\n"
     "Checks each FILE as the program checks it when it loads it, and tells what it holds:\n"
     "\n"
@@ -36,12 +37,21 @@ constexpr const char* kHelp =
     "\n"
     "Options:\n"
     "  --as mesh|effect  take every FILE as that kind, whatever its name\n"
+    "  --image FILE.png  draw the mesh (one FILE, a mesh) into a PNG image of 800 x 600 pixels\n"
+    "                    (a PPM image for a name ending in .ppm)\n"
     "  -h, --help        show this help\n"
     "\n"
+    "The image shows the mesh with the preview renderer (tools/preview) as the program's camera\n"
+    "sees it, along -z, from far enough that all of it fits. Back faces are culled as in the\n"
+    "program, so a triangle wound the wrong way leaves a hole; the vertex colours are lit by one\n"
+    "light from the upper left, so that the shape of a mesh of one colour shows, on a dark grey\n"
+    "background.\n"
+    "\n"
     "Example:\n"
-    "  krvmesh inspect data/*.mesh data/*.effect\n";
+    "  krvmesh inspect data/*.mesh data/*.effect\n"
+    "  krvmesh inspect data/torus.mesh --image torus.png\n";
 
-const std::vector<OptionDefinition> kOptions = {{"--as", true}};
+const std::vector<OptionDefinition> kOptions = {{"--as", true}, {"--image", true}};
 
 enum class FileKind
 {
@@ -96,10 +106,26 @@ bool KindsOfFiles(const ParsedArguments& parsed, std::vector<FileKind>& kinds, F
         }
         kinds.push_back(kind);
     }
-    return true;
+    if (!parsed.Has("--image"))
+    {
+        return true;
+    }
+    if (kinds.size() != 1 || kinds[0] != FileKind::Mesh)
+    {
+        return Fail(failure, ExitCode::Usage, "--image draws one mesh: give exactly one .mesh FILE");
+    }
+    const std::string& image = parsed.options.at("--image");
+    if (NamesSameFile(image, parsed.operands[0]))
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "the image " + Quoted(image) + " would overwrite the mesh file; name another file");
+    }
+    return CheckImageName(image, failure);
 }
 
-bool InspectMesh(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& report, Failure& failure)
+// `imagePath` "" for no image.
+bool InspectMesh(const std::string& path, const std::vector<std::uint8_t>& bytes, const std::string& imagePath,
+                 std::string& report, Failure& failure)
 {
     MeshData mesh;
     std::uint64_t ignoredBytes = 0;
@@ -108,6 +134,16 @@ bool InspectMesh(const std::string& path, const std::vector<std::uint8_t>& bytes
         return false;
     }
     report = DescribeMeshFile(path, bytes.size(), MeasureMesh(mesh), ignoredBytes);
+    if (imagePath.empty())
+    {
+        return true;
+    }
+    if (!WriteMeshImage(imagePath, mesh, failure))
+    {
+        return false;
+    }
+    report += "  image:      " + Quoted(imagePath) + ", " + std::to_string(kMeshImageWidth) + " x " +
+              std::to_string(kMeshImageHeight) + " pixels\n";
     return true;
 }
 
@@ -124,14 +160,15 @@ bool InspectEffect(const std::string& path, const std::vector<std::uint8_t>& byt
     return true;
 }
 
-bool InspectFile(const std::string& path, FileKind kind, std::string& report, Failure& failure)
+bool InspectFile(const std::string& path, FileKind kind, const std::string& imagePath, std::string& report,
+                 Failure& failure)
 {
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(path, bytes, failure))
     {
         return false;
     }
-    return kind == FileKind::Mesh ? InspectMesh(path, bytes, report, failure)
+    return kind == FileKind::Mesh ? InspectMesh(path, bytes, imagePath, report, failure)
                                   : InspectEffect(path, bytes, report, failure);
 }
 
@@ -154,12 +191,13 @@ ExitCode RunInspect(const std::vector<std::string>& rawArguments, Console& conso
         return ReportFailure(console, kName, failure);
     }
 
+    const std::string imagePath = parsed.Has("--image") ? parsed.options.at("--image") : std::string();
     ExitCode result = ExitCode::Ok;
     for (std::size_t i = 0; i < parsed.operands.size(); ++i)
     {
         std::string report;
         Failure fileFailure;
-        if (InspectFile(parsed.operands[i], kinds[i], report, fileFailure))
+        if (InspectFile(parsed.operands[i], kinds[i], imagePath, report, fileFailure))
         {
             console.out << report;
             continue;

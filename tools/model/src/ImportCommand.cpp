@@ -1,6 +1,9 @@
 #include "Commands.h"
 
+#include "FileAccess.h"
+#include "IsolatedImport.h"
 #include "MeshFit.h"
+#include "MeshImage.h"
 #include "MeshOptimise.h"
 #include "MeshWriter.h"
 #include "ModelImport.h"
@@ -8,7 +11,6 @@
 #include "Summary.h"
 
 #include <filesystem>
-
 #include <sstream>
 
 namespace krvmesh
@@ -19,30 +21,50 @@ constexpr const char* kName = "import";
 
 constexpr const char* kHelp =
     "Usage: krvmesh import MODEL OUT.mesh [--colour R,G,B[,A]] [--fit SIZE]\n"
-    "                      [--optimise-order | --no-optimise]\n"
+    "                      [--optimise-order | --no-optimise] [--image FILE.png]\n"
+    "                      [--time-limit SECONDS]\n"
     "\n"
     "Converts MODEL, in any format that Assimp reads (Wavefront OBJ, glTF 2.0 .gltf and .glb,\n"
     "PLY, FBX, Collada, STL, 3DS and more), into the .mesh file OUT.mesh. Each mesh of the scene\n"
     "is placed by the transforms of its nodes and all are merged into one; polygons are\n"
-    "triangulated, points and lines dropped, and equal vertices joined. Vertex colours (the first\n"
-    "colour set) are kept where a mesh has them; the other meshes get the --colour colour.\n"
-    "Texture coordinates, normals and materials are not kept: a .mesh vertex is a position and a\n"
-    "colour.\n"
+    "triangulated, points and lines dropped, and equal vertices joined. Texture coordinates,\n"
+    "normals and textures are not kept: a .mesh vertex is a position and a colour.\n"
+    "\n"
+    "Colours: a mesh with vertex colours (the first colour set) keeps them; a mesh without them\n"
+    "takes the colour of its material (the glTF base colour, or the diffuse colour of OBJ/MTL Kd,\n"
+    "FBX and the others, with the material's opacity as alpha); a mesh with neither gets the\n"
+    "--colour colour. The materials that Assimp makes up for files without any count as none.\n"
     "\n"
     "Winding: front faces come out counter-clockwise, as the program expects when it culls back\n"
-    "faces. A triangle whose normals in the model point to its clockwise side is turned round. A\n"
-    "mesh without normals gets normals from the winding that the file stores, before the node\n"
-    "transforms are applied, so that a mirroring transform (negative determinant) does not turn\n"
-    "it inside out.\n"
+    "faces. The mesh is split into parts joined through shared edges. A closed part (every edge\n"
+    "shared by two of its triangles) is wound consistently and faces outward: its enclosed volume\n"
+    "decides, not the normals in the file. In an open part, a triangle whose normals point to its\n"
+    "clockwise side is turned round; a mesh without normals gets normals from the winding that the\n"
+    "file stores, before the node transforms are applied, so that a mirroring transform (negative\n"
+    "determinant) does not turn it inside out.\n"
+    "\n"
+    "OUT.mesh must not name the model file itself. When it is a symbolic link, the file that the\n"
+    "link leads to is written and the link stays. The .mesh file is written whole or not at all\n"
+    "(through OUT.mesh.partial).\n"
     "\n"
     "Options:\n"
-    "  --colour R,G,B[,A]  colour of meshes without vertex colours: integers from 0 to 255,\n"
-    "                      alpha 255 when left out (default 255,255,255,255)\n"
-    "  --fit SIZE          centre the model's bounding box on the origin and scale the model\n"
-    "                      uniformly so that its largest extent is SIZE\n"
-    "  --optimise-order    also reorder the triangles for the vertex cache (opaque meshes only)\n"
-    "  --no-optimise       no reordering: vertices and triangles in the order of the model\n"
-    "  -h, --help          show this help\n"
+    "  --colour R,G,B[,A]    colour of meshes with neither vertex nor material colours: integers\n"
+    "                        from 0 to 255, alpha 255 when left out (default 255,255,255,255)\n"
+    "  --fit SIZE            centre the model's bounding box on the origin and scale the model\n"
+    "                        uniformly so that its largest extent is SIZE (from 1.17549435e-38 to\n"
+    "                        3.40282347e+38, what a float holds)\n"
+    "  --optimise-order      also reorder the triangles for the vertex cache (opaque meshes only)\n"
+    "  --no-optimise         no reordering: vertices and triangles in the order of the model\n"
+    "  --image FILE.png      also draw the mesh as written into a PNG image of 800 x 600 pixels\n"
+    "                        (a PPM image for a name ending in .ppm), see 'krvmesh inspect --help'\n"
+    "  --time-limit SECONDS  how long the importer may take (default 300); it runs in a process\n"
+    "                        of its own, which is stopped after that (exit code 5)\n"
+    "  -h, --help            show this help\n"
+    "\n"
+    "The importer runs in a process of its own: when it crashes (Debian's Assimp aborts on a\n"
+    "failed internal check) or has not finished in time (it loops forever on some malformed\n"
+    "files, such as a PLY file that ends inside its header), krvmesh reports it with exit code 5\n"
+    "and writes nothing.\n"
     "\n"
     "Optimisation: by default the vertices are reordered for vertex fetch and the triangles keep\n"
     "the model's order. That suits every mesh, also a transparent one drawn with blending, whose\n"
@@ -52,10 +74,11 @@ constexpr const char* kHelp =
     "\n"
     "Example:\n"
     "  krvmesh import /usr/share/assimp/models/PLY/cube.ply data/cube.mesh --fit 2 \\\n"
-    "      --colour 255,128,0,255 --optimise-order\n";
+    "      --colour 255,128,0,255 --optimise-order --image cube.png\n";
 
-const std::vector<OptionDefinition> kOptions = {
-    {"--colour", true}, {"--fit", true}, {"--optimise-order", false}, {"--no-optimise", false}};
+const std::vector<OptionDefinition> kOptions = {{"--colour", true},          {"--fit", true},
+                                                {"--optimise-order", false}, {"--no-optimise", false},
+                                                {"--image", true},           {"--time-limit", true}};
 
 struct ImportArguments
 {
@@ -66,7 +89,32 @@ struct ImportArguments
     double fitSize = 0.0;
     bool optimise = true;
     TriangleOrder order = TriangleOrder::Keep;
+    std::string imagePath; // "" for no image
+    double timeLimitSeconds = kDefaultImportTimeLimit;
 };
+
+// Refuses output names that would overwrite the model, or each other.
+bool CheckOutputNames(const ImportArguments& arguments, Failure& failure)
+{
+    if (NamesSameFile(arguments.modelPath, arguments.outputPath))
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "OUT.mesh " + Quoted(arguments.outputPath) + " is the model file " + Quoted(arguments.modelPath) +
+                        ": writing it would overwrite the model; name another file");
+    }
+    if (arguments.imagePath.empty())
+    {
+        return true;
+    }
+    if (NamesSameFile(arguments.modelPath, arguments.imagePath) ||
+        NamesSameFile(arguments.outputPath, arguments.imagePath))
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "the image " + Quoted(arguments.imagePath) +
+                        " would overwrite the model or the .mesh file; name another file");
+    }
+    return CheckImageName(arguments.imagePath, failure);
+}
 
 bool ParseImportArguments(const ParsedArguments& parsed, ImportArguments& arguments, Failure& failure)
 {
@@ -88,25 +136,105 @@ bool ParseImportArguments(const ParsedArguments& parsed, ImportArguments& argume
     {
         return false;
     }
+    if (parsed.Has("--time-limit") &&
+        !ParseSeconds(parsed.options.at("--time-limit"), arguments.timeLimitSeconds, failure))
+    {
+        return false;
+    }
+    arguments.imagePath = parsed.Has("--image") ? parsed.options.at("--image") : std::string();
     arguments.fit = parsed.Has("--fit");
-    return !arguments.fit || ParseSize(parsed.options.at("--fit"), arguments.fitSize, failure);
+    if (arguments.fit && !ParseSize(parsed.options.at("--fit"), arguments.fitSize, failure))
+    {
+        return false;
+    }
+    return CheckOutputNames(arguments, failure);
 }
 
+std::string CountedMeshes(std::uint32_t count)
+{
+    return Counted(count, "mesh", "meshes");
+}
+
+// Where the colours came from, e.g. "colour 255,128,0,255", "material colours from the model", or
+// "vertex colours for 1, material colours for 2, colour 255,255,255,255 for 1 of the 4 meshes".
 std::string DescribeColours(const ImportReport& report, const MeshColour& fallback)
 {
-    std::ostringstream text;
-    if (report.colouredMeshCount == report.sourceMeshCount)
+    std::ostringstream fallbackText;
+    fallbackText << "colour " << int(fallback.r) << ',' << int(fallback.g) << ',' << int(fallback.b) << ','
+                 << int(fallback.a);
+    const std::uint32_t fallbackCount =
+        report.sourceMeshCount - report.vertexColouredMeshCount - report.materialColouredMeshCount;
+    if (report.vertexColouredMeshCount == report.sourceMeshCount)
     {
-        text << "colours from the model";
-        return text.str();
+        return "vertex colours from the model";
     }
-    text << int(fallback.r) << ',' << int(fallback.g) << ',' << int(fallback.b) << ',' << int(fallback.a);
-    if (report.colouredMeshCount == 0)
+    if (report.materialColouredMeshCount == report.sourceMeshCount)
     {
-        return "colour " + text.str();
+        return "material colours from the model";
     }
-    return "colours from the model for " + std::to_string(report.colouredMeshCount) + " of " +
-           std::to_string(report.sourceMeshCount) + " meshes, " + text.str() + " for the others";
+    if (fallbackCount == report.sourceMeshCount)
+    {
+        return fallbackText.str();
+    }
+    std::vector<std::string> parts;
+    if (report.vertexColouredMeshCount > 0)
+    {
+        parts.push_back("vertex colours for " + std::to_string(report.vertexColouredMeshCount));
+    }
+    if (report.materialColouredMeshCount > 0)
+    {
+        parts.push_back("material colours for " + std::to_string(report.materialColouredMeshCount));
+    }
+    if (fallbackCount > 0)
+    {
+        parts.push_back(fallbackText.str() + " for " + std::to_string(fallbackCount));
+    }
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+    {
+        text += (i == 0 ? "" : ", ") + parts[i];
+    }
+    return text + " of the " + CountedMeshes(report.sourceMeshCount);
+}
+
+// How the front sides were decided, e.g. "1 closed part faces outward by its volume (12
+// triangles turned round)".
+std::string DescribeWinding(const OrientationReport& report)
+{
+    std::vector<std::string> parts;
+    if (report.closedParts > 0)
+    {
+        parts.push_back(Counted(report.closedParts, "closed part faces", "closed parts face") + " outward by " +
+                        (report.closedParts == 1 ? "its" : "their") + " volume (" +
+                        Counted(report.turnedOutward, "triangle", "triangles") + " turned round)");
+    }
+    if (report.openParts > 0)
+    {
+        parts.push_back(Counted(report.openParts, "open part faces its", "open parts face their") + " normals (" +
+                        Counted(report.turnedToNormals, "triangle", "triangles") + " turned round)");
+    }
+    if (parts.empty())
+    {
+        return "no part to face anywhere (every triangle has two corners at one position)";
+    }
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+    {
+        text += (i == 0 ? "" : ", ") + parts[i];
+    }
+    return text;
+}
+
+bool ConvertModel(const ImportArguments& arguments, MeshData& mesh, ImportReport& importReport,
+                  OptimiseReport& optimiseReport, Progress& progress, Failure& failure)
+{
+    const std::string what = Quoted(arguments.modelPath);
+    return ImportModelIsolated(arguments.modelPath, arguments.import, arguments.timeLimitSeconds, mesh, importReport,
+                               failure, &progress, 0.9) &&
+           (!arguments.fit || FitMesh(mesh, arguments.fitSize, what, failure)) &&
+           (!arguments.optimise || OptimiseMesh(mesh, arguments.order, what, optimiseReport, failure)) &&
+           WriteMeshFile(arguments.outputPath, mesh, failure) &&
+           (arguments.imagePath.empty() || WriteMeshImage(arguments.imagePath, mesh, failure));
 }
 
 ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& console)
@@ -134,28 +262,17 @@ ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& consol
     MeshData mesh;
     ImportReport importReport;
     OptimiseReport optimiseReport;
-    const std::string what = Quoted(arguments.modelPath);
-    const bool converted =
-        ImportModel(arguments.modelPath, arguments.import, mesh, importReport, failure, &progress, 0.9) &&
-        (!arguments.fit || FitMesh(mesh, arguments.fitSize, what, failure)) &&
-        (!arguments.optimise || OptimiseMesh(mesh, arguments.order, what, optimiseReport, failure)) &&
-        WriteMeshFile(arguments.outputPath, mesh, failure);
-    if (!converted)
+    if (!ConvertModel(arguments, mesh, importReport, optimiseReport, progress, failure))
     {
         progress.Abandon();
         return ReportFailure(console, kName, failure);
     }
     progress.Finish();
 
-    console.out << "Imported " << what << ": " << importReport.sourceMeshCount
+    console.out << "Imported " << Quoted(arguments.modelPath) << ": " << importReport.sourceMeshCount
                 << (importReport.sourceMeshCount == 1 ? " mesh, " : " meshes merged, ")
                 << DescribeColours(importReport, arguments.import.fallbackColour) << '\n';
-    if (importReport.turnedTriangles > 0)
-    {
-        console.out << "  winding: " << importReport.turnedTriangles
-                    << (importReport.turnedTriangles == 1 ? " triangle" : " triangles")
-                    << " turned round to face their normals\n";
-    }
+    console.out << "  winding: " << DescribeWinding(importReport.orientation) << '\n';
     if (arguments.fit)
     {
         console.out << "  fitted: centred on the origin, largest extent " << arguments.fitSize << '\n';
@@ -163,6 +280,11 @@ ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& consol
     console.out << "  " << (arguments.optimise ? DescribeOptimisation(optimiseReport) : DescribeUnoptimised(mesh))
                 << '\n';
     console.out << "Wrote " << Quoted(arguments.outputPath) << ": " << DescribeCounts(mesh) << '\n';
+    if (!arguments.imagePath.empty())
+    {
+        console.out << "Drew " << Quoted(arguments.imagePath) << ": " << kMeshImageWidth << " x " << kMeshImageHeight
+                    << " pixels\n";
+    }
     return ExitCode::Ok;
 }
 } // namespace

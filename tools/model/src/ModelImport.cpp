@@ -1,10 +1,13 @@
 #include "ModelImport.h"
 
 #include "FileAccess.h"
+#include "MeshOrientation.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
+#include <assimp/GltfMaterial.h>
 #include <assimp/config.h>
+#include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <meshoptimizer.h>
@@ -14,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace krvmesh
@@ -30,7 +34,7 @@ constexpr double kMergeShare = 0.9;
 class ImportProgressHandler : public Assimp::ProgressHandler
 {
 public:
-    explicit ImportProgressHandler(Progress* progress) : m_progress(progress) {}
+    explicit ImportProgressHandler(ProgressSink* progress) : m_progress(progress) {}
 
     void SetRange(double start, double end)
     {
@@ -48,7 +52,7 @@ public:
     }
 
 private:
-    Progress* m_progress;
+    ProgressSink* m_progress;
     double m_start = 0.0;
     double m_end = 0.0;
 };
@@ -101,7 +105,8 @@ void DropUnusedVertexData(aiMesh& mesh)
 // file stores, in the mesh's own space. The pre-transform step then carries these normals through
 // each node's transform (with its inverse transpose, as it does for normals from the file), so
 // that under a mirroring node, which reverses the winding of what it places, the normals still
-// point to the side the file meant as the front, and FaceTheNormals turns those triangles round.
+// point to the side the file meant as the front, and the winding rule of open parts turns those
+// triangles round (closed parts are set outward by their volume, whatever their normals).
 // Each corner gets a vertex of its own because the triangles around a shared vertex need
 // different normals; Assimp's vertex joining and our final join merge them again.
 // Allocates everything before it changes the mesh, so a failed allocation leaves it as it was.
@@ -155,12 +160,12 @@ void GiveFaceNormals(aiMesh& mesh)
     mesh.mNumVertices = corner;
 }
 
-// The winding rule: a triangle's front is the side its corners' normals point to. When the
-// normals (summed over the three corners) point to the side from which the corners run
-// clockwise, the triangle is turned round by swapping two corners. This undoes a winding that a
-// mirroring transform or a format's own convention reversed, and also fixes single triangles
-// that a file stores against its own normals. Degenerate triangles, and triangles whose normals
-// cancel out or are not numbers, keep the order the file gives.
+// The winding rule of open parts (see OrientTriangles): a triangle's front is the side its
+// corners' normals point to. True when the normals (summed over the three corners) point to the
+// side from which the corners run clockwise. This undoes a winding that a mirroring transform or
+// a format's own convention reversed, and also fixes single triangles that a file stores against
+// its own normals. False for degenerate triangles, and for normals that cancel out or are not
+// numbers: those triangles keep the order the file gives.
 bool FacesAwayFromItsNormals(const aiMesh& mesh, unsigned int a, unsigned int b, unsigned int c)
 {
     const aiVector3D& p0 = mesh.mVertices[a];
@@ -190,6 +195,125 @@ bool IsFinite(const aiVector3D& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+// The colour of a mesh's material, where the model gives one: the glTF base colour, or else the
+// diffuse colour, with alpha from the material's opacity (glTF: from the base colour unless the
+// material is opaque). Materials that Assimp makes up for meshes that have none give no colour:
+// they are named AI_DEFAULT_MATERIAL_NAME ("DefaultMaterial"), "%%%DEFAULT" by the 3DS importer,
+// or have no name (PLY, STL and glTF).
+bool MaterialColour(const aiScene& scene, const aiMesh& mesh, aiColor4D& colour)
+{
+    if (mesh.mMaterialIndex >= scene.mNumMaterials || scene.mMaterials[mesh.mMaterialIndex] == nullptr)
+    {
+        return false;
+    }
+    const aiMaterial& material = *scene.mMaterials[mesh.mMaterialIndex];
+    aiString name;
+    material.Get(AI_MATKEY_NAME, name);
+    const std::string materialName = name.C_Str();
+    if (materialName.empty() || materialName == AI_DEFAULT_MATERIAL_NAME || materialName == "%%%DEFAULT")
+    {
+        return false;
+    }
+    if (material.Get(AI_MATKEY_BASE_COLOR, colour) == AI_SUCCESS)
+    {
+        aiString alphaMode;
+        if (material.Get(AI_MATKEY_GLTF_ALPHAMODE, alphaMode) != AI_SUCCESS || alphaMode == aiString("OPAQUE"))
+        {
+            colour.a = 1;
+        }
+        return true;
+    }
+    if (material.Get(AI_MATKEY_COLOR_DIFFUSE, colour) != AI_SUCCESS)
+    {
+        return false;
+    }
+    ai_real opacity = 1;
+    if (material.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS)
+    {
+        colour.a = opacity;
+    }
+    return true;
+}
+
+MeshColour ColourBytes(const aiColor4D& colour)
+{
+    MeshColour bytes;
+    bytes.r = ColourByte(colour.r);
+    bytes.g = ColourByte(colour.g);
+    bytes.b = ColourByte(colour.b);
+    bytes.a = ColourByte(colour.a);
+    return bytes;
+}
+
+// Where a mesh's colours come from: its vertex colours, else its material's colour, else the
+// --colour colour.
+enum class ColourSource
+{
+    Vertices,
+    Material,
+    Fallback
+};
+
+ColourSource ColourSourceOf(const aiScene& scene, const aiMesh& mesh)
+{
+    aiColor4D ignored;
+    if (mesh.HasVertexColors(0))
+    {
+        return ColourSource::Vertices;
+    }
+    return MaterialColour(scene, mesh, ignored) ? ColourSource::Material : ColourSource::Fallback;
+}
+
+// Appends one mesh of the scene: its vertices with their colours, and its triangles with their
+// corners in the file's order, each with a flag saying whether it faces away from its normals.
+bool AppendMesh(const aiScene& scene, const aiMesh& source, const std::string& path, const ImportOptions& options,
+                MeshData& mesh, std::vector<bool>& facesAwayFromNormals, Failure& failure)
+{
+    const std::uint32_t base = static_cast<std::uint32_t>(mesh.vertices.size());
+    const bool vertexColoured = source.HasVertexColors(0);
+    aiColor4D materialColour;
+    const MeshColour meshColour = !vertexColoured && MaterialColour(scene, source, materialColour)
+                                      ? ColourBytes(materialColour)
+                                      : options.fallbackColour;
+    for (unsigned int v = 0; v < source.mNumVertices; ++v)
+    {
+        const aiVector3D& p = source.mVertices[v];
+        if (!IsFinite(p))
+        {
+            return Fail(failure, ExitCode::InvalidInput,
+                        Quoted(path) + " has a vertex position that is not a finite number");
+        }
+        const MeshColour colour = vertexColoured ? ColourBytes(source.mColors[0][v]) : meshColour;
+        MeshVertex vertex;
+        vertex.x = static_cast<float>(p.x);
+        vertex.y = static_cast<float>(p.y);
+        vertex.z = static_cast<float>(p.z);
+        vertex.r = colour.r;
+        vertex.g = colour.g;
+        vertex.b = colour.b;
+        vertex.a = colour.a;
+        mesh.vertices.push_back(vertex);
+    }
+    for (unsigned int f = 0; f < source.mNumFaces; ++f)
+    {
+        const aiFace& face = source.mFaces[f];
+        if (face.mNumIndices != 3)
+        {
+            continue; // points and lines were sorted out already; nothing else is drawable
+        }
+        for (unsigned int k = 0; k < 3; ++k)
+        {
+            mesh.indices.push_back(base + face.mIndices[k]);
+        }
+        facesAwayFromNormals.push_back(
+            source.HasNormals() &&
+            FacesAwayFromItsNormals(source, face.mIndices[0], face.mIndices[1], face.mIndices[2]));
+    }
+    return true;
+}
+
+// Merges all meshes of the scene into one and gives every triangle its front side (see
+// OrientTriangles).
 bool MergeMeshes(const aiScene& scene, const std::string& path, const ImportOptions& options, MeshData& mesh,
                  ImportReport& report, Failure& failure)
 {
@@ -208,64 +332,20 @@ bool MergeMeshes(const aiScene& scene, const std::string& path, const ImportOpti
     mesh.indices.clear();
     mesh.vertices.reserve(static_cast<std::size_t>(vertexTotal));
     mesh.indices.reserve(static_cast<std::size_t>(3 * triangleTotal));
-
+    std::vector<bool> facesAwayFromNormals;
+    facesAwayFromNormals.reserve(static_cast<std::size_t>(triangleTotal));
     for (unsigned int m = 0; m < scene.mNumMeshes; ++m)
     {
-        const aiMesh& source = *scene.mMeshes[m];
-        const std::uint32_t base = static_cast<std::uint32_t>(mesh.vertices.size());
-        const bool coloured = source.HasVertexColors(0);
-        for (unsigned int v = 0; v < source.mNumVertices; ++v)
+        if (!AppendMesh(scene, *scene.mMeshes[m], path, options, mesh, facesAwayFromNormals, failure))
         {
-            const aiVector3D& p = source.mVertices[v];
-            if (!IsFinite(p))
-            {
-                return Fail(failure, ExitCode::InvalidInput,
-                            Quoted(path) + " has a vertex position that is not a finite number");
-            }
-            MeshVertex vertex;
-            vertex.x = static_cast<float>(p.x);
-            vertex.y = static_cast<float>(p.y);
-            vertex.z = static_cast<float>(p.z);
-            if (coloured)
-            {
-                const aiColor4D& colour = source.mColors[0][v];
-                vertex.r = ColourByte(colour.r);
-                vertex.g = ColourByte(colour.g);
-                vertex.b = ColourByte(colour.b);
-                vertex.a = ColourByte(colour.a);
-            }
-            else
-            {
-                vertex.r = options.fallbackColour.r;
-                vertex.g = options.fallbackColour.g;
-                vertex.b = options.fallbackColour.b;
-                vertex.a = options.fallbackColour.a;
-            }
-            mesh.vertices.push_back(vertex);
-        }
-        for (unsigned int f = 0; f < source.mNumFaces; ++f)
-        {
-            const aiFace& face = source.mFaces[f];
-            if (face.mNumIndices != 3)
-            {
-                continue; // points and lines were sorted out already; nothing else is drawable
-            }
-            unsigned int corners[3] = {face.mIndices[0], face.mIndices[1], face.mIndices[2]};
-            if (source.HasNormals() && FacesAwayFromItsNormals(source, corners[0], corners[1], corners[2]))
-            {
-                std::swap(corners[1], corners[2]);
-                ++report.turnedTriangles;
-            }
-            for (const unsigned int corner : corners)
-            {
-                mesh.indices.push_back(base + corner);
-            }
+            return false;
         }
     }
     if (mesh.indices.empty())
     {
         return Fail(failure, ExitCode::InvalidInput, Quoted(path) + " holds no triangles");
     }
+    OrientTriangles(mesh, facesAwayFromNormals, report.orientation);
     return true;
 }
 
@@ -288,7 +368,7 @@ void JoinEqualVertices(MeshData& mesh)
 }
 
 bool ImportModelUnguarded(const std::string& path, const ImportOptions& options, MeshData& mesh, ImportReport& report,
-                          Failure& failure, Progress* progress, double progressEnd)
+                          Failure& failure, ProgressSink* progress, double progressEnd)
 {
     if (!CheckReadableFile(path, failure))
     {
@@ -327,7 +407,17 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
     for (unsigned int m = 0; m < editableScene.mNumMeshes; ++m)
     {
         aiMesh& source = *editableScene.mMeshes[m];
-        report.colouredMeshCount += source.HasVertexColors(0) ? 1u : 0u;
+        switch (ColourSourceOf(editableScene, source))
+        {
+        case ColourSource::Vertices:
+            ++report.vertexColouredMeshCount;
+            break;
+        case ColourSource::Material:
+            ++report.materialColouredMeshCount;
+            break;
+        case ColourSource::Fallback:
+            break;
+        }
         if (!source.HasNormals())
         {
             GiveFaceNormals(source);
@@ -359,7 +449,7 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
 } // namespace
 
 bool ImportModel(const std::string& path, const ImportOptions& options, MeshData& mesh, ImportReport& report,
-                 Failure& failure, Progress* progress, double progressEnd)
+                 Failure& failure, ProgressSink* progress, double progressEnd)
 {
     try
     {

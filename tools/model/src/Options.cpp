@@ -1,9 +1,11 @@
 #include "Options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace krvmesh
 {
@@ -19,6 +21,23 @@ const OptionDefinition* FindDefinition(const std::vector<OptionDefinition>& defi
         }
     }
     return nullptr;
+}
+
+// A decimal number, the whole text; "inf" and numbers too large for a double count as infinite.
+bool ParseNumber(const std::string& text, double& value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+    {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    if (errno == ERANGE && value == 0.0 && !std::signbit(value))
+    {
+        value = std::numeric_limits<double>::denorm_min(); // too small for a double, but above 0
+    }
+    return end != nullptr && *end == '\0' && !std::isnan(value);
 }
 
 bool ParseComponent(const std::string& text, std::uint8_t& component)
@@ -136,16 +155,38 @@ bool ParseColour(const std::string& text, MeshColour& colour, Failure& failure)
 
 bool ParseSize(const std::string& text, double& size, Failure& failure)
 {
-    errno = 0;
-    char* end = nullptr;
-    const double value = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
-    const bool valid = !text.empty() && end != nullptr && *end == '\0' && errno == 0 && std::isfinite(value) &&
-                       value > 0.0 && value <= FLT_MAX;
-    if (!valid)
+    double value = 0.0;
+    if (!ParseNumber(text, value) || !(value > 0.0))
     {
         return Fail(failure, ExitCode::Usage, "invalid size '" + text + "': expected a number greater than 0");
     }
+    // The fitted positions are floats: a size outside their normal range would overflow them or
+    // collapse the model into a point.
+    if (!(value >= FLT_MIN && value <= FLT_MAX))
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "invalid size '" + text + "': out of range: a size must lie between " +
+                        std::string(kSmallestSizeText) + " and " + kLargestSizeText + " (what a float holds)");
+    }
     size = value;
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double& seconds, Failure& failure)
+{
+    double value = 0.0;
+    if (!ParseNumber(text, value) || !(value > 0.0))
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "invalid time limit '" + text + "': expected a number of seconds greater than 0");
+    }
+    if (!(value <= kLongestTimeLimit))
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "invalid time limit '" + text + "': out of range: at most " +
+                        std::to_string(static_cast<long>(kLongestTimeLimit)) + " seconds");
+    }
+    seconds = value;
     return true;
 }
 } // namespace krvmesh

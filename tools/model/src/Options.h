@@ -33,6 +33,12 @@ bool ParseArguments(const std::vector<std::string>& arguments, const std::vector
 // "R,G,B" or "R,G,B,A", each an integer from 0 to 255; A defaults to 255.
 bool ParseColour(const std::string& text, MeshColour& colour, Failure& failure);
 
-// A size: a finite decimal number greater than 0 that a float can hold.
+// A size: a decimal number from FLT_MIN to FLT_MAX, the normal range of a float.
 bool ParseSize(const std::string& text, double& size, Failure& failure);
+constexpr const char* kSmallestSizeText = "1.17549435e-38";
+constexpr const char* kLargestSizeText = "3.40282347e+38";
+
+// A time limit: a decimal number of seconds greater than 0 and at most kLongestTimeLimit.
+bool ParseSeconds(const std::string& text, double& seconds, Failure& failure);
+constexpr double kLongestTimeLimit = 1000000.0;
 } // namespace krvmesh

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,7 +103,65 @@ const FailureCase kFailures[] = {
     {"InfiniteSize",
      {"import", "a.obj", "b.mesh", "--fit", "inf"},
      ExitCode::Usage,
-     "krvmesh import: invalid size 'inf': expected a number greater than 0\nTry 'krvmesh import --help'.\n"},
+     "krvmesh import: invalid size 'inf': out of range: a size must lie between 1.17549435e-38 and 3.40282347e+38 "
+     "(what a float holds)\nTry 'krvmesh import --help'.\n"},
+    {"SizeBeyondAFloat",
+     {"import", "a.obj", "b.mesh", "--fit", "1e39"},
+     ExitCode::Usage,
+     "krvmesh import: invalid size '1e39': out of range: a size must lie between 1.17549435e-38 and 3.40282347e+38 "
+     "(what a float holds)\nTry 'krvmesh import --help'.\n"},
+    {"SizeBeyondADouble",
+     {"import", "a.obj", "b.mesh", "--fit", "1e400"},
+     ExitCode::Usage,
+     "krvmesh import: invalid size '1e400': out of range: a size must lie between 1.17549435e-38 and 3.40282347e+38 "
+     "(what a float holds)\nTry 'krvmesh import --help'.\n"},
+    {"SizeBelowAFloat",
+     {"import", "a.obj", "b.mesh", "--fit", "1e-400"},
+     ExitCode::Usage,
+     "krvmesh import: invalid size '1e-400': out of range: a size must lie between 1.17549435e-38 and "
+     "3.40282347e+38 (what a float holds)\nTry 'krvmesh import --help'.\n"},
+    {"SizeNotANumber",
+     {"import", "a.obj", "b.mesh", "--fit", "nan"},
+     ExitCode::Usage,
+     "krvmesh import: invalid size 'nan': expected a number greater than 0\nTry 'krvmesh import --help'.\n"},
+    {"ZeroTimeLimit",
+     {"import", "a.obj", "b.mesh", "--time-limit", "0"},
+     ExitCode::Usage,
+     "krvmesh import: invalid time limit '0': expected a number of seconds greater than 0\n"
+     "Try 'krvmesh import --help'.\n"},
+    {"TimeLimitBeyondItsRange",
+     {"import", "a.obj", "b.mesh", "--time-limit", "1e7"},
+     ExitCode::Usage,
+     "krvmesh import: invalid time limit '1e7': out of range: at most 1000000 seconds\n"
+     "Try 'krvmesh import --help'.\n"},
+    {"OutputIsTheModel",
+     {"import", "{tmp}/point.obj", "{tmp}/point.obj"},
+     ExitCode::Usage,
+     "krvmesh import: OUT.mesh \"{tmp}/point.obj\" is the model file \"{tmp}/point.obj\": writing it would "
+     "overwrite the model; name another file\nTry 'krvmesh import --help'.\n"},
+    {"OutputIsTheModelThroughALink",
+     {"import", "{tmp}/point.obj", "{tmp}/link-to-point.obj"},
+     ExitCode::Usage,
+     "krvmesh import: OUT.mesh \"{tmp}/link-to-point.obj\" is the model file \"{tmp}/point.obj\": writing it "
+     "would overwrite the model; name another file\nTry 'krvmesh import --help'.\n"},
+    {"ImageIsTheMeshFile",
+     {"import", "{tmp}/point.obj", "{tmp}/out.mesh", "--image", "{tmp}/out.mesh"},
+     ExitCode::Usage,
+     "krvmesh import: the image \"{tmp}/out.mesh\" would overwrite the model or the .mesh file; name another "
+     "file\nTry 'krvmesh import --help'.\n"},
+    {"ImageOfAnUnknownFormat",
+     {"import", "{tmp}/point.obj", "{tmp}/out.mesh", "--image", "{tmp}/out.jpg"},
+     ExitCode::Usage,
+     "krvmesh import: cannot tell the image format of \"{tmp}/out.jpg\" from its name: name it .png or .ppm\n"
+     "Try 'krvmesh import --help'.\n"},
+    {"InspectImageOfTwoFiles",
+     {"inspect", "{tmp}/a.mesh", "{tmp}/b.mesh", "--image", "{tmp}/out.png"},
+     ExitCode::Usage,
+     "krvmesh inspect: --image draws one mesh: give exactly one .mesh FILE\nTry 'krvmesh inspect --help'.\n"},
+    {"InspectImageOfAnEffect",
+     {"inspect", "{tmp}/a.effect", "--image", "{tmp}/out.png"},
+     ExitCode::Usage,
+     "krvmesh inspect: --image draws one mesh: give exactly one .mesh FILE\nTry 'krvmesh inspect --help'.\n"},
     {"ColourComponentAbove255",
      {"import", "a.obj", "b.mesh", "--colour", "256,0,0"},
      ExitCode::Usage,
@@ -186,6 +247,7 @@ protected:
         WriteTextFile(directory.Path("garbage.xyz"), "this is not a model\n");
         WriteTextFile(directory.Path("point.obj"), "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n");
         WriteTextFile(directory.Path("truncated.mesh"), std::string("\x02\0\0\0", 4) + std::string(16, 'x'));
+        std::filesystem::create_symlink("point.obj", directory.Path("link-to-point.obj"));
     }
 
     TemporaryDirectory directory;
@@ -200,6 +262,7 @@ TEST_P(CommandFailure, PrintsItsExactMessageOnStderrAndEndsWithItsExitCode)
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(FileExists(directory.Path("out.mesh")));
     EXPECT_FALSE(FileExists(directory.Path("out.mesh.partial")));
+    EXPECT_EQ(ReadBytes(directory.Path("point.obj")).size(), 32u) << "the model was changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandFailure, ::testing::ValuesIn(kFailures),
@@ -221,7 +284,9 @@ TEST(CommandHelp, GoesToStdoutWithExitCode0AndDocumentsTheOptionsAndExitCodes)
         {{"help"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise", "inspect"}},
         {{"import", "--help"},
          "Usage: krvmesh import MODEL OUT.mesh",
-         {"--colour R,G,B[,A]", "--fit SIZE", "--optimise-order", "--no-optimise", "counter-clockwise", "blending"}},
+         {"--colour R,G,B[,A]", "--fit SIZE", "--optimise-order", "--no-optimise", "--image FILE.png",
+          "--time-limit SECONDS", "counter-clockwise", "volume", "material", "blending", "symbolic link",
+          "must not name the model file"}},
         {{"import", "a.obj", "-h", "--fit", "bad"}, "Usage: krvmesh import MODEL OUT.mesh", {"--fit SIZE"}},
         {{"help", "import"}, "Usage: krvmesh import MODEL OUT.mesh", {"--optimise-order"}},
         {{"optimise", "--help"},
@@ -229,8 +294,8 @@ TEST(CommandHelp, GoesToStdoutWithExitCode0AndDocumentsTheOptionsAndExitCodes)
          {"--keep-triangle-order", "transparent", "ACMR"}},
         {{"help", "optimise"}, "Usage: krvmesh optimise IN.mesh OUT.mesh", {"--keep-triangle-order"}},
         {{"inspect", "--help"},
-         "Usage: krvmesh inspect FILE... [--as mesh|effect]\n",
-         {"--as mesh|effect", ".mesh", ".effect", "AlphaTransparency", "FaceCulling", "byte offset"}},
+         "Usage: krvmesh inspect FILE... [--as mesh|effect] [--image FILE.png]\n",
+         {"--as mesh|effect", ".mesh", ".effect", "AlphaTransparency", "FaceCulling", "byte offset", "--image"}},
         {{"help", "inspect"}, "Usage: krvmesh inspect FILE...", {"--as mesh|effect"}},
     };
     for (const HelpCase& c : cases)
@@ -261,6 +326,7 @@ TEST(ImportCommand, WritesTheFittedColouredCubeAndSummarisesWhatItDid)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "Imported \"" + ModelPath("PLY/cube.ply") +
                               "\": 1 mesh, colour 255,128,0,255\n"
+                              "  winding: 1 closed part faces outward by its volume (0 triangles turned round)\n"
                               "  fitted: centred on the origin, largest extent 2\n"
                               "  ACMR (FIFO cache of 16/32 vertices): before 0.667/0.667, after 0.667/0.667 "
                               "(triangles reordered)\n"
@@ -314,8 +380,35 @@ TEST(ImportCommand, SaysHowManyMeshesItMergedWhereColoursCameFromAndWhatItTurned
 
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_THAT(result.out, StartsWith("Imported \"" + ModelPath("FBX/cubes_with_mirroring_and_pivot.fbx") +
-                                       "\": 4 meshes merged, colour 255,255,255,255\n"
-                                       "  winding: 24 triangles turned round to face their normals\n"));
+                                       "\": 4 meshes merged, material colours from the model\n"
+                                       "  winding: 5 closed parts face outward by their volume (216 triangles "
+                                       "turned round)\n"));
+}
+
+TEST(ImportCommand, SaysWhichMeshesTookWhichColoursAndHowEachKindOfPartWasFaced)
+{
+    // An open square without a material, then two closed cubes of a material that no .mtl file
+    // defines (NOTE: Assimp gives it its default grey, and faces before the first usemtl take the
+    // first material of an .mtl file when there is one).
+    TemporaryDirectory directory;
+    WriteTextFile(directory.Path("parts.obj"),
+                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                  "v 5 0 0\nv 6 0 0\nv 6 1 0\nv 5 1 0\nv 5 0 1\nv 6 0 1\nv 6 1 1\nv 5 1 1\n"
+                  "v 9 0 0\nv 10 0 0\nv 10 1 0\nv 9 1 0\n"
+                  "g plain\nf 17 18 19 20\n"
+                  "g first\nusemtl Grey\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n"
+                  "g second\nusemtl Grey\nf 9 12 11 10\nf 13 14 15 16\nf 9 10 14 13\nf 12 16 15 11\n"
+                  "f 9 13 16 12\nf 10 11 15 14\n");
+
+    const RunResult result =
+        RunCommand({"import", directory.Path("parts.obj"), directory.Path("parts.mesh"), "--colour", "0,0,255"});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, StartsWith("Imported \"" + directory.Path("parts.obj") +
+                                       "\": 3 meshes merged, material colours for 2, colour 0,0,255,255 for 1 of "
+                                       "the 3 meshes\n"
+                                       "  winding: 2 closed parts face outward by their volume (0 triangles turned "
+                                       "round), 1 open part faces its normals (0 triangles turned round)\n"));
 }
 
 TEST(OptimiseCommand, ReordersAMeshFileInPlaceOrKeepsItsTriangleOrderWhenAsked)
@@ -369,6 +462,166 @@ TEST(OptimiseCommand, WarnsAboutBytesAfterTheLastIndexAndDropsThem)
     EXPECT_EQ(ReadBytes(output), std::vector<std::uint8_t>(8, 0));
 }
 
+// --- An importer that crashes or hangs -------------------------------------------------------
+
+// The first 3,000 bytes of PLY/Wuson.ply: Assimp's triangulation asserts on what it reads of them.
+std::string WriteTruncatedPly(const TemporaryDirectory& directory)
+{
+    const std::vector<std::uint8_t> whole = ReadBytes(ModelPath("PLY/Wuson.ply"));
+    const std::string path = directory.Path("truncated.ply");
+    WriteTextFile(path, std::string(whole.begin(), whole.begin() + 3000));
+    return path;
+}
+
+// A PLY file that ends inside its header: Assimp reads it forever.
+std::string WriteHeaderOnlyPly(const TemporaryDirectory& directory)
+{
+    const std::string path = directory.Path("header.ply");
+    WriteTextFile(path, "ply\nformat ascii 1.0\nelement vertex 3\n");
+    return path;
+}
+
+TEST(ImportCommand, ReportsAnImporterThatCrashesWithExitCode5AndWritesNothing)
+{
+    TemporaryDirectory directory;
+    const std::string model = WriteTruncatedPly(directory);
+
+    const RunResult result = RunCommand({"import", model, directory.Path("out.mesh")});
+
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.out, "");
+    // What Assimp printed ends the message: "ai_assert failure in ...TriangulateProcess.cpp(238): ..."
+    EXPECT_THAT(result.err, StartsWith("krvmesh import: cannot import \"" + model +
+                                       "\": the importer crashed (signal 6, Aborted): ai_assert failure in "));
+    EXPECT_THAT(result.err, ::testing::EndsWith("\n"));
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+    EXPECT_FALSE(FileExists(directory.Path("out.mesh")));
+    EXPECT_FALSE(FileExists(directory.Path("out.mesh.partial")));
+}
+
+TEST(ImportCommand, StopsAnImporterThatDoesNotFinishInTimeWithExitCode5)
+{
+    TemporaryDirectory directory;
+    const std::string model = WriteHeaderOnlyPly(directory);
+
+    const RunResult result = RunCommand({"import", model, directory.Path("out.mesh"), "--time-limit", "0.5"});
+
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "krvmesh import: cannot import \"" + model +
+                  "\": the importer did not finish within 0.5 seconds and was stopped (see --time-limit)\n");
+    EXPECT_FALSE(FileExists(directory.Path("out.mesh")));
+}
+
+// --- Output files ------------------------------------------------------------------------------
+
+TEST(OutputFiles, AreWrittenThroughASymbolicLinkWhichStays)
+{
+    TemporaryDirectory directory;
+    std::filesystem::create_directory(directory.Path("elsewhere"));
+    WriteTextFile(directory.Path("elsewhere/old.mesh"), "old");
+    std::filesystem::create_symlink("elsewhere/old.mesh", directory.Path("link.mesh"));
+    std::filesystem::create_symlink(directory.Path("elsewhere/new.mesh"), directory.Path("dangling.mesh"));
+    std::filesystem::create_symlink("link.mesh", directory.Path("chain.mesh"));
+    const std::string model = ModelPath("PLY/cube.ply");
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string link;
+        std::string target;
+    };
+    const Case cases[] = {
+        {{"import", model, directory.Path("link.mesh")}, "link.mesh", "elsewhere/old.mesh"},
+        {{"import", model, directory.Path("dangling.mesh")}, "dangling.mesh", "elsewhere/new.mesh"},
+        {{"optimise", directory.Path("elsewhere/new.mesh"), directory.Path("chain.mesh")},
+         "chain.mesh",
+         "elsewhere/old.mesh"},
+    };
+    for (const Case& c : cases)
+    {
+        const RunResult result = RunCommand(c.arguments);
+
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(directory.Path(c.link))) << c.link;
+        EXPECT_EQ(ReadMeshOrFail(directory.Path(c.target)).TriangleCount(), 12u) << c.target;
+        EXPECT_FALSE(FileExists(directory.Path(c.target + ".partial")));
+    }
+}
+
+TEST(OutputFiles, ThroughALoopOfLinksAreRefusedWithTheSystemsReason)
+{
+    TemporaryDirectory directory;
+    std::filesystem::create_symlink("b.mesh", directory.Path("a.mesh"));
+    std::filesystem::create_symlink("a.mesh", directory.Path("b.mesh"));
+
+    const RunResult result = RunCommand({"import", ModelPath("PLY/cube.ply"), directory.Path("a.mesh")});
+
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.err,
+              "krvmesh import: cannot write \"" + directory.Path("a.mesh") + "\": Too many levels of symbolic links\n");
+}
+
+// --- Images ------------------------------------------------------------------------------------
+
+// A unit cube, counter-clockwise seen from outside, in one colour; its front face (z = 1) is the
+// last two triangles, split from the lower left to the upper right corner.
+MeshData UnitCube()
+{
+    MeshData cube;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        cube.vertices.push_back(
+            {float(corner & 1), float((corner >> 1) & 1), float((corner >> 2) & 1), 200, 200, 0, 255});
+    }
+    cube.indices = {0, 2, 3, 0, 3, 1, 0, 1, 5, 0, 5, 4, 2, 6, 7, 2, 7, 3,
+                    0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5, 4, 5, 7, 4, 7, 6};
+    return cube;
+}
+
+TEST(MeshImages, ShowTheMeshLitInTheMiddleOnTheBackground)
+{
+    TemporaryDirectory directory;
+    const std::string image = directory.Path("cube.png");
+
+    const RunResult result = RunCommand(
+        {"import", ModelPath("PLY/cube.ply"), directory.Path("cube.mesh"), "--colour", "255,0,0", "--image", image});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("\nDrew \"" + image + "\": 800 x 600 pixels\n"));
+    const DecodedImage decoded = DecodeImageFile(image);
+    ASSERT_EQ(decoded.width, 800);
+    ASSERT_EQ(decoded.height, 600);
+    const std::array<int, 3> middle = decoded.At(400, 300);
+    EXPECT_GT(middle[0], 80);
+    EXPECT_EQ(middle[1], 0);
+    EXPECT_EQ(middle[2], 0);
+    EXPECT_EQ(decoded.At(0, 0), (std::array<int, 3>{41, 41, 46}));
+    EXPECT_EQ(decoded.At(799, 599), (std::array<int, 3>{41, 41, 46}));
+}
+
+TEST(MeshImages, ShowATriangleWoundTheWrongWayAsAHoleAsTheProgramWould)
+{
+    TemporaryDirectory directory;
+    MeshData cube = UnitCube();
+    std::swap(cube.indices[31], cube.indices[32]); // the lower right half of the front face
+    Failure failure;
+    ASSERT_TRUE(WriteMeshFile(directory.Path("cube.mesh"), cube, failure)) << failure.message;
+    const std::string image = directory.Path("cube.png");
+
+    const RunResult result = RunCommand({"inspect", directory.Path("cube.mesh"), "--image", image});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("\n  image:      \"" + image + "\", 800 x 600 pixels\n"));
+    const DecodedImage decoded = DecodeImageFile(image);
+    ASSERT_EQ(decoded.width, 800);
+    const std::array<int, 3> upperLeft = decoded.At(360, 260);
+    EXPECT_GT(upperLeft[0], 60);
+    EXPECT_EQ(upperLeft[0], upperLeft[1]);
+    EXPECT_EQ(upperLeft[2], 0);
+    EXPECT_EQ(decoded.At(440, 340), (std::array<int, 3>{41, 41, 46}));
+}
+
 // The built program itself: arguments, streams and exit codes reach the shell unchanged, and
 // with stderr not a terminal nothing but errors appears there.
 TEST(KrvmeshProgram, ConvertsAModelWithOnlyTheSummaryOnStdout)
@@ -404,6 +657,10 @@ TEST(KrvmeshProgram, EndsWithTheDocumentedExitCodes)
         {{"import", ModelPath("OBJ/testpoints.obj"), directory.Path("out.mesh")},
          1,
          "krvmesh import: cannot import \"" + ModelPath("OBJ/testpoints.obj") + "\": No meshes remaining\n"},
+        {{"import", WriteHeaderOnlyPly(directory), directory.Path("out.mesh"), "--time-limit", "1"},
+         5,
+         "krvmesh import: cannot import \"" + directory.Path("header.ply") +
+             "\": the importer did not finish within 1 second and was stopped (see --time-limit)\n"},
     };
     for (const Case& c : cases)
     {
@@ -411,6 +668,9 @@ TEST(KrvmeshProgram, EndsWithTheDocumentedExitCodes)
         EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.arguments);
         EXPECT_EQ(result.err, c.err);
     }
+    const RunResult crashed = RunProgram({"import", WriteTruncatedPly(directory), directory.Path("out.mesh")});
+    EXPECT_EQ(crashed.exitCode, 5);
+    EXPECT_THAT(crashed.err, HasSubstr(": the importer crashed (signal 6, Aborted): ai_assert failure in "));
 }
 } // namespace
 } // namespace krvmesh::test

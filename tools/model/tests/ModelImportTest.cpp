@@ -1,5 +1,7 @@
 #include "ModelImport.h"
 
+#include "IsolatedImport.h"
+
 #include "MeshReader.h"
 #include "MeshWriter.h"
 #include "TestSupport.h"
@@ -18,11 +20,19 @@ namespace
 {
 constexpr std::size_t kUnknown = ~std::size_t{0};
 
+// Where a model's colours come from.
+enum class Colours
+{
+    Vertex,   // its vertex colours
+    Material, // its materials' colours
+    Given     // --colour: neither of them
+};
+
 struct ModelCase
 {
     const char* path;
     std::size_t triangles; // kUnknown where the file does not tell it plainly
-    bool hasVertexColours;
+    Colours colours;
 };
 
 void PrintTo(const ModelCase& model, std::ostream* stream)
@@ -32,20 +42,23 @@ void PrintTo(const ModelCase& model, std::ostream* stream)
 
 // At least one model of each format the program's content comes from (OBJ, glTF 2.0 in both
 // forms, PLY in both encodings, FBX), plus models that stress merging, mirroring and bad data.
+// (OBJ/box.obj names a material that no .mtl file defines: Assimp gives it its default grey.)
 const ModelCase kModels[] = {
-    {"OBJ/box.obj", 12, false},
-    {"OBJ/cube_with_vertexcolors.obj", 12, true},
-    {"OBJ/spider.obj", 1368, false},
-    {"PLY/cube.ply", 12, false},
-    {"PLY/cube_binary.ply", 12, false},
-    {"PLY/Wuson.ply", 3732, false},
-    {"glTF2/BoxTextured-glTF/BoxTextured.gltf", 12, false},
-    {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", 12, false},
-    {"glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb", 12, false},
-    {"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", kUnknown, false},
-    {"FBX/box.fbx", 12, true},
-    {"FBX/phong_cube.fbx", 12, false},
-    {"FBX/spider.fbx", 1368, false},
+    {"OBJ/box.obj", 12, Colours::Material},
+    {"OBJ/cube_with_vertexcolors.obj", 12, Colours::Vertex},
+    {"OBJ/spider.obj", 1368, Colours::Material},
+    {"OBJ/WusonOBJ.obj", 3732, Colours::Given},
+    {"PLY/cube.ply", 12, Colours::Given},
+    {"PLY/cube_binary.ply", 12, Colours::Given},
+    {"PLY/Wuson.ply", 3732, Colours::Given},
+    {"STL/Spider_ascii.stl", 1368, Colours::Given},
+    {"glTF2/BoxTextured-glTF/BoxTextured.gltf", 12, Colours::Material},
+    {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", 12, Colours::Material},
+    {"glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb", 12, Colours::Material},
+    {"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", kUnknown, Colours::Material},
+    {"FBX/box.fbx", 12, Colours::Vertex},
+    {"FBX/phong_cube.fbx", 12, Colours::Material},
+    {"FBX/spider.fbx", 1368, Colours::Material},
 };
 
 class ImportedModel : public ::testing::TestWithParam<ModelCase>
@@ -91,20 +104,33 @@ TEST_P(ImportedModel, JoinsEveryVertexThatPositionAndColourCannotTellApart)
     EXPECT_EQ(std::count(used.begin(), used.end(), false), 0) << "unused vertices";
 }
 
-TEST_P(ImportedModel, TakesVertexColoursFromTheModelAndTheGivenColourOtherwise)
+TEST_P(ImportedModel, TakesVertexColoursThenMaterialColoursAndTheGivenColourOnlyWhereThereIsNeither)
 {
     const MeshColour fallback = {1, 2, 3, 4}; // a colour that none of the models uses
-    const MeshData mesh = ImportOrFail(ModelPath(GetParam().path), fallback);
+    MeshData mesh;
+    ImportOptions options;
+    options.fallbackColour = fallback;
+    ImportReport report;
+    Failure failure;
+    ASSERT_TRUE(ImportModel(ModelPath(GetParam().path), options, mesh, report, failure)) << failure.message;
 
     const auto isFallback = [](const MeshVertex& v) { return v.r == 1 && v.g == 2 && v.b == 3 && v.a == 4; };
     const auto fallbackCount = std::count_if(mesh.vertices.begin(), mesh.vertices.end(), isFallback);
-    if (GetParam().hasVertexColours)
+    const std::uint32_t meshes = report.sourceMeshCount;
+    switch (GetParam().colours)
     {
+    case Colours::Vertex:
         EXPECT_EQ(fallbackCount, 0);
-    }
-    else
-    {
+        EXPECT_EQ(report.vertexColouredMeshCount, meshes);
+        break;
+    case Colours::Material:
+        EXPECT_EQ(fallbackCount, 0);
+        EXPECT_EQ(report.materialColouredMeshCount, meshes);
+        break;
+    case Colours::Given:
         EXPECT_EQ(static_cast<std::size_t>(fallbackCount), mesh.vertices.size());
+        EXPECT_EQ(report.vertexColouredMeshCount + report.materialColouredMeshCount, 0u);
+        break;
     }
 }
 
@@ -175,6 +201,62 @@ TEST(ImportColours, KeepsFloatColoursWithAlphaFromAPly)
     }
 }
 
+// The distinct colours of a mesh's vertices.
+std::set<std::array<int, 4>> ColoursOf(const MeshData& mesh)
+{
+    std::set<std::array<int, 4>> colours;
+    for (const MeshVertex& v : mesh.vertices)
+    {
+        colours.insert({v.r, v.g, v.b, v.a});
+    }
+    return colours;
+}
+
+using Rgba = std::array<int, 4>;
+
+// A colour of 0 to 1 from a material, as the bytes the import makes of it.
+Rgba Bytes(double r, double g, double b, double a = 1.0)
+{
+    return {int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)), int(std::lround(a * 255))};
+}
+
+TEST(ImportColours, TakesTheDiffuseColoursOfAnObjModelsMtlMaterials)
+{
+    // The Kd lines of OBJ/spider.mtl; Brusttex, BeinTex and Augentex share 0.8 grey.
+    const Rgba skin = Bytes(0.827451, 0.792157, 0.772549);
+    const Rgba grey = Bytes(0.8, 0.8, 0.8);
+    const Rgba abdomen = Bytes(0.690196, 0.639216, 0.615686);
+    for (const char* model : {"OBJ/spider.obj", "FBX/spider.fbx"})
+    {
+        EXPECT_EQ(ColoursOf(ImportOrFail(ModelPath(model), MeshColour{1, 2, 3, 4})),
+                  (std::set<Rgba>{skin, grey, abdomen}))
+            << model;
+    }
+}
+
+TEST(ImportColours, TakesTheBaseColoursOfGltfMaterials)
+{
+    // BoxBadNormals' one material "Red"; the engine's eight materials, of seven colours.
+    EXPECT_EQ(ColoursOf(ImportOrFail(ModelPath("glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb"))),
+              (std::set<Rgba>{Bytes(0.8, 0, 0)}));
+    EXPECT_EQ(ColoursOf(ImportOrFail(ModelPath("glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb"))),
+              (std::set<Rgba>{Bytes(0, 0, 0.85), Bytes(0.85, 0.561, 0), Bytes(0.85, 0, 0), Bytes(0.85, 0.85, 0.85),
+                              Bytes(0, 0, 0), Bytes(0, 0.425, 0.425), Bytes(0, 0.561, 0.85)}));
+}
+
+TEST(ImportColours, TakesTheDiffuseColourAndOpacityOfAnFbxMaterial)
+{
+    // phong_cube.fbx's material "phong1": diffuse 0.5, 0.25, 0.25 and opacity 0.5.
+    EXPECT_EQ(ColoursOf(ImportOrFail(ModelPath("FBX/phong_cube.fbx"))), (std::set<Rgba>{Bytes(0.5, 0.25, 0.25, 0.5)}));
+}
+
+TEST(ImportColours, PrefersVertexColoursToTheMaterialsColour)
+{
+    // FBX/box.fbx has vertex colours of 250, 215, 99 and a material of diffuse 0.992157, 0.92549,
+    // 0.65098 (253, 236, 166).
+    EXPECT_EQ(ColoursOf(ImportOrFail(ModelPath("FBX/box.fbx"))), (std::set<Rgba>{{250, 215, 99, 255}}));
+}
+
 TEST(ImportColours, GivesEveryVertexTheGivenColourWithItsAlphaWhenTheModelHasNone)
 {
     const MeshData mesh = ImportOrFail(ModelPath("PLY/cube.ply"), MeshColour{255, 128, 0, 64});
@@ -216,7 +298,8 @@ void AppendLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
 
 // A glTF 2.0 file with one unit cube (outward counter-clockwise, no normals) placed by each of
 // the given node transforms, e.g. "\"scale\":[-1,1,1]".
-std::string CubeGltf(const std::vector<std::string>& nodeTransforms)
+// `material`, when not empty, is the JSON of the mesh's one material.
+std::string CubeGltf(const std::vector<std::string>& nodeTransforms, const std::string& material = "")
 {
     const float positions[8][3] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
                                    {-0.5f, 0.5f, -0.5f},  {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
@@ -246,10 +329,10 @@ std::string CubeGltf(const std::vector<std::string>& nodeTransforms)
         nodeList += (n == 0 ? "" : ",") + std::to_string(n);
     }
     return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + nodeList + "]}],\"nodes\":[" +
-           nodes +
-           "],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
-           "\"buffers\":[{\"byteLength\":240,\"uri\":\"data:application/octet-stream;base64," +
-           Base64(buffer) +
+           nodes + "],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1" +
+           (material.empty() ? "" : ",\"material\":0") + "}]}]," +
+           (material.empty() ? "" : "\"materials\":[" + material + "],") +
+           "\"buffers\":[{\"byteLength\":240,\"uri\":\"data:application/octet-stream;base64," + Base64(buffer) +
            "\"}],\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":96,\"target\":34962},"
            "{\"buffer\":0,\"byteOffset\":96,\"byteLength\":144,\"target\":34963}],"
            "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":8,\"type\":\"VEC3\","
@@ -296,23 +379,54 @@ INSTANTIATE_TEST_SUITE_P(
                                   2}),
     [](const ::testing::TestParamInfo<WindingCase>& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(ImportWinding, TurnsMirroredMeshesWithNormalsRoundAndSaysSo)
+TEST(ImportColours, TakesAGltfBaseColoursAlphaOnlyWhenTheMaterialIsNotOpaque)
 {
-    // Two of the three cubes hang under mirroring nodes (negative determinant); their normals are
-    // right, their winding is not until the import turns it round.
-    MeshData mesh;
-    ImportReport report;
-    Failure failure;
-    ASSERT_TRUE(
-        ImportModel(ModelPath("FBX/cubes_with_mirroring_and_pivot.fbx"), ImportOptions(), mesh, report, failure))
-        << failure.message;
+    TemporaryDirectory directory;
+    struct Case
+    {
+        const char* material;
+        Rgba colour;
+    };
+    const Case cases[] = {
+        {R"({"name":"Blend","alphaMode":"BLEND","pbrMetallicRoughness":{"baseColorFactor":[0,0.5,1,0.5]}})",
+         Bytes(0, 0.5, 1, 0.5)},
+        {R"({"name":"Opaque","pbrMetallicRoughness":{"baseColorFactor":[0,0.5,1,0.5]}})", Bytes(0, 0.5, 1, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = directory.Path("cube.gltf");
+        WriteTextFile(path, CubeGltf({""}, c.material));
 
-    EXPECT_EQ(report.turnedTriangles, 24u);
+        EXPECT_EQ(ColoursOf(ImportOrFail(path, MeshColour{1, 2, 3, 4})), (std::set<Rgba>{c.colour})) << c.material;
+    }
+}
+
+// Imports and fails the current test when that fails.
+MeshData ImportWithReport(const std::string& path, ImportReport& report)
+{
+    MeshData mesh;
+    Failure failure;
+    EXPECT_TRUE(ImportModel(path, ImportOptions(), mesh, report, failure)) << path << ": " << failure.message;
+    return mesh;
+}
+
+TEST(ImportWinding, TurnsMirroredClosedMeshesOutwardAndSaysSo)
+{
+    // Two of the three cubes hang under mirroring nodes (negative determinant): their normals are
+    // right, their winding is not until the import turns it round. Of the file's two other,
+    // rounded, closed objects, the file winds one inward against its normals.
+    ImportReport report;
+    const MeshData mesh = ImportWithReport(ModelPath("FBX/cubes_with_mirroring_and_pivot.fbx"), report);
+
     EXPECT_EQ(report.sourceMeshCount, 4u);
+    EXPECT_EQ(report.orientation.closedParts, 5u);
+    EXPECT_EQ(report.orientation.openParts, 0u);
+    EXPECT_EQ(report.orientation.turnedOutward, 24u + 192u);
     std::size_t boxes = 0;
     for (const MeshData& part : SplitIntoParts(mesh))
     {
-        if (part.TriangleCount() == 12) // the cubes; the file's other object is not convex
+        EXPECT_GT(SignedVolume(part), 0.0);
+        if (part.TriangleCount() == 12) // the cubes; the other objects are not convex
         {
             ++boxes;
             EXPECT_EQ(CountTrianglesNotFacingOutward(part), 0u) << "box " << boxes;
@@ -321,35 +435,124 @@ TEST(ImportWinding, TurnsMirroredMeshesWithNormalsRoundAndSaysSo)
     EXPECT_EQ(boxes, 3u);
 }
 
-TEST(ImportWinding, TurnsATriangleThatTheFileWindsAgainstItsOwnNormals)
+TEST(ImportWinding, SetsTheClosedPartsOfAModelOutwardWhateverItsNormalsSay)
 {
-    // A tetrahedron whose fourth face is stored clockwise seen from outside, with outward normals.
+    // The same spider twice: the STL file's facet normals contradict its winding on every facet.
+    // Its 14 closed parts come out as the OBJ file's do, facing outward; its 4 open parts follow
+    // the normals, as open parts must.
+    ImportReport objReport;
+    ImportReport stlReport;
+    const MeshData obj = ImportWithReport(ModelPath("OBJ/spider.obj"), objReport);
+    const MeshData stl = ImportWithReport(ModelPath("STL/Spider_ascii.stl"), stlReport);
+
+    for (const auto* report : {&objReport, &stlReport})
+    {
+        EXPECT_EQ(report->orientation.closedParts, 14u);
+        EXPECT_EQ(report->orientation.openParts, 4u);
+        EXPECT_EQ(report->orientation.turnedOutward, 0u);
+    }
+    EXPECT_EQ(stlReport.orientation.turnedToNormals, 256u);
+    std::size_t closedParts = 0;
+    for (const MeshData* mesh : {&obj, &stl})
+    {
+        for (const MeshData& part : SplitIntoParts(*mesh))
+        {
+            if (part.TriangleCount() == 80 || part.TriangleCount() == 98 || part.TriangleCount() == 42)
+            {
+                ++closedParts;
+                EXPECT_GT(SignedVolume(part), 0.0) << part.TriangleCount() << " triangles";
+            }
+        }
+    }
+    EXPECT_EQ(closedParts, 28u);
+}
+
+struct TetrahedronCase
+{
+    const char* name;
+    const char* faces; // OBJ face lines over the corners 1 to 4 and the normals 1 to 4
+    std::uint32_t closedParts;
+    std::uint64_t turnedOutward;
+    std::uint64_t turnedToNormals;
+};
+
+void PrintTo(const TetrahedronCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class ImportedTetrahedron : public ::testing::TestWithParam<TetrahedronCase>
+{
+};
+
+// A tetrahedron at the corners 0, x, y and z; the normals 1 to 3 point outward from the faces
+// on the planes z = 0, y = 0 and x = 0, normal 4 outward from the slanted face, normals 5 to 8
+// inward.
+TEST_P(ImportedTetrahedron, FacesOutwardWhenClosedAndItsNormalsWhenOpen)
+{
     TemporaryDirectory directory;
     const std::string path = directory.Path("tetrahedron.obj");
-    WriteTextFile(path, "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
-                        "vn 0 0 -1\nvn 0 -1 0\nvn -1 0 0\nvn 0.57735 0.57735 0.57735\n"
-                        "f 1//1 3//1 2//1\nf 1//2 2//2 4//2\nf 1//3 4//3 3//3\nf 2//4 4//4 3//4\n");
-    MeshData mesh;
+    WriteTextFile(path, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                                    "vn 0 0 -1\nvn 0 -1 0\nvn -1 0 0\nvn 0.57735 0.57735 0.57735\n"
+                                    "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\nvn -0.57735 -0.57735 -0.57735\n") +
+                            GetParam().faces);
     ImportReport report;
-    Failure failure;
 
-    ASSERT_TRUE(ImportModel(path, ImportOptions(), mesh, report, failure)) << failure.message;
+    const MeshData mesh = ImportWithReport(path, report);
 
-    EXPECT_EQ(report.turnedTriangles, 1u);
-    EXPECT_EQ(mesh.TriangleCount(), 4u);
+    EXPECT_EQ(report.orientation.closedParts, GetParam().closedParts);
+    EXPECT_EQ(report.orientation.openParts, 1u - GetParam().closedParts);
+    EXPECT_EQ(report.orientation.turnedOutward, GetParam().turnedOutward);
+    EXPECT_EQ(report.orientation.turnedToNormals, GetParam().turnedToNormals);
     EXPECT_EQ(CountTrianglesNotFacingOutward(mesh), 0u);
 }
 
-TEST(ImportWinding, KeepsTheFilesWindingWhereNormalsAreMissingOrZero)
+INSTANTIATE_TEST_SUITE_P(
+    WindingRules, ImportedTetrahedron,
+    ::testing::Values(
+        TetrahedronCase{"ClosedWithOneFaceWoundAgainstTheRest",
+                        "f 1//1 3//1 2//1\nf 1//2 2//2 4//2\nf 1//3 4//3 3//3\nf 2//4 4//4 3//4\n", 1, 1, 0},
+        TetrahedronCase{"ClosedWithEveryNormalInward",
+                        "f 1//5 3//5 2//5\nf 1//6 2//6 4//6\nf 1//7 4//7 3//7\nf 2//8 3//8 4//8\n", 1, 0, 0},
+        TetrahedronCase{"ClosedAndWoundInsideOutWithoutNormals", "f 1 2 3\nf 1 4 2\nf 1 3 4\nf 2 4 3\n", 1, 4, 0},
+        TetrahedronCase{"OpenWithOneFaceWoundAgainstItsNormals",
+                        "f 1//1 3//1 2//1\nf 1//2 2//2 4//2\nf 2//4 4//4 3//4\n", 0, 0, 1}),
+    [](const ::testing::TestParamInfo<TetrahedronCase>& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(ImportWinding, TakesADoubleSidedSheetAsOpenAndFollowsItsNormals)
+{
+    // A square as two triangles on each side, split along different diagonals, so that every edge
+    // is shared by two triangles; it encloses no volume. Both sides are stored clockwise seen from
+    // above: the lower one as its normals say, the upper one against them.
+    TemporaryDirectory directory;
+    const std::string path = directory.Path("sheet.obj");
+    WriteTextFile(path, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\nvn 0 0 -1\n"
+                        "f 1//1 3//1 2//1\nf 1//1 4//1 3//1\nf 1//2 4//2 2//2\nf 2//2 4//2 3//2\n");
+    ImportReport report;
+
+    const MeshData mesh = ImportWithReport(path, report);
+
+    EXPECT_EQ(report.orientation.closedParts, 0u);
+    EXPECT_EQ(report.orientation.turnedToNormals, 2u);
+    std::size_t facingUp = 0;
+    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t)
+    {
+        const MeshVertex& a = mesh.vertices[mesh.indices[3 * t]];
+        const MeshVertex& b = mesh.vertices[mesh.indices[3 * t + 1]];
+        const MeshVertex& c = mesh.vertices[mesh.indices[3 * t + 2]];
+        facingUp += (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(facingUp, 2u);
+}
+
+TEST(ImportWinding, KeepsTheFilesWindingWhereItIsRight)
 {
     // BoxBadNormals has two triangles with zero normals; box.obj and cube.ply have no normals.
     for (const char* model : {"glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb", "OBJ/box.obj", "PLY/cube.ply"})
     {
-        MeshData mesh;
         ImportReport report;
-        Failure failure;
-        ASSERT_TRUE(ImportModel(ModelPath(model), ImportOptions(), mesh, report, failure)) << failure.message;
-        EXPECT_EQ(report.turnedTriangles, 0u) << model;
+        const MeshData mesh = ImportWithReport(ModelPath(model), report);
+        EXPECT_EQ(report.orientation.turnedOutward + report.orientation.turnedToNormals, 0u) << model;
         EXPECT_EQ(CountTrianglesNotFacingOutward(mesh), 0u) << model;
     }
 }
@@ -387,6 +590,62 @@ TEST(ImportFailures, ReportTheFileTheReasonAndTheKindOfFailure)
         Failure failure;
         EXPECT_FALSE(ImportModel(c.path, ImportOptions(), mesh, report, failure)) << c.path;
         EXPECT_EQ(failure.code, c.code) << c.path;
+        EXPECT_EQ(failure.message, c.message);
+    }
+}
+// --- The import in a child process ----------------------------------------------------------
+
+class RecordingProgress : public ProgressSink
+{
+public:
+    void Update(double fraction) noexcept override { fractions.push_back(fraction); }
+    std::vector<double> fractions;
+};
+
+TEST(IsolatedImport, HandsBackTheSameMeshReportAndProgressAsAnImportInThisProcess)
+{
+    // The engine's mesh is some 2.4 MB, far more than a pipe holds at once.
+    const std::string model = ModelPath("glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb");
+    MeshData here;
+    MeshData there;
+    ImportReport hereReport;
+    ImportReport thereReport;
+    Failure failure;
+    RecordingProgress progress;
+    ASSERT_TRUE(ImportModel(model, ImportOptions(), here, hereReport, failure)) << failure.message;
+
+    ASSERT_TRUE(ImportModelIsolated(model, ImportOptions(), 60.0, there, thereReport, failure, &progress, 0.9))
+        << failure.message;
+
+    EXPECT_EQ(TriangleSequence(there), TriangleSequence(here));
+    EXPECT_EQ(there.indices, here.indices);
+    EXPECT_EQ(std::memcmp(&thereReport, &hereReport, sizeof hereReport), 0);
+    ASSERT_FALSE(progress.fractions.empty());
+    EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
+    EXPECT_EQ(progress.fractions.back(), 0.9);
+}
+
+TEST(IsolatedImport, HandsBackTheImportsOwnFailure)
+{
+    TemporaryDirectory directory;
+    const std::string missing = directory.Path("missing.obj");
+    const std::string points = ModelPath("OBJ/testpoints.obj");
+    const struct
+    {
+        std::string path;
+        ExitCode code;
+        std::string message;
+    } cases[] = {
+        {missing, ExitCode::InputOutput, "cannot open \"" + missing + "\": No such file or directory"},
+        {points, ExitCode::InvalidInput, "cannot import \"" + points + "\": No meshes remaining"},
+    };
+    for (const auto& c : cases)
+    {
+        MeshData mesh;
+        ImportReport report;
+        Failure failure;
+        EXPECT_FALSE(ImportModelIsolated(c.path, ImportOptions(), 60.0, mesh, report, failure));
+        EXPECT_EQ(failure.code, c.code);
         EXPECT_EQ(failure.message, c.message);
     }
 }

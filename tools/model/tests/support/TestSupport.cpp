@@ -17,6 +17,10 @@
 #include <numeric>
 #include <sstream>
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -318,6 +322,40 @@ std::size_t CountTrianglesNotFacingOutward(const MeshData& mesh)
         }
     }
     return wrong;
+}
+
+double SignedVolume(const MeshData& mesh)
+{
+    double volume = 0.0;
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+    {
+        const Vector p0 = PositionOf(mesh.vertices[mesh.indices[i]]);
+        const Vector p1 = PositionOf(mesh.vertices[mesh.indices[i + 1]]);
+        const Vector p2 = PositionOf(mesh.vertices[mesh.indices[i + 2]]);
+        volume += Dot(p0, Cross(p1, p2)) / 6.0;
+    }
+    return volume;
+}
+
+std::array<int, 3> DecodedImage::At(int x, int y) const
+{
+    const std::size_t at = 3 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
+    return {rgb.at(at), rgb.at(at + 1), rgb.at(at + 2)};
+}
+
+DecodedImage DecodeImageFile(const std::string& path)
+{
+    DecodedImage image;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3);
+    if (pixels == nullptr)
+    {
+        image.width = image.height = 0;
+        return image;
+    }
+    image.rgb.assign(pixels, pixels + 3 * std::size_t(image.width) * std::size_t(image.height));
+    stbi_image_free(pixels);
+    return image;
 }
 
 Bounds BoundsOf(const MeshData& mesh)

@@ -78,6 +78,21 @@ std::size_t CountConnectedParts(const MeshData& mesh);
 // The connected parts, each as a mesh of its own (with all vertices of the whole).
 std::vector<MeshData> SplitIntoParts(const MeshData& mesh);
 
+// The volume that the triangles enclose, positive when they face outward; for a closed part.
+double SignedVolume(const MeshData& mesh);
+
+// A PNG or PPM file decoded with stb_image: 8-bit RGB, top row first; width 0 when it cannot be
+// decoded.
+struct DecodedImage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    std::array<int, 3> At(int x, int y) const;
+};
+DecodedImage DecodeImageFile(const std::string& path);
+
 struct Bounds
 {
     double min[3];

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Failure.h"
+#include "MeshData.h"
+
+#include <string>
+
+namespace krvmesh
+{
+constexpr int kMeshImageWidth = 800;
+constexpr int kMeshImageHeight = 600;
+
+// Fails (ExitCode::Usage) unless `path` ends in .png or .ppm (in any case): the image's format.
+bool CheckImageName(const std::string& path, Failure& failure);
+
+// Draws the mesh with the preview renderer (tools/preview) into an 800 x 600 image and writes it
+// to `path`: a PNG file, or a PPM file for a name that ends in .ppm (see WriteWholeFile). The
+// view is the program's, along -z, from far enough that the whole mesh fits; back faces are
+// culled as the program culls them, so a triangle wound the wrong way leaves a hole. The vertex
+// colours are lit by one light from the upper left in front, so that the shape of a mesh of one
+// colour shows, on a dark grey background, so that black parts show too.
+bool WriteMeshImage(const std::string& path, const MeshData& mesh, Failure& failure);
+} // namespace krvmesh
