@@ -121,6 +121,9 @@ struct OpenGlState
     // What wglGetProcAddress returns for a name instead of the fake entry point.
     std::map<std::string, std::uintptr_t> procAddressOverrides;
     GLboolean shaderCompiler = GL_TRUE;
+    // False for a context before OpenGL 4.1 without GL_ARB_ES2_compatibility: the query of
+    // GL_SHADER_COMPILER then raises GL_INVALID_ENUM and writes nothing.
+    bool knowsShaderCompilerQuery = true;
     // Compile and link statuses handed out one per query, GL_TRUE once used up.
     std::deque<GLint> compileStatuses;
     std::deque<GLint> linkStatuses;
