@@ -99,6 +99,9 @@ struct WindowsState
     // DestroyWindow sends WM_NCDESTROY to the registered window procedure, as Windows does.
     bool destroySendsNcDestroy = true;
     std::map<int, SHORT> keyStates;
+    // The window in front, which receives the keyboard's input: by default the one that
+    // CreateWindowExA makes.
+    HWND foregroundWindow = reinterpret_cast<HWND>(0x3000);
     LONGLONG counterFrequency = 10'000'000;
     // Values that QueryPerformanceCounter hands out in order; the last one repeats.
     std::deque<LONGLONG> counterValues;
