@@ -1,5 +1,6 @@
 #include "controls/KeyboardControls.h"
 
+#include "app/MainWindow.h"
 #include "scene/Camera.h"
 #include "scene/SceneObjects.h"
 #include "timing/FrameClock.h"
@@ -37,9 +38,22 @@ constexpr KeyPair kCameraX{kKeyA, -kCameraSpeed, kKeyD, kCameraSpeed};
 // S moves the camera back (+z), W forward (-z): it looks along -z.
 constexpr KeyPair kCameraZ{kKeyS, kCameraZStep, kKeyW, -kCameraZStep};
 
-float Accumulate(const KeyPair& keys)
+// NOTE: GetAsyncKeyState reads the keyboard whichever window has the focus, so typing into
+// another program would move the scene. Keys count only while the main window is in front,
+// asked once per frame.
+bool KeysCount()
+{
+    return g_mainWindow != nullptr && GetForegroundWindow() == g_mainWindow;
+}
+
+// With keys that do not count, both keys are up and nothing is polled.
+float Accumulate(const KeyPair& keys, bool keysCount)
 {
     float accumulator = 0.0f;
+    if (!keysCount)
+    {
+        return accumulator;
+    }
     if (IsKeyDown(keys.firstKey))
     {
         accumulator = keys.firstSets;
@@ -57,10 +71,10 @@ float MovedBy(float coordinate, float seconds, float speed)
     return coordinate + seconds * speed;
 }
 
-void MoveFirstObject()
+void MoveFirstObject(bool keysCount)
 {
-    const float xSpeed = Accumulate(kObjectX);
-    const float ySpeed = Accumulate(kObjectY);
+    const float xSpeed = Accumulate(kObjectX, keysCount);
+    const float ySpeed = Accumulate(kObjectY, keysCount);
 
     const float seconds = g_frameClock.LastFrameSeconds();
     if (g_renderList.empty())
@@ -72,10 +86,10 @@ void MoveFirstObject()
     object.position.y = MovedBy(object.position.y, seconds, ySpeed);
 }
 
-void MoveCamera()
+void MoveCamera(bool keysCount)
 {
-    const float xSpeed = Accumulate(kCameraX);
-    const float zStep = Accumulate(kCameraZ);
+    const float xSpeed = Accumulate(kCameraX, keysCount);
+    const float zStep = Accumulate(kCameraZ, keysCount);
 
     const float seconds = g_frameClock.LastFrameSeconds();
     Camera& camera = GetCamera();
@@ -94,7 +108,8 @@ bool IsKeyDown(int virtualKey)
 
 bool UpdateControls()
 {
-    MoveFirstObject();
-    MoveCamera();
+    const bool keysCount = KeysCount();
+    MoveFirstObject(keysCount);
+    MoveCamera(keysCount);
     return true;
 }

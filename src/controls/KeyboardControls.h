@@ -2,7 +2,8 @@
 
 // Once per frame, between the frame clock's tick and rendering: the arrow keys move the first
 // object of the render list in x and y, A and D move the camera in x, S and W in z. Keys are
-// polled at the moment of the call; key messages play no part.
+// polled at the moment of the call; key messages play no part. While the main window is not
+// the foreground window, every key counts as up.
 
 // True while the key is held. Bit 0 of GetAsyncKeyState (pressed since the last query) is
 // ignored.

@@ -229,10 +229,12 @@ bool BuildShader(const ShaderStage& stage, const Effect& effect, const char* pat
 bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char* path)
 {
     // NOTE: GL_SHADER_COMPILER is known from OpenGL 4.1 or GL_ARB_ES2_compatibility on; an
-    // older context leaves the value unchanged, and every desktop context before 4.1 has a
-    // compiler. Hence the start value GL_TRUE. No glGetError follows this query.
+    // older context raises GL_INVALID_ENUM and leaves the value unchanged, and every desktop
+    // context before 4.1 has a compiler. Hence the start value GL_TRUE. The query's error is
+    // taken here, so that the next check does not blame it on creating the shader.
     GLboolean canCompile = GL_TRUE;
     glGetBooleanv(GL_SHADER_COMPILER, &canCompile);
+    glGetError();
     if (canCompile == GL_FALSE)
     {
         ReportFailure(kNoCompilerText);

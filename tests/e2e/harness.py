@@ -555,6 +555,16 @@ class XDisplay(contextlib.AbstractContextManager):
         x, y, width, height = (int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
         return Rect(x, y, x + width, y + height)
 
+    def move_window(self, window: str, x: int, y: int, timeout: float = 10.0) -> None:
+        """Moves the window's top left corner to (x, y) on the screen and waits until it is there."""
+
+        def moved() -> bool:
+            self.run("xdotool", "windowmove", window, str(x), str(y), check=False)
+            geometry = self.window_geometry(window)
+            return (geometry.left, geometry.top) == (x, y)
+
+        wait_until(moved, timeout=timeout, what=f"window {window} to move to ({x}, {y})", interval=0.2)
+
     # Input
 
     def focus(self, window: str, timeout: float = 10.0) -> None:
@@ -713,10 +723,17 @@ class WineServer(contextlib.AbstractContextManager):
         return parse_registry((self.prefix / hive).read_text(encoding="utf-8", errors="replace"))
 
     def start(
-        self, program: Union[Path, str], *, working_directory: Path, stderr_path: Path, arguments=()
+        self,
+        program: Union[Path, str],
+        *,
+        working_directory: Path,
+        stderr_path: Path,
+        arguments=(),
+        environment: Optional[Dict[str, str]] = None,
     ) -> "WineProgram":
-        """Starts a program, given by its path on this machine or its Windows path on drive C:."""
-        return WineProgram(self, program, working_directory, stderr_path, arguments)
+        """Starts a program, given by its path on this machine or its Windows path on drive C:.
+        `environment` adds variables for this program alone (for instance Mesa's settings)."""
+        return WineProgram(self, program, working_directory, stderr_path, arguments, environment)
 
     def run(self, program: Path, *arguments: str, timeout: float = COMMAND_TIMEOUT) -> subprocess.CompletedProcess:
         """Runs a console program to its end; the caller looks at its exit code. The server must
@@ -793,17 +810,25 @@ class WineProgram(contextlib.AbstractContextManager):
     """A Windows program started under Wine; its stderr (Wine's log) goes to a file."""
 
     def __init__(
-        self, server: WineServer, program: Union[Path, str], working_directory: Path, stderr_path: Path, arguments
+        self,
+        server: WineServer,
+        program: Union[Path, str],
+        working_directory: Path,
+        stderr_path: Path,
+        arguments,
+        environment: Optional[Dict[str, str]] = None,
     ):
         if not (server.unix_path(program) if is_windows_path(program) else Path(program)).is_file():
             raise HarnessError(f"no program at {program}")
         self.stderr_path = Path(stderr_path)
         self.stderr_path.parent.mkdir(parents=True, exist_ok=True)
+        env = server.environment()
+        env.update(environment or {})
         with open(self.stderr_path, "wb") as stderr:
             self._process = subprocess.Popen(
                 ["wine", str(program), *arguments],
                 cwd=working_directory,
-                env=server.environment(),
+                env=env,
                 stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL,
                 stderr=stderr,
@@ -947,6 +972,11 @@ class WindowProbe:
         answer = self._ask("window")
         return WindowInfo.from_json(answer) if answer else None
 
+    def foreground_window(self) -> Optional[WindowInfo]:
+        """The window in front, which Windows gives the keyboard's input (GetForegroundWindow)."""
+        answer = self._ask("foreground")
+        return WindowInfo.from_json(answer) if answer else None
+
     def dialog(self, title: Optional[str] = None) -> Optional[DialogInfo]:
         """The dialog box (message box) titled `title`, or with no title given any one."""
         answer = self._ask("dialog", *([] if title is None else [title]))
@@ -970,7 +1000,8 @@ class ProgramSession(contextlib.AbstractContextManager):
     a package) by its path, an installed one by its path or its Windows path (C:\\...).
     `working_directory` is where it looks for data/; by default the program's folder, which the
     build fills. `wine` runs it in a Wine server (with its display) that the caller started and
-    ends, for instance the one an installer ran in; by default the session has its own. Everything
+    ends, for instance the one an installer ran in; by default the session has its own.
+    `environment` adds variables for the program alone (Mesa's settings, for instance). Everything
     the run leaves (Wine's log, screenshots) goes to `artifacts`.
     """
 
@@ -982,9 +1013,11 @@ class ProgramSession(contextlib.AbstractContextManager):
         program: Union[Path, str, None] = None,
         wine: Optional[WineServer] = None,
         wait_for_main_window: bool = True,
+        environment: Optional[Dict[str, str]] = None,
         settings: Settings = SETTINGS,
     ):
         self.settings = settings
+        self._environment = environment
         self._waits_for_main_window = wait_for_main_window
         self.artifacts = Path(artifacts)
         self.program_path = program if program is not None else Path(settings.program)
@@ -1012,6 +1045,7 @@ class ProgramSession(contextlib.AbstractContextManager):
                     self.program_path,
                     working_directory=self.working_directory,
                     stderr_path=self.artifacts / "wine-stderr.log",
+                    environment=self._environment,
                 )
             )
             if self._waits_for_main_window:
@@ -1059,6 +1093,36 @@ class ProgramSession(contextlib.AbstractContextManager):
 
     def hold_key(self, key: str, seconds: float) -> None:
         self.display.hold_key(self.main_window, key, seconds)
+
+    def start_beside(self, program: Union[Path, str], window_title: str) -> Tuple["WineProgram", str]:
+        """Starts another program (its path, or its Windows path such as NOTEPAD) in the session's
+        Wine server and returns it, once its window titled `window_title` is shown, with that X
+        window. It ends with the session at the latest."""
+        name = Path(str(program).replace("\\", "/")).stem
+        other = self._stack.enter_context(
+            self.wine.start(
+                program, working_directory=self.working_directory, stderr_path=self.artifacts / f"{name}-stderr.log"
+            )
+        )
+        return other, self.display.wait_for_window(window_title)
+
+    def foreground_class(self) -> Optional[str]:
+        """The class of the window in front (the one that gets the keys), or None."""
+        window = self.probe.foreground_window()
+        return window.class_name if window else None
+
+    def bring_to_front(self, timeout: float = 20.0) -> None:
+        """Makes the main window the one in front again, after another program's window was."""
+
+        # NOTE: with no window manager, giving an X window the focus does not change the window
+        # that Wine has in front, which is the one that gets the keys; a click into a window
+        # makes Wine bring it to the front.
+        def in_front() -> bool:
+            self.display.click(*self.client_area_on_screen().centre)
+            return wait_or_false(lambda: self.foreground_class() == MAIN_WINDOW_CLASS, timeout=2.0)
+
+        wait_until(in_front, timeout=timeout, what="the main window in front", interval=0)
+        self.display.focus(self.main_window)
 
     def wait_for_message_box(self, title: str, timeout: float = WINDOW_TIMEOUT) -> DialogInfo:
         """The shown message box titled `title` ("Error" for a box without a caption), with its

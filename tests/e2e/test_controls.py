@@ -6,6 +6,9 @@ The frame rate is not fixed, so distances are checked for their direction and ro
 Sideways speeds are per second: the distance is the speed times the time the key was down, which
 the program sees only roughly as long as the test held it. W moves the camera a fixed 0.3 per
 frame, at a hundred frames a second or (with little to draw) many more: it is tapped, not held.
+
+Keys count only while the program's window is in front: typed into Wine's Notepad beside it,
+they move nothing.
 """
 
 import time
@@ -39,6 +42,15 @@ SETTLE_SECONDS = 0.2
 # The camera moves along its viewing axis: the torus's middle stays where it is on screen, within
 # this much, as it grows (its shaded right part keeps less colour than its left).
 CENTRE_TOLERANCE = 8
+
+# Another program in front: Wine's Notepad, placed right of the main window so that the picture
+# stays in view. While it is in front the picture stays as it was, pixel for pixel within this
+# much per channel.
+NOTEPAD = "C:\\windows\\system32\\notepad.exe"
+NOTEPAD_TITLE = "Untitled - Notepad"
+NOTEPAD_CLASS = "Notepad"
+BESIDE_GAP = 10
+UNCHANGED_TOLERANCE = 2
 
 # The row through the box's upper half, where only the box is drawn left of the torus; the row
 # showing the floor 3 units before its far edge, whose left end lies well inside the picture.
@@ -173,6 +185,51 @@ class ControlsTest(harness.ProgramTestCase):
             self.assertLessEqual(abs(now.centre_x - start.centre_x), CENTRE_TOLERANCE, f"{start} -> {now}")
             self.assertLess(now.top, start.top, f"{start} -> {now}")
             self.assertGreater(now.bottom, start.bottom, f"{start} -> {now}")
+
+    def test_keys_typed_into_another_window_move_nothing_until_the_program_is_in_front_again(self):
+        session, area, before = self.start_scene()
+        _, notepad = session.start_beside(NOTEPAD, NOTEPAD_TITLE)
+        session.display.move_window(notepad, session.display.window_geometry(session.main_window).right + BESIDE_GAP, 0)
+        self.assertEqual(session.foreground_class(), NOTEPAD_CLASS, "Notepad is not in front")
+
+        for key in ("Left", "s"):
+            session.display.hold_key(notepad, key, HOLD_SECONDS)
+        time.sleep(SETTLE_SECONDS)
+        unmoved = scene_view.look(session, "notepad-in-front", area)
+        self.assertEqual(session.foreground_class(), NOTEPAD_CLASS, "Notepad did not stay in front")
+        changed = sum(
+            1
+            for y in range(area.height)
+            for x in range(area.width)
+            if not harness.colour_is_near(unmoved.pixel(x, y), before.pixel(x, y), UNCHANGED_TOLERANCE)
+        )
+        self.assertEqual(changed, 0, f"{changed} of {area.width * area.height} pixels changed")
+
+        # The same keys, with the program in front again.
+        session.bring_to_front()
+        took = self.hold(session, "Left")
+        time.sleep(SETTLE_SECONDS)
+        moved = scene_view.look(session, "after-left", area)
+        start, end = landmarks(unmoved), landmarks(moved)
+        self.assertNotIn(None, end.values(), f"a landmark has gone: {end}")
+        units = (start["torus"] - end["torus"]) / shift_when_the_camera_moves(-1.0)["torus"]
+        self.assertDistance(units, geometry.TORUS_SPEED, took, "the torus")
+        # Only the torus moved (it passes the box's left edge, which then no longer shows).
+        for name in ("torus top", "floor"):
+            with self.subTest(landmark=name):
+                self.assertLessEqual(abs(end[name] - start[name]), STILL_TOLERANCE, f"{start} -> {end}")
+
+        # S moves the camera back, so that the torus shrinks.
+        width = end_width = moved.extent(scene_view.is_torus_colour).width
+        for tap in range(1, MOST_TAPS + 1):
+            session.display.focus(session.main_window)
+            session.display.run("xdotool", "keydown", "s", "keyup", "s")
+            time.sleep(SETTLE_SECONDS)
+            torus = scene_view.look(session, f"after-s-{tap}", area).extent(scene_view.is_torus_colour)
+            end_width = torus.width if torus else 0
+            if end_width < width:
+                break
+        self.assertLess(end_width, width, f"S did not move the camera back in {MOST_TAPS} taps")
 
     @staticmethod
     def fills_the_picture(extent: scene_view.Extent, view: scene_view.ClientView) -> bool:

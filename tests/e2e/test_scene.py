@@ -5,6 +5,7 @@ over what lies behind it. Every probe point is worked out from the content's geo
 """
 
 import unittest
+from typing import Dict, Optional
 
 import harness
 import scene_geometry as geometry
@@ -37,9 +38,12 @@ def midpoint(first: float, second: float) -> int:
 
 
 class SceneTest(harness.ProgramTestCase):
+    # Variables for the program alone: the same tests then run on another OpenGL context.
+    ENVIRONMENT: Optional[Dict[str, str]] = None
+
     @classmethod
     def setUpClass(cls):
-        cls.session = cls.start_program_for_class()
+        cls.session = cls.start_program_for_class(environment=cls.ENVIRONMENT)
         cls.view = scene_view.wait_for_first_frame(cls.session, cls.session.client_area_on_screen(), "scene")
 
     def colour_at(self, x: int, y: int) -> harness.Colour:

@@ -4,6 +4,7 @@
 //   e2e_window_probe dialog [TITLE] a dialog box (a message box) found by its title, or any one
 //                                  without a title, with its controls (class, id, text, screen
 //                                  rectangle) and its owner
+//   e2e_window_probe foreground    the window in front, which gets the keyboard's input
 // Exit code: 0 when the window was found, 1 when not (the object then says "found": false),
 // 2 for a wrong command line.
 #include <windows.h>
@@ -156,6 +157,12 @@ int ProbeDialog(const char* title)
                                                  : CommonFields(dialog) + ClientFields(dialog) + OwnerField(dialog) +
                                                        ControlsField(dialog));
 }
+
+int ProbeForegroundWindow()
+{
+    const HWND window = GetForegroundWindow();
+    return PrintAnswer(window, window == nullptr ? "" : CommonFields(window));
+}
 } // namespace
 
 int main(int argumentCount, char** arguments)
@@ -168,6 +175,10 @@ int main(int argumentCount, char** arguments)
     {
         return ProbeDialog(argumentCount == 3 ? arguments[2] : nullptr);
     }
-    std::fprintf(stderr, "usage: e2e_window_probe window | dialog [TITLE]\n");
+    if (argumentCount == 2 && std::strcmp(arguments[1], "foreground") == 0)
+    {
+        return ProbeForegroundWindow();
+    }
+    std::fprintf(stderr, "usage: e2e_window_probe window | dialog [TITLE] | foreground\n");
     return 2;
 }

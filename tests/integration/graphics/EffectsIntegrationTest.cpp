@@ -1,6 +1,8 @@
 // The shipped shaders and the effect loader on a real OpenGL context. Nothing here may make
-// the loader report, since a real report shows a message box: every shader is first compiled
-// and linked straight through the function table, and the loader only runs once that passed.
+// the loader report: every shader is first compiled and linked straight through the function
+// table, and the loader only runs once that passed. A report all the same is closed by the
+// watch and fails the test.
+#include "MessageBoxWatch.h"
 #include "RealOpenGlContext.h"
 
 #include "diagnostics/ErrorReports.h"
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 namespace
@@ -140,6 +143,7 @@ protected:
         return path.string();
     }
 
+    MessageBoxWatch watch;
     RealOpenGlContext context;
     std::vector<GLuint> programs;
     const std::filesystem::path folder =
@@ -218,6 +222,50 @@ TEST_F(EffectsOnARealContext, LoadEffectLinksEachShippedPairAndFindsAllThreeUnif
         EXPECT_EQ(linked, GL_TRUE);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+    EXPECT_THAT(watch.Texts(), IsEmpty());
+}
+
+// Contexts before OpenGL 4.1 without GL_ARB_ES2_compatibility do not know GL_SHADER_COMPILER
+// and raise GL_INVALID_ENUM for it; every desktop context compiles all the same.
+TEST_F(EffectsOnARealContext, TheStagesCompileAndAttachWhetherOrNotTheContextKnowsTheCompilerQuery)
+{
+    const bool knowsTheQuery =
+        RealOpenGlContext::VersionIsAtLeast(4, 1) || RealOpenGlContext::Offers("GL_ARB_ES2_compatibility");
+    GLboolean canCompile = GL_FALSE;
+    glGetBooleanv(GL_SHADER_COMPILER, &canCompile);
+    const GLenum queryError = glGetError();
+    std::cout << "the context " << (knowsTheQuery ? "knows" : "does not know") << " GL_SHADER_COMPILER\n";
+    if (knowsTheQuery)
+    {
+        EXPECT_EQ(queryError, static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(canCompile, GL_TRUE);
+    }
+    else
+    {
+        EXPECT_EQ(queryError, static_cast<GLenum>(GL_INVALID_ENUM));
+    }
+    // The held-back run removes the extension, and the context must then really lack it.
+    const char* removed = std::getenv("MESA_EXTENSION_OVERRIDE");
+    if (removed != nullptr && std::string(removed).find("-GL_ARB_ES2_compatibility") != std::string::npos)
+    {
+        EXPECT_FALSE(knowsTheQuery);
+    }
+
+    for (const ShippedEffect& effect : kShippedEffects)
+    {
+        Effect loaded;
+        loaded.programId = glCreateProgram();
+        programs.push_back(loaded.programId);
+
+        EXPECT_TRUE(LoadFragmentShader(loaded, effect.fragmentPath)) << effect.name;
+        EXPECT_TRUE(LoadVertexShader(loaded, effect.vertexPath)) << effect.name;
+
+        GLint attached = 0;
+        glGetProgramiv(loaded.programId, GL_ATTACHED_SHADERS, &attached);
+        EXPECT_EQ(attached, 2) << effect.name;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "an error was left behind";
+    }
+    EXPECT_THAT(watch.Texts(), IsEmpty());
 }
 
 // Draws one triangle with each shipped pair and reads back where it landed: the matrices go up

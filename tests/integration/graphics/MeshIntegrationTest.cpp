@@ -69,7 +69,10 @@ std::vector<unsigned char> OrangeTriangle()
                          {1, 2, 3});
 }
 
-const char* const kVertexShaderSource = "#version 330\n"
+// GLSL 1.30 with explicit attribute locations, as the shipped shaders, so that the test draws on
+// the held-back OpenGL 3.0 context too.
+const char* const kVertexShaderSource = "#version 130\n"
+                                        "#extension GL_ARB_explicit_attrib_location : require\n"
                                         "layout(location = 0) in vec3 position;\n"
                                         "layout(location = 1) in vec4 color;\n"
                                         "out vec4 vertexColor;\n"
@@ -78,9 +81,10 @@ const char* const kVertexShaderSource = "#version 330\n"
                                         "    gl_Position = vec4(position, 1.0);\n"
                                         "    vertexColor = color;\n"
                                         "}\n";
-const char* const kFragmentShaderSource = "#version 330\n"
+const char* const kFragmentShaderSource = "#version 130\n"
+                                          "#extension GL_ARB_explicit_attrib_location : require\n"
                                           "in vec4 vertexColor;\n"
-                                          "out vec4 fragmentColor;\n"
+                                          "layout(location = 0) out vec4 fragmentColor;\n"
                                           "void main()\n"
                                           "{\n"
                                           "    fragmentColor = vertexColor;\n"

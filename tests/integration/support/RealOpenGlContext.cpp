@@ -3,6 +3,10 @@
 #include "graphics/OpenGlFunctions.h"
 #include "graphics/RenderingContext.h"
 
+#include <cstdio>
+#include <sstream>
+#include <string>
+
 RealOpenGlContext::RealOpenGlContext()
 {
     if (window.Handle() == nullptr)
@@ -48,4 +52,32 @@ bool RealOpenGlContext::LoadFunctionTableDirectly()
     KRV_OPENGL_FUNCTIONS(KRV_LOAD_SLOT_DIRECTLY)
 #undef KRV_LOAD_SLOT_DIRECTLY
     return complete;
+}
+
+bool RealOpenGlContext::Offers(const char* extension)
+{
+    const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    std::istringstream names(list != nullptr ? list : "");
+    std::string name;
+    while (names >> name)
+    {
+        if (name == extension)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RealOpenGlContext::VersionIsAtLeast(int major, int minor)
+{
+    // The version string starts with "major.minor".
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int contextMajor = 0;
+    int contextMinor = 0;
+    if (version == nullptr || std::sscanf(version, "%d.%d", &contextMajor, &contextMinor) != 2)
+    {
+        return false;
+    }
+    return contextMajor > major || (contextMajor == major && contextMinor >= minor);
 }

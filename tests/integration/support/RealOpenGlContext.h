@@ -25,6 +25,11 @@ public:
     // entry point is missing.
     static bool LoadFunctionTableDirectly();
 
+    // What the current context is: whether its extension string lists `extension`, and whether
+    // its version is at least major.minor.
+    static bool Offers(const char* extension);
+    static bool VersionIsAtLeast(int major, int minor);
+
 private:
     OwnDeviceContextWindow window; // first, so that it goes last
     HDC deviceContext = nullptr;

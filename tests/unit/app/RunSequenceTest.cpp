@@ -101,6 +101,7 @@ TEST_F(RunSequenceTest, AWindowThatCannotBeSizedEndsWithMinusOneWithoutTakingIts
 
 TEST_F(RunSequenceTest, EachIterationTicksMovesRendersThenTakesAtMostOneMessage)
 {
+    g_mainWindow = kWindow;
     Queue({Message(WM_PAINT), Message(WM_QUIT, 1)});
     int exitCode = -99;
 
@@ -111,9 +112,10 @@ TEST_F(RunSequenceTest, EachIterationTicksMovesRendersThenTakesAtMostOneMessage)
     // The clock's first tick also reads its frequency and start count; from its own counter
     // read on, both iterations are alike. With no scene the frame is a clear and a swap, and
     // each taken message, WM_QUIT included, is translated and dispatched.
-    const std::vector<std::string> loop(std::find(names.begin(), names.end(), "GetAsyncKeyState") - 1, names.end());
+    const std::vector<std::string> loop(std::find(names.begin(), names.end(), "GetForegroundWindow") - 1, names.end());
     const std::vector<std::string> iteration{
         "QueryPerformanceCounter",
+        "GetForegroundWindow",
         "GetAsyncKeyState",
         "GetAsyncKeyState",
         "GetAsyncKeyState",

@@ -1,5 +1,6 @@
 #include "controls/KeyboardControls.h"
 
+#include "app/MainWindow.h"
 #include "scene/Camera.h"
 #include "scene/SceneObjects.h"
 #include "timing/FrameClock.h"
@@ -29,6 +30,9 @@ constexpr LONGLONG kHalfSecond = kTicksPerSecond / 2;
 
 const Vector3 kCameraStart{0.0f, 0.0f, 10.0f};
 
+const HWND kMainWindow = reinterpret_cast<HWND>(0x3000);
+const HWND kOtherProgramsWindow = reinterpret_cast<HWND>(0x7100);
+
 class KeyboardControlsTest : public ::testing::Test
 {
 protected:
@@ -42,8 +46,14 @@ protected:
         g_transparentObject = SceneObject{};
         g_renderList = {&g_torusObject, &g_floorObject, &g_transparentObject};
         GetCamera() = Camera{Quaternion{}, kCameraStart};
+        g_mainWindow = kMainWindow;
+        fake::Windows().foregroundWindow = kMainWindow;
     }
-    void TearDown() override { g_renderList.clear(); }
+    void TearDown() override
+    {
+        g_renderList.clear();
+        g_mainWindow = nullptr;
+    }
 
     // Two ticks: the second one measures a frame of the given length.
     static void LastFrameLasts(LONGLONG ticks)
@@ -121,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCombinationCase{"AllEight", {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, kKeyA, kKeyD, kKeyS, kKeyW}, 0, 0, 0, 0}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST_F(KeyboardControlsTest, PollsLeftRightUpDownThenADSW)
+TEST_F(KeyboardControlsTest, AsksForTheWindowInFrontOnceThenPollsLeftRightUpDownThenADSW)
 {
     LastFrameLasts(kHalfSecond);
     const std::size_t afterTheTicks = fake::Calls().size();
@@ -134,7 +144,61 @@ TEST_F(KeyboardControlsTest, PollsLeftRightUpDownThenADSW)
         polled.push_back(call.Argument(0));
     }
     EXPECT_THAT(polled, ElementsAre(VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, kKeyA, kKeyD, kKeyS, kKeyW));
-    EXPECT_EQ(fake::CallNamesFrom(afterTheTicks).size(), 8u) << "nothing but the eight polls reaches Windows";
+    const std::vector<std::string> names = fake::CallNamesFrom(afterTheTicks);
+    ASSERT_EQ(names.size(), 9u) << "nothing but one question and the eight polls reaches Windows";
+    EXPECT_EQ(names.front(), "GetForegroundWindow");
+}
+
+// GetAsyncKeyState reads the keyboard whichever window has the focus: typing into another
+// program must not move the scene.
+struct WindowInFrontCase
+{
+    const char* name;
+    HWND mainWindow;
+    HWND inFront;
+};
+
+class WindowInFrontTest : public KeyboardControlsTest, public ::testing::WithParamInterface<WindowInFrontCase>
+{
+};
+
+TEST_P(WindowInFrontTest, EveryKeyCountsAsUpWhileTheMainWindowIsNotInFront)
+{
+    g_mainWindow = GetParam().mainWindow;
+    fake::Windows().foregroundWindow = GetParam().inFront;
+    Hold({VK_LEFT, VK_UP, kKeyD, kKeyS});
+    LastFrameLasts(kHalfSecond);
+
+    EXPECT_TRUE(UpdateControls());
+
+    EXPECT_EQ(g_torusObject.position.x, 0.0f);
+    EXPECT_EQ(g_torusObject.position.y, 0.0f);
+    EXPECT_EQ(GetCamera().position.x, kCameraStart.x);
+    EXPECT_EQ(GetCamera().position.z, kCameraStart.z);
+    EXPECT_EQ(fake::CountOf("GetAsyncKeyState"), 0u) << "no key is polled";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyboardControls, WindowInFrontTest,
+                         ::testing::Values(WindowInFrontCase{"AnotherProgramsWindow", kMainWindow,
+                                                             kOtherProgramsWindow},
+                                           WindowInFrontCase{"NoWindowAtAll", kMainWindow, nullptr},
+                                           WindowInFrontCase{"NoMainWindow", nullptr, nullptr}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(KeyboardControlsTest, KeysCountAgainOnceTheMainWindowIsBackInFront)
+{
+    Hold({VK_RIGHT, kKeyW});
+    LastFrameLasts(kHalfSecond);
+
+    fake::Windows().foregroundWindow = kOtherProgramsWindow;
+    UpdateControls();
+    fake::Windows().foregroundWindow = kMainWindow;
+    UpdateControls();
+
+    EXPECT_EQ(g_torusObject.position.x, kObjectStep);
+    EXPECT_EQ(GetCamera().position.z, kCameraStart.z - kZStep);
+    EXPECT_EQ(fake::CountOf("GetForegroundWindow"), 2u) << "one question per frame";
+    EXPECT_EQ(fake::CountOf("GetAsyncKeyState"), 8u) << "polled only in the frame in front";
 }
 
 TEST_F(KeyboardControlsTest, OnlyTheFirstObjectOfTheListMoves)

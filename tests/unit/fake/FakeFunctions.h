@@ -29,6 +29,7 @@ BOOL WINAPI FakePeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT fi
 BOOL WINAPI FakeTranslateMessage(const MSG* message);
 LRESULT WINAPI FakeDispatchMessageA(const MSG* message);
 SHORT WINAPI FakeGetAsyncKeyState(int virtualKey);
+HWND WINAPI FakeGetForegroundWindow();
 HDC WINAPI FakeGetDC(HWND window);
 int WINAPI FakeReleaseDC(HWND window, HDC deviceContext);
 

@@ -150,10 +150,20 @@ void APIENTRY FakeglGetBooleanv(GLenum name, GLboolean* values)
 {
     const fake::FakeScope fakeScope;
     Enter({"glGetBooleanv", {Number(name), Address(values)}});
-    if (name == GL_SHADER_COMPILER)
+    if (name != GL_SHADER_COMPILER)
     {
-        *values = Gl().shaderCompiler;
+        return;
     }
+    if (!Gl().knowsShaderCompilerQuery)
+    {
+        // A failed command changes nothing behind its pointers.
+        if (Gl().pendingError == 0)
+        {
+            Gl().pendingError = GL_INVALID_ENUM;
+        }
+        return;
+    }
+    *values = Gl().shaderCompiler;
 }
 
 // The later entry points, handed out by wglGetProcAddress.

@@ -99,6 +99,9 @@ struct WindowsState
     // DestroyWindow sends WM_NCDESTROY to the registered window procedure, as Windows does.
     bool destroySendsNcDestroy = true;
     std::map<int, SHORT> keyStates;
+    // The window in front, which receives the keyboard's input: by default the one that
+    // CreateWindowExA makes.
+    HWND foregroundWindow = reinterpret_cast<HWND>(0x3000);
     LONGLONG counterFrequency = 10'000'000;
     // Values that QueryPerformanceCounter hands out in order; the last one repeats.
     std::deque<LONGLONG> counterValues;
@@ -121,6 +124,9 @@ struct OpenGlState
     // What wglGetProcAddress returns for a name instead of the fake entry point.
     std::map<std::string, std::uintptr_t> procAddressOverrides;
     GLboolean shaderCompiler = GL_TRUE;
+    // False for a context before OpenGL 4.1 without GL_ARB_ES2_compatibility: the query of
+    // GL_SHADER_COMPILER then raises GL_INVALID_ENUM and writes nothing.
+    bool knowsShaderCompilerQuery = true;
     // Compile and link statuses handed out one per query, GL_TRUE once used up.
     std::deque<GLint> compileStatuses;
     std::deque<GLint> linkStatuses;

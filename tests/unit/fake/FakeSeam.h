@@ -45,6 +45,7 @@
 #define TranslateMessage FakeTranslateMessage
 #define DispatchMessageA FakeDispatchMessageA
 #define GetAsyncKeyState FakeGetAsyncKeyState
+#define GetForegroundWindow FakeGetForegroundWindow
 #define GetDC FakeGetDC
 #define ReleaseDC FakeReleaseDC
 

@@ -232,6 +232,15 @@ SHORT WINAPI FakeGetAsyncKeyState(int virtualKey)
     return found == keys.end() ? SHORT{0} : found->second;
 }
 
+HWND WINAPI FakeGetForegroundWindow()
+{
+    if (auto result = Enter({"GetForegroundWindow", {}}))
+    {
+        return HandleFrom<HWND>(*result);
+    }
+    return fake::Windows().foregroundWindow;
+}
+
 HDC WINAPI FakeGetDC(HWND window)
 {
     const fake::FakeScope fakeScope;

@@ -281,11 +281,11 @@ TEST_P(StageTest, CompilesTheSourceAttachesTheShaderAndDeletesItsName)
     ASSERT_TRUE(Load());
 
     EXPECT_THAT(fake::CallNames(),
-                ElementsAre("glGetBooleanv", "CreateFileA", "GetFileSizeEx", "malloc", "ReadFile", "CloseHandle",
-                            "glCreateShader", "glGetError", "glShaderSource", "glGetError", "glCompileShader",
-                            "glGetError", "glGetShaderiv", "glGetError", "malloc", "glGetShaderInfoLog", "glGetError",
-                            "free", "glGetShaderiv", "glGetError", "glAttachShader", "glGetError", "glDeleteShader",
-                            "glGetError", "free"));
+                ElementsAre("glGetBooleanv", "glGetError", "CreateFileA", "GetFileSizeEx", "malloc", "ReadFile",
+                            "CloseHandle", "glCreateShader", "glGetError", "glShaderSource", "glGetError",
+                            "glCompileShader", "glGetError", "glGetShaderiv", "glGetError", "malloc",
+                            "glGetShaderInfoLog", "glGetError", "free", "glGetShaderiv", "glGetError", "glAttachShader",
+                            "glGetError", "glDeleteShader", "glGetError", "free"));
     EXPECT_EQ(fake::CallsTo("glGetBooleanv").at(0).Argument(0), GL_SHADER_COMPILER);
     EXPECT_EQ(fake::CallsTo("CreateFileA").at(0).Text(0), sourcePath);
     EXPECT_EQ(fake::CallsTo("glCreateShader").at(0).Argument(0), GetParam().type);
@@ -399,9 +399,40 @@ TEST_P(StageTest, WithoutARunTimeCompilerThereIsOneReportAndTheFileIsNotOpened)
 
     EXPECT_FALSE(Load());
 
-    EXPECT_THAT(fake::CallNames(), ElementsAre("glGetBooleanv", "OutputDebugStringA", "MessageBoxA"));
+    EXPECT_THAT(fake::CallNames(), ElementsAre("glGetBooleanv", "glGetError", "OutputDebugStringA", "MessageBoxA"));
     EXPECT_THAT(MessageBoxTexts(), ElementsAre("Compiling shaders at run-time isn't supported on this implementation "
                                                "(this should never happen)"));
+}
+
+// Contexts before OpenGL 4.1 without GL_ARB_ES2_compatibility do not know the query; every
+// desktop context has a compiler all the same.
+TEST_P(StageTest, AContextThatDoesNotKnowTheCompilerQueryCompilesAndAttaches)
+{
+    fake::OpenGl().knowsShaderCompilerQuery = false;
+
+    EXPECT_TRUE(Load());
+
+    EXPECT_THAT(fake::MessageBoxes(), IsEmpty());
+    const std::vector<std::string> names = fake::CallNames();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_THAT(std::vector<std::string>(names.begin(), names.begin() + 3),
+                ElementsAre("glGetBooleanv", "glGetError", "CreateFileA"));
+    EXPECT_EQ(fake::CountOf("glAttachShader"), 1u);
+    EXPECT_EQ(fake::OpenGl().pendingError, 0u) << "the query's error is not left for a later check";
+    ExpectEverythingReleased();
+}
+
+TEST_P(StageTest, AfterAnUnknownCompilerQueryAFailedCreateIsReportedWithItsOwnError)
+{
+    fake::OpenGl().knowsShaderCompilerQuery = false;
+    fake::On("glCreateShader").RaisesGlError({GL_OUT_OF_MEMORY});
+
+    EXPECT_FALSE(Load());
+
+    EXPECT_THAT(MessageBoxTexts(), ElementsAre(Text("OpenGL failed to get an unused fragment shader ID: ",
+                                                    "OpenGL failed to get an unused vertex shader ID: ") +
+                                               GlErrorText(GL_OUT_OF_MEMORY)));
+    ExpectEverythingReleased();
 }
 
 TEST_P(StageTest, EveryReportGoesToTheDebuggerOutputAndAPlainBox)
