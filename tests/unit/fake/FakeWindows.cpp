@@ -234,6 +234,7 @@ SHORT WINAPI FakeGetAsyncKeyState(int virtualKey)
 
 HWND WINAPI FakeGetForegroundWindow()
 {
+    const fake::FakeScope fakeScope;
     if (auto result = Enter({"GetForegroundWindow", {}}))
     {
         return HandleFrom<HWND>(*result);
