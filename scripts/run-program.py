@@ -110,8 +110,10 @@ class ProgramRun:
         self.program = stack.enter_context(
             wine.start(options.program, working_directory=Path(options.working_directory), stderr_path=self.log.path)
         )
-        wine.wait_until_running()
-        self.watch = stack.enter_context(harness.WindowProbe(wine, options.window_probe).watch_dialogs())
+        # No watch for a program that ended before its Wine server was up (it could not start).
+        self.watch: Optional[harness.DialogWatch] = None
+        if wine.wait_until_running(unless=lambda: not self.program.is_running()):
+            self.watch = stack.enter_context(harness.WindowProbe(wine, options.window_probe).watch_dialogs())
         self.reported_boxes: List[int] = []
         self.main_window = ""
         self.quiet_since = 0.0  # when the last report box closed
@@ -195,6 +197,8 @@ class ProgramRun:
 
     def run_unattended(self) -> str:
         """Runs the program to its end on a private display; returns how it ended."""
+        if self.watch is None:
+            return "by itself, before its window was shown"
         self.watch.wait_for_first_report()
         self.close_boxes_until(self.find_main_window, harness.WINDOW_TIMEOUT, "the program's window did not appear")
         if not self.program.is_running():
@@ -221,6 +225,8 @@ class ProgramRun:
 
     def run_attended(self) -> str:
         """Runs the program until the user quits it, printing each report box as it opens."""
+        if self.watch is None:
+            return ""
         self.watch.wait_for_first_report()
         while self.program.is_running():
             self.report_boxes()

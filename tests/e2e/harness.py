@@ -747,12 +747,16 @@ class WineServer(contextlib.AbstractContextManager):
         writes the registry files). The next program starts it again, in the same prefix."""
         run_command(["wineserver", "-w"], env=self.environment(), timeout=timeout, check=False)
 
-    def wait_until_running(self, timeout: float = WINDOW_TIMEOUT) -> None:
-        """Waits until the server that the first program started listens for more."""
+    def wait_until_running(self, timeout: float = WINDOW_TIMEOUT, unless: Callable[[], bool] = lambda: False) -> bool:
+        """Waits until the server that the first program started listens for more, or `unless()`
+        holds (the first program has ended, say); returns whether it listens."""
         # NOTE: two Wine processes that both find no server both start one, and the loser ends
         # (its folder gone, or "chdir ... No such file or directory"); a second program is
         # started once the first one's server listens.
-        wait_until(self._server_listens, timeout=timeout, what=f"the Wine server of {self.prefix}")
+        wait_until(
+            lambda: self._server_listens() or unless(), timeout=timeout, what=f"the Wine server of {self.prefix}"
+        )
+        return self._server_listens()
 
     def _server_listens(self) -> bool:
         # NOTE: the server's socket is server-DEV-INODE/socket (the prefix's device and inode)
