@@ -58,6 +58,11 @@ set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
 set(KRV_SHORTCUT "$SMPROGRAMS\\$STARTMENU_FOLDER\\${PROJECT_NAME}.lnk")
 set(CPACK_NSIS_CREATE_ICONS_EXTRA
     "  SetOutPath \"$INSTDIR\"\n  CreateShortCut \"${KRV_SHORTCUT}\" \"$INSTDIR\\${KRV_PROGRAM_FILE_NAME}\"")
+# The size that Windows shows beside the program in its list of installed programs (in KiB, a
+# DWORD): what the install folder holds once everything, the uninstaller included, is there.
+set(KRV_UNINSTALL_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+    "  !include \"FileFunc.nsh\"\n  \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2\n  WriteRegDWORD SHCTX \"${KRV_UNINSTALL_KEY}\" \"EstimatedSize\" $0")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "  Delete \"$SMPROGRAMS\\$MUI_TEMP\\${PROJECT_NAME}.lnk\"")
 
 # Source packages (`cpack --config CPackSourceConfig.cmake`) leave the build trees out.

@@ -19,3 +19,16 @@ function(krv_link_runtime_statically target)
 endfunction()
 
 set(KRV_SYSTEM_LIBRARIES opengl32 glu32 gdi32 user32 kernel32)
+
+# A 32-bit program then has the whole 4 GiB of address space on 64-bit Windows instead of 2 GiB,
+# which a big mesh can need.
+function(krv_make_large_address_aware target)
+  if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+    return() # 64-bit programs are large-address-aware already
+  endif()
+  if(MINGW)
+    target_link_options(${target} PRIVATE -Wl,--large-address-aware)
+  elseif(MSVC)
+    target_link_options(${target} PRIVATE /LARGEADDRESSAWARE)
+  endif()
+endfunction()

@@ -19,8 +19,29 @@ krv_install() {
 krv_build() {
   local preset=$1
   krv_step "Building $preset"
-  (cd "$KRV_ROOT" && cmake --preset "$preset" >/dev/null) || krv_fail "configuring $preset"
-  (cd "$KRV_ROOT" && cmake --build --preset "$preset" -j "$(nproc)") || krv_fail "building $preset"
+  krv_build_in "$preset" "$KRV_ROOT/build/$preset"
+}
+
+# Configures a preset into a build folder and builds the targets given, or all of them. Two
+# builds of one folder at once would break each other, so the folder is locked meanwhile, and a
+# build that has to wait for another says so.
+krv_build_in() {
+  local preset=$1 build_dir=$2
+  shift 2
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  mkdir -p "$build_dir"
+  local lock
+  exec {lock}>"$build_dir/.build-lock"
+  if ! flock -n "$lock"; then
+    echo "Waiting for another build in $build_dir to end"
+    flock "$lock"
+  fi
+  (cd "$KRV_ROOT" && cmake --preset "$preset" -B "$build_dir" >/dev/null) || krv_fail "configuring $preset in $build_dir"
+  (cd "$KRV_ROOT" && cmake --build "$build_dir" "${targets[@]}" -j "$(nproc)") || krv_fail "building $preset in $build_dir"
+  # NOTE: a lock taken with flock belongs to the open file, which every process started while it
+  # is open inherits: it is closed before anything long-lived (a Wine server) can start.
+  exec {lock}>&-
 }
 
 KRV_XVFB_PID=""

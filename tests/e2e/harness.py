@@ -81,6 +81,7 @@ class Settings:
     debug_output_sample: Path = (
         REPOSITORY_ROOT / "build" / "mingw-i686" / "tests" / "e2e" / "e2e_debug_output_sample.exe"
     )
+    report_box_sample: Path = REPOSITORY_ROOT / "build" / "mingw-i686" / "tests" / "e2e" / "e2e_report_box_sample.exe"
     artifacts: Path = REPOSITORY_ROOT / "build" / "e2e-artifacts"
     # The host-built content tool (scripts/host-tools.sh) and Assimp's test models
     # (assimp-testmodels), for tests that make content.
@@ -763,6 +764,27 @@ class WineServer(contextlib.AbstractContextManager):
         writes the registry files). The next program starts it again, in the same prefix."""
         run_command(["wineserver", "-w"], env=self.environment(), timeout=timeout, check=False)
 
+    def wait_until_running(self, timeout: float = WINDOW_TIMEOUT, unless: Callable[[], bool] = lambda: False) -> bool:
+        """Waits until the server that the first program started listens for more, or `unless()`
+        holds (the first program has ended, say); returns whether it listens."""
+        # NOTE: two Wine processes that both find no server both start one, and the loser ends
+        # (its folder gone, or "chdir ... No such file or directory"); a second program is
+        # started once the first one's server listens.
+        wait_until(
+            lambda: self._server_listens() or unless(), timeout=timeout, what=f"the Wine server of {self.prefix}"
+        )
+        return self._server_listens()
+
+    def _server_listens(self) -> bool:
+        # NOTE: the server's socket is server-DEV-INODE/socket (the prefix's device and inode)
+        # in the folder that _server_folder names for Debian's Wine, or that is that folder.
+        folder = self._server_folder()
+        if folder is None:
+            return False
+        status = self.prefix.stat()
+        server = f"server-{status.st_dev:x}-{status.st_ino:x}"
+        return (folder / "socket").exists() or (folder / server / "socket").exists()
+
     def close(self) -> None:
         if self.prefix is None:
             return
@@ -923,6 +945,7 @@ class DialogInfo:
     owner: Optional[WindowInfo]
     controls: List[Control]
     x_window: str = ""  # the box's X window, when it was found on the display
+    handle: int = 0  # the box's window handle, when the probe listed every dialog box
 
     # NOTE: as on Windows, a message box shows its text in the static control 0xFFFF and its
     # icon in the static control 1088 (stc1). Wine keeps the icon control, shown, even for a
@@ -980,13 +1003,70 @@ class WindowProbe:
     def dialog(self, title: Optional[str] = None) -> Optional[DialogInfo]:
         """The dialog box (message box) titled `title`, or with no title given any one."""
         answer = self._ask("dialog", *([] if title is None else [title]))
-        if answer is None:
-            return None
+        return self._dialog_from_json(answer) if answer else None
+
+    def dialogs(self) -> List[DialogInfo]:
+        """Every top-level dialog box of the Wine server, shown or not (`window.visible`), each
+        with its `handle`."""
+        answer = self._ask("dialogs")
+        return [self._dialog_from_json(dialog) for dialog in answer["dialogs"]] if answer else []
+
+    def watch_dialogs(self) -> "DialogWatch":
+        """Starts the probe watching the dialog boxes; it ends with the returned context."""
+        return DialogWatch(self.server, self.probe)
+
+    @staticmethod
+    def _dialog_from_json(answer: dict) -> DialogInfo:
         controls = [
             Control(c["id"], c["className"], c["title"], Rect.from_json(c["windowRect"])) for c in answer["controls"]
         ]
         owner = WindowInfo.from_json(answer["owner"]) if answer["owner"] else None
-        return DialogInfo(WindowInfo.from_json(answer), owner, controls)
+        return DialogInfo(WindowInfo.from_json(answer), owner, controls, handle=answer.get("handle", 0))
+
+
+class DialogWatch(contextlib.AbstractContextManager):
+    """e2e_window_probe watch-dialogs running in a Wine server: it reports the server's dialog
+    boxes whenever they change, so that one process watches for as long as a program runs."""
+
+    def __init__(self, server: WineServer, probe: Path):
+        self._process = subprocess.Popen(
+            ["wine", str(probe), "watch-dialogs"],
+            env=server.environment(),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+        )
+        os.set_blocking(self._process.stdout.fileno(), False)
+        self._received = b""
+        self._dialogs: Optional[List[DialogInfo]] = None
+
+    def __exit__(self, *exception) -> None:
+        end_process(self._process)
+        self._process.stdout.close()
+
+    def dialogs(self) -> Optional[List[DialogInfo]]:
+        """The dialog boxes as last reported, or None before the first report."""
+        # NOTE: reads only what has arrived: Wine's own processes may hold the pipe open after
+        # the probe has gone, so its end is never waited for.
+        while True:
+            try:
+                chunk = os.read(self._process.stdout.fileno(), 65536)
+            except BlockingIOError:
+                break
+            if not chunk:
+                break
+            self._received += chunk
+        *lines, self._received = self._received.split(b"\n")
+        for line in filter(None, lines):
+            answer = json.loads(line.decode("latin-1"))
+            self._dialogs = [WindowProbe._dialog_from_json(dialog) for dialog in answer["dialogs"]]
+        if self._process.poll() is not None:
+            raise HarnessError(f"the dialog watch ended with exit code {self._process.returncode}")
+        return self._dialogs
+
+    def wait_for_first_report(self, timeout: float = WINDOW_TIMEOUT) -> List[DialogInfo]:
+        wait_until(lambda: self.dialogs() is not None, timeout=timeout, what="the dialog watch's first report")
+        return self._dialogs
 
 
 # ---------------------------------------------------------------------------------------------

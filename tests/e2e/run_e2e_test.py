@@ -1,8 +1,8 @@
 """Runs end-to-end test cases (unittest names such as test_quitting.QuitTest) against a build.
 
     python3 run_e2e_test.py [--program EXE] [--window-probe EXE] [--debug-output-sample EXE]
-                            [--artifacts FOLDER] [--krvmesh PROGRAM] [--test-models FOLDER]
-                            TEST_NAME...
+                            [--report-box-sample EXE] [--artifacts FOLDER] [--krvmesh PROGRAM]
+                            [--test-models FOLDER] TEST_NAME...
 
 ctest passes the paths of the build; without them the mingw-i686 build tree is used.
 """
@@ -20,6 +20,7 @@ def main() -> int:
     parser.add_argument("--program", type=Path, default=harness.SETTINGS.program)
     parser.add_argument("--window-probe", type=Path, default=harness.SETTINGS.window_probe)
     parser.add_argument("--debug-output-sample", type=Path, default=harness.SETTINGS.debug_output_sample)
+    parser.add_argument("--report-box-sample", type=Path, default=harness.SETTINGS.report_box_sample)
     parser.add_argument("--artifacts", type=Path, default=harness.SETTINGS.artifacts)
     parser.add_argument("--krvmesh", type=Path, default=harness.SETTINGS.krvmesh)
     parser.add_argument("--test-models", type=Path, default=harness.SETTINGS.test_models)
@@ -29,6 +30,7 @@ def main() -> int:
     harness.SETTINGS.program = options.program
     harness.SETTINGS.window_probe = options.window_probe
     harness.SETTINGS.debug_output_sample = options.debug_output_sample
+    harness.SETTINGS.report_box_sample = options.report_box_sample
     harness.SETTINGS.artifacts = options.artifacts
     harness.SETTINGS.krvmesh = options.krvmesh
     harness.SETTINGS.test_models = options.test_models

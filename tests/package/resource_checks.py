@@ -1,5 +1,6 @@
 """Reads the resources of a Windows executable with wrestool (icoutils) and decodes the two that
-tell Windows how to treat the program: the application manifest and the version resource."""
+tell Windows how to treat the program, the application manifest and the version resource, and
+the icons; reads the flags of the executable's file header."""
 
 import re
 import struct
@@ -7,6 +8,7 @@ import subprocess
 import xml.etree.ElementTree as ElementTree
 from dataclasses import dataclass, field
 
+RT_ICON = 3
 RT_GROUP_ICON = 14
 RT_VERSION = 16
 RT_MANIFEST = 24
@@ -191,3 +193,75 @@ def parse_manifest(data):
     execution_level = dict(_one(root, f"{v3}trustInfo/{v3}security/{v3}requestedPrivileges/{v3}requestedExecutionLevel",
                                 "requested execution level").attrib)
     return Manifest(identity, dependencies, supported_os, dpi_aware, dpi_awareness, execution_level)
+
+
+# --- Icons ---------------------------------------------------------------------------------------
+
+ICONDIR_SIZE = 6
+ICONDIRENTRY_SIZE = 16
+GRPICONDIRENTRY_SIZE = 14
+
+
+@dataclass(frozen=True)
+class IconImageEntry:
+    """One image of an icon directory: what Windows chooses by, and where the image is (its
+    offset in an .ico file, or its RT_ICON resource id in a group directory)."""
+    width: int
+    height: int
+    colour_count: int
+    planes: int
+    bit_count: int
+    size: int
+    location: int
+
+
+def _icon_directory_count(data, what):
+    reserved, icon_type, count = struct.unpack_from("<HHH", data, 0)
+    if reserved != 0 or icon_type != 1:
+        raise ValueError(f"{what} does not start with an icon directory (reserved {reserved}, type {icon_type})")
+    return count
+
+
+def parse_icon_file(data):
+    """The entries of an .ico file, each with the bytes of its image."""
+    images = []
+    for index in range(_icon_directory_count(data, "the icon file")):
+        width, height, colours, _, planes, bits, size, offset = struct.unpack_from(
+            "<BBBBHHII", data, ICONDIR_SIZE + index * ICONDIRENTRY_SIZE)
+        if offset + size > len(data):
+            raise ValueError(f"image {index} of the icon file runs past its end")
+        images.append((IconImageEntry(width, height, colours, planes, bits, size, offset), data[offset:offset + size]))
+    return images
+
+
+def parse_group_icon(data):
+    """The entries of an RT_GROUP_ICON resource; `location` is the RT_ICON id of each image."""
+    count = _icon_directory_count(data, "the group icon resource")
+    if len(data) != ICONDIR_SIZE + count * GRPICONDIRENTRY_SIZE:
+        raise ValueError(f"a group icon directory of {count} images has {len(data)} bytes")
+    entries = []
+    for index in range(count):
+        width, height, colours, _, planes, bits, size, icon_id = struct.unpack_from(
+            "<BBBBHHIH", data, ICONDIR_SIZE + index * GRPICONDIRENTRY_SIZE)
+        entries.append(IconImageEntry(width, height, colours, planes, bits, size, icon_id))
+    return entries
+
+
+# --- The file header -----------------------------------------------------------------------------
+
+PE_SIGNATURE = b"PE\0\0"
+PE_HEADER_OFFSET_FIELD = 0x3C
+IMAGE_FILE_LARGE_ADDRESS_AWARE = 0x0020
+
+
+def file_header_characteristics(executable):
+    """The Characteristics flags of the executable's COFF file header."""
+    with open(executable, "rb") as file:
+        data = file.read(4096)
+    (pe_offset,) = struct.unpack_from("<I", data, PE_HEADER_OFFSET_FIELD)
+    if data[:2] != b"MZ" or data[pe_offset:pe_offset + 4] != PE_SIGNATURE:
+        raise ValueError(f"{executable} is not a PE executable")
+    # IMAGE_FILE_HEADER after the signature: Machine, NumberOfSections, TimeDateStamp,
+    # PointerToSymbolTable, NumberOfSymbols, SizeOfOptionalHeader, Characteristics.
+    (characteristics,) = struct.unpack_from("<H", data, pe_offset + 4 + 18)
+    return characteristics

@@ -1,8 +1,8 @@
 """The NSIS installer, used the way a user uses it, under Wine in a prefix with a drive C: of its
-own: it installs the program with its data beside it into Program Files, its Start Menu shortcut
-starts the program in the install folder (where the program finds data/), the program started as
-it says shows the scene until Alt+F4, and the uninstaller takes away everything the installer put
-there."""
+own: it installs the program with its data beside it into Program Files and registers it with
+Windows, with its size; its Start Menu shortcut starts the program in the install folder (where
+the program finds data/), the program started as it says shows the scene until Alt+F4, and the
+uninstaller takes away everything the installer put there."""
 
 import argparse
 import tempfile
@@ -107,6 +107,13 @@ class InstallerTest(PackagedProgramTestCase):
             with self.subTest(value=name):
                 self.assertEqual(entry.get(name), value)
 
+    def test_uninstall_entry_gives_the_installed_size_in_kib(self):
+        entry = self.registry_entry()
+        self.assertIsNotNone(entry, "no uninstall entry in the registry")
+        installed_bytes = sum(path.stat().st_size for path in self.install_folder.rglob("*") if path.is_file())
+        # A DWORD (parse_registry gives DWORDs as int, anything else as text).
+        self.assertEqual(entry.get("EstimatedSize"), installed_bytes // 1024)
+
     def test_start_menu_shortcut_starts_the_program_in_the_install_folder(self):
         link = self.the_shortcut()
         self.assertEqual(link.target.lower(), self.wine.windows_path(self.install_folder / arguments.file_name).lower())
@@ -144,6 +151,7 @@ class InstallerTest(PackagedProgramTestCase):
 TEST_ORDER = [
     "test_installs_the_program_and_its_data_into_program_files",
     "test_registers_the_uninstaller_with_windows",
+    "test_uninstall_entry_gives_the_installed_size_in_kib",
     "test_start_menu_shortcut_starts_the_program_in_the_install_folder",
     "test_start_menu_folder_holds_the_program_and_the_uninstaller",
     "test_program_started_as_the_shortcut_says_shows_the_scene_until_alt_f4",

@@ -1,8 +1,11 @@
 """The shipped program's resources: one application manifest, under the id that Windows reads when
 it creates the process, saying what the program needs; a version resource with the project's
-version and names, as Windows shows them in the file's properties; and the window icons."""
+version and names, as Windows shows them in the file's properties; and the window icons, whose
+images are stored once. And its file header: a 32-bit program that may use 4 GiB of address
+space."""
 
 import argparse
+import dataclasses
 import sys
 import unittest
 from pathlib import Path
@@ -113,10 +116,45 @@ class VersionResourceTest(unittest.TestCase):
 
 
 class IconTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.resources = resource_checks.list_resources(expected.executable)
+        cls.icon_file_images = resource_checks.parse_icon_file(Path(expected.icon).read_bytes())
+
+    def resource_names(self, resource_type):
+        return [resource.name for resource in self.resources if resource.type == str(resource_type)]
+
+    def group(self, name):
+        return resource_checks.parse_group_icon(
+            resource_checks.resource_bytes(expected.executable, resource_checks.RT_GROUP_ICON, name))
+
     def test_main_window_icons_are_kept(self):
-        groups = [resource.name for resource in resource_checks.list_resources(expected.executable)
-                  if resource.type == str(resource_checks.RT_GROUP_ICON)]
-        self.assertEqual(sorted(groups), MAIN_WINDOW_ICON_IDS)
+        self.assertEqual(sorted(self.resource_names(resource_checks.RT_GROUP_ICON)), MAIN_WINDOW_ICON_IDS)
+
+    def test_both_groups_name_one_set_of_images_stored_once(self):
+        large, small = (self.group(name) for name in MAIN_WINDOW_ICON_IDS)
+        self.assertEqual(large, small)
+        ids = [entry.location for entry in large]
+        self.assertEqual(len(set(ids)), len(self.icon_file_images))
+        self.assertCountEqual(self.resource_names(resource_checks.RT_ICON), [str(icon_id) for icon_id in ids])
+
+    def test_images_are_those_of_the_icon_file(self):
+        entries = self.group(MAIN_WINDOW_ICON_IDS[0])
+        self.assertEqual(len(entries), len(self.icon_file_images))
+        for index, (entry, (file_entry, file_image)) in enumerate(zip(entries, self.icon_file_images)):
+            with self.subTest(image=index, width=file_entry.width, bit_count=file_entry.bit_count):
+                # The same fields but where the image is: an offset in the file, an id here.
+                self.assertEqual(dataclasses.replace(entry, location=0), dataclasses.replace(file_entry, location=0))
+                self.assertEqual(
+                    resource_checks.resource_bytes(expected.executable, resource_checks.RT_ICON, entry.location),
+                    file_image)
+
+
+class FileHeaderTest(unittest.TestCase):
+    def test_is_large_address_aware(self):
+        characteristics = resource_checks.file_header_characteristics(expected.executable)
+        self.assertTrue(characteristics & resource_checks.IMAGE_FILE_LARGE_ADDRESS_AWARE,
+                        f"Characteristics {characteristics:#06x} lack IMAGE_FILE_LARGE_ADDRESS_AWARE")
 
 
 def main():
@@ -128,6 +166,7 @@ def main():
     parser.add_argument("--description", required=True)
     parser.add_argument("--file-name", required=True)
     parser.add_argument("--architecture", required=True)
+    parser.add_argument("--icon", required=True, help="the .ico file of the main window's icons")
     arguments, unittest_arguments = parser.parse_known_args()
     vars(expected).update(vars(arguments))
     unittest.main(argv=[sys.argv[0]] + unittest_arguments, verbosity=2)

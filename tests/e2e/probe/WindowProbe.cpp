@@ -5,10 +5,15 @@
 //                                  without a title, with its controls (class, id, text, screen
 //                                  rectangle) and its owner
 //   e2e_window_probe foreground    the window in front, which gets the keyboard's input
+//   e2e_window_probe dialogs       every top-level dialog box, shown or not, each as `dialog`
+//                                  describes it and with its window handle, under "dialogs"
+//   e2e_window_probe watch-dialogs the answer of `dialogs`, one line at the start and one more
+//                                  whenever it changes, until the probe is ended
 // Exit code: 0 when the window was found, 1 when not (the object then says "found": false),
 // 2 for a wrong command line.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +24,7 @@ namespace
 const char* const kMainWindowClassName = "ondrel_vask's Main Window Class";
 const char* const kDialogClassName = "#32770";
 constexpr int kTextCapacity = 4096;
+constexpr DWORD kWatchIntervalMilliseconds = 100;
 
 // Texts are ANSI; bytes above 127 come out as \u00XX (read as Latin-1), which is enough for
 // comparing texts that the tests typed in.
@@ -144,6 +150,24 @@ int PrintAnswer(HWND window, const std::string& fields)
     return 0;
 }
 
+std::string DialogFields(HWND dialog)
+{
+    return CommonFields(dialog) + ClientFields(dialog) + OwnerField(dialog) + ControlsField(dialog);
+}
+
+// NOTE: window handles are 32-bit values on 64-bit Windows too, so that 32-bit and 64-bit
+// processes can share them; an unsigned long holds one on both.
+BOOL CALLBACK CollectDialog(HWND window, LPARAM collected)
+{
+    if (WindowClassName(window) == kDialogClassName)
+    {
+        auto& dialogs = *reinterpret_cast<std::vector<std::string>*>(collected);
+        const auto handle = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window));
+        dialogs.push_back("{\"handle\": " + JsonNumber(handle) + ", " + DialogFields(window) + "}");
+    }
+    return TRUE;
+}
+
 int ProbeMainWindow()
 {
     const HWND window = FindWindowA(kMainWindowClassName, nullptr);
@@ -153,9 +177,44 @@ int ProbeMainWindow()
 int ProbeDialog(const char* title)
 {
     const HWND dialog = FindWindowA(kDialogClassName, title);
-    return PrintAnswer(dialog, dialog == nullptr ? ""
-                                                 : CommonFields(dialog) + ClientFields(dialog) + OwnerField(dialog) +
-                                                       ControlsField(dialog));
+    return PrintAnswer(dialog, dialog == nullptr ? "" : DialogFields(dialog));
+}
+
+std::string DialogsAnswer()
+{
+    std::vector<std::string> dialogs;
+    EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&dialogs));
+    std::string json = "{\"found\": true, \"dialogs\": [";
+    for (size_t index = 0; index < dialogs.size(); ++index)
+    {
+        json += (index == 0 ? "" : ", ") + dialogs[index];
+    }
+    return json + "]}";
+}
+
+int ProbeDialogs()
+{
+    std::printf("%s\n", DialogsAnswer().c_str());
+    return 0;
+}
+
+// Ends when it can no longer write, the reader having gone.
+int WatchDialogs()
+{
+    std::string last;
+    for (;;)
+    {
+        const std::string answer = DialogsAnswer();
+        if (answer != last)
+        {
+            if (std::printf("%s\n", answer.c_str()) < 0 || std::fflush(stdout) != 0)
+            {
+                return 0;
+            }
+            last = answer;
+        }
+        Sleep(kWatchIntervalMilliseconds);
+    }
 }
 
 int ProbeForegroundWindow()
@@ -179,6 +238,14 @@ int main(int argumentCount, char** arguments)
     {
         return ProbeForegroundWindow();
     }
-    std::fprintf(stderr, "usage: e2e_window_probe window | dialog [TITLE] | foreground\n");
+    if (argumentCount == 2 && std::strcmp(arguments[1], "dialogs") == 0)
+    {
+        return ProbeDialogs();
+    }
+    if (argumentCount == 2 && std::strcmp(arguments[1], "watch-dialogs") == 0)
+    {
+        return WatchDialogs();
+    }
+    std::fprintf(stderr, "usage: e2e_window_probe window | dialog [TITLE] | foreground | dialogs | watch-dialogs\n");
     return 2;
 }

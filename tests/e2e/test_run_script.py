@@ -1,0 +1,402 @@
+"""scripts/run.sh as a person uses it: what it says on the terminal, the screenshots it saves and
+its exit code, with a broken mesh and with the shipped data, with no display, with a display
+that cannot be used and on a display of its own; its answers to misuse; two runs at once; and
+what it builds. scripts/run-program.py, which runs the program for it, is also given a program
+that makes several reports one after another.
+
+The script runs on the build tree under test (KRV_RUN_BUILD_DIR), which is built already, so its
+build step has nothing to do; the test of what it builds gives it an empty build folder."""
+
+import contextlib
+import fcntl
+import os
+import re
+import signal
+import subprocess
+import threading
+import time
+import unittest
+from pathlib import Path
+from typing import Dict, List, Optional
+
+import harness
+
+RUN_SCRIPT = harness.REPOSITORY_ROOT / "scripts" / "run.sh"
+RUN_PROGRAM = harness.REPOSITORY_ROOT / "scripts" / "run-program.py"
+# Generous bounds on whole runs (install check, build, Wine, the program), for shared machines.
+RUN_TIMEOUT = 180.0
+COLD_BUILD_TIMEOUT = 280.0
+USAGE_TIMEOUT = 20.0
+# Short enough to keep the tests quick; the scene is drawn within it here.
+SHOW_SECONDS = "1"
+# How long the window is shown after a report box has gone, so that it is repainted there.
+REPAINTED_SECONDS = "4"
+# A display number that no test starts: it has no server, so it cannot be used.
+UNUSABLE_DISPLAY = ":4179"
+EXIT_CODE_USAGE = 2
+EXIT_CODE_INTERRUPTED = 130
+
+BROKEN_MESH_NAME = "torus.mesh"
+BROKEN_MESH_BYTES = b"broken"
+
+
+def build_folder() -> Path:
+    """The build tree under test: the program is its bin/KRV1784.exe."""
+    return Path(harness.SETTINGS.program).resolve().parents[1]
+
+
+def script_environment(display: Optional[str] = None, **settings: str) -> Dict[str, str]:
+    """The environment of a run: no display unless one is given, the build tree under test, and
+    short timings."""
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("XAUTHORITY", None)
+    if display is not None:
+        env["DISPLAY"] = display
+    env["KRV_RUN_BUILD_DIR"] = str(build_folder())
+    env["KRV_RUN_SHOW_SECONDS"] = SHOW_SECONDS
+    env.update(settings)
+    return env
+
+
+def run_script(*arguments: str, env: Dict[str, str], timeout: float = RUN_TIMEOUT) -> subprocess.CompletedProcess:
+    try:
+        return subprocess.run(
+            ["bash", str(RUN_SCRIPT), *arguments],
+            env=env,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            text=True,
+            errors="replace",
+            timeout=timeout,
+            start_new_session=True,
+        )
+    except subprocess.TimeoutExpired as expired:
+        raise harness.WaitTimeout(f"scripts/run.sh {' '.join(arguments)} did not end within {timeout} s") from expired
+
+
+class ScriptInBackground(contextlib.AbstractContextManager):
+    """scripts/run.sh running in a session of its own, its output read as it comes."""
+
+    def __init__(self, *arguments: str, env: Dict[str, str]):
+        self._process = subprocess.Popen(
+            ["bash", str(RUN_SCRIPT), *arguments],
+            env=env,
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT,
+            text=True,
+            errors="replace",
+            start_new_session=True,
+        )
+        self._lines: List[str] = []
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self) -> None:
+        for line in self._process.stdout:
+            self._lines.append(line.rstrip("\n"))
+
+    @property
+    def output(self) -> str:
+        return "\n".join(self._lines)
+
+    def wait_for_line(self, pattern: str, timeout: float = RUN_TIMEOUT) -> str:
+        """The first line of the output that matches `pattern`, once it has come."""
+        expression = re.compile(pattern)
+
+        def matching_line() -> Optional[str]:
+            if self._process.poll() is not None and not self._reader.is_alive():
+                found = next((line for line in self._lines if expression.search(line)), None)
+                if found is None:
+                    raise harness.HarnessError(f"the script ended before printing {pattern!r}:\n{self.output}")
+                return found
+            return next((line for line in list(self._lines) if expression.search(line)), None)
+
+        return harness.wait_until(matching_line, timeout=timeout, what=f"a line matching {pattern!r}")
+
+    def is_running(self) -> bool:
+        return self._process.poll() is None
+
+    def interrupt(self) -> None:
+        """Ctrl+C, as a terminal sends it: SIGINT to every process of the script's group."""
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(self._process.pid, signal.SIGINT)
+
+    def wait(self, timeout: float = RUN_TIMEOUT) -> int:
+        try:
+            code = self._process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired as expired:
+            raise harness.WaitTimeout(f"the script did not end within {timeout} s:\n{self.output}") from expired
+        self._reader.join(timeout=harness.COMMAND_TIMEOUT)
+        return code
+
+    def __exit__(self, *exception) -> None:
+        if self.is_running():
+            self.interrupt()
+            try:
+                self._process.wait(timeout=harness.SERVER_END_TIMEOUT + harness.COMMAND_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(self._process.pid, signal.SIGKILL)
+                self._process.wait()
+        self._reader.join(timeout=harness.COMMAND_TIMEOUT)
+
+
+def printed_path(output: str, label: str) -> Path:
+    """The path printed after `label: ` (the screenshots)."""
+    match = re.search(rf"^{re.escape(label)}: (.+)$", output, re.MULTILINE)
+    if match is None:
+        raise AssertionError(f"no line {label!r} in:\n{output}")
+    return Path(match.group(1))
+
+
+def lines_in_order(output: str, *patterns: str) -> List[str]:
+    """The lines of `output` matching each pattern, in that order, or an AssertionError."""
+    lines = output.splitlines()
+    found = []
+    position = 0
+    for pattern in patterns:
+        expression = re.compile(pattern)
+        while position < len(lines) and not expression.search(lines[position]):
+            position += 1
+        if position == len(lines):
+            raise AssertionError(f"no line matching {pattern!r} after {found[-1:]!r} in:\n{output}")
+        found.append(lines[position])
+        position += 1
+    return found
+
+
+class RunScriptTestCase(harness.ProgramTestCase):
+    def broken_mesh_overlay(self) -> Path:
+        overlay = self.temporary_folder()
+        (overlay / BROKEN_MESH_NAME).write_bytes(BROKEN_MESH_BYTES)
+        return overlay
+
+    def assertIsAScreenshotOfTheWindowAlone(self, shot: harness.Image) -> None:
+        """At least the 800 x 600 client area, and far less than the screen."""
+        self.assertGreaterEqual(shot.width, 800)
+        self.assertGreaterEqual(shot.height, 600)
+        self.assertLess(shot.width * shot.height, harness.SCREEN_WIDTH * harness.SCREEN_HEIGHT // 2)
+
+
+class RunScriptUsageTest(RunScriptTestCase):
+    def test_help_prints_the_usage_and_exits_0(self):
+        for option in ("--help", "-h"):
+            with self.subTest(option=option):
+                completed = run_script(option, env=script_environment(), timeout=USAGE_TIMEOUT)
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                self.assertTrue(completed.stdout.startswith("usage: scripts/run.sh [--data DIR]\n"), completed.stdout)
+                self.assertIn("KRV_WINEPREFIX", completed.stdout)
+                self.assertEqual(completed.stderr, "")
+
+    def test_misuse_is_named_and_ends_with_exit_code_2_before_anything_is_done(self):
+        missing = self.temporary_folder() / "missing"
+        cases = [
+            (["--frobnicate"], {}, "unknown option: --frobnicate"),
+            (["-x"], {}, "unknown option: -x"),
+            (["here"], {}, "unexpected argument: here"),
+            (["--data"], {}, "--data needs a folder"),
+            (["--data", ""], {}, "--data: the folder name is empty"),
+            (["--data="], {}, "--data: the folder name is empty"),
+            (["--data", str(missing)], {}, f"--data {missing}: no such folder"),
+            ([], {"KRV_RUN_SHOW_SECONDS": "soon"}, "KRV_RUN_SHOW_SECONDS=soon is not a number of seconds"),
+            ([], {"KRV_RUN_EXIT_SECONDS": "-1"}, "KRV_RUN_EXIT_SECONDS=-1 is not a number of seconds"),
+        ]
+        for arguments, settings, message in cases:
+            with self.subTest(arguments=arguments, settings=settings):
+                completed = run_script(*arguments, env=script_environment(**settings), timeout=USAGE_TIMEOUT)
+                self.assertEqual(completed.returncode, EXIT_CODE_USAGE, completed.stdout + completed.stderr)
+                self.assertEqual(
+                    completed.stderr.splitlines(),
+                    [f"scripts/run.sh: {message}", "usage: scripts/run.sh [--data DIR] (--help says more)"],
+                )
+                self.assertEqual(completed.stdout, "", "the script went on after the misuse")
+
+
+class RunScriptWithoutDisplayTest(RunScriptTestCase):
+    def test_a_broken_mesh_is_printed_photographed_closed_and_the_program_ends_with_0(self):
+        # NOTE: Wine repaints the window where the box was up to two seconds after it has gone.
+        env = script_environment(KRV_RUN_SHOW_SECONDS=REPAINTED_SECONDS)
+        completed = run_script("--data", str(self.broken_mesh_overlay()), env=env)
+        output = completed.stdout
+        self.assertEqual(completed.returncode, 0, output + completed.stderr)
+        _, debugger_line, box_line, *_ = lines_in_order(
+            output,
+            r"^==> No display: running the program on a private Xvfb$",
+            r"^Report on the debugger output: ",
+            r'^Report box "Error": ',
+            r"^Screenshot of the report box: ",
+            r"^Closed the report box with its OK button\.$",
+            r"^Screenshot of the window: ",
+            r"^Closing the program with Alt\+F4$",
+            r"^The program showed 1 report box \(see above\) and ended with exit code 0 after Alt\+F4\.$",
+        )
+        report = debugger_line.split(": ", 1)[1]
+        self.assertIn('"data/torus.mesh"', report)
+        self.assertEqual(box_line.split(": ", 1)[1], report)
+
+        box_shot = harness.Image.load(printed_path(output, "Screenshot of the report box"))
+        self.assertIsAScreenshotOfTheWindowAlone(box_shot)
+        # The box's light face over the window's background (nothing is drawn after the failure).
+        light = box_shot.count_pixels(
+            harness.Rect(0, 0, box_shot.width, box_shot.height), lambda colour: min(colour) > 200
+        )
+        self.assertGreater(light, 200 * 60, "the box is not in the screenshot")
+        window_shot = harness.Image.load(printed_path(output, "Screenshot of the window"))
+        self.assertIsAScreenshotOfTheWindowAlone(window_shot)
+        light = window_shot.count_pixels(
+            harness.Rect(0, 0, window_shot.width, window_shot.height), lambda colour: min(colour) > 200
+        )
+        self.assertLess(light, 200 * 60, "the box is still in the screenshot of the window")
+
+    def test_an_unusable_display_is_named_and_the_scene_is_photographed_on_a_private_xvfb(self):
+        completed = run_script(env=script_environment(display=UNUSABLE_DISPLAY))
+        output = completed.stdout
+        self.assertEqual(completed.returncode, 0, output + completed.stderr)
+        lines_in_order(
+            output,
+            rf"^==> The display {UNUSABLE_DISPLAY} cannot be used \(xdpyinfo cannot open it\): "
+            r"running the program on a private Xvfb$",
+            r"^Xvfb is running on :\d+$",
+            r"^Screenshot of the window: ",
+            r"^The program showed no report box and ended with exit code 0 after Alt\+F4\.$",
+        )
+        self.assertNotIn("Report", output)
+        shot = harness.Image.load(printed_path(output, "Screenshot of the window"))
+        self.assertIsAScreenshotOfTheWindowAlone(shot)
+        # The scene: a black sky above a lit floor, across the middle of the window.
+        sky = harness.Rect(shot.width // 4, 30, shot.width * 3 // 4, 60)
+        floor = harness.Rect(shot.width // 4, shot.height - 60, shot.width * 3 // 4, shot.height - 30)
+        black = shot.count_pixels(sky, lambda colour: harness.colour_is_near(colour, (0, 0, 0), 8))
+        self.assertGreaterEqual(black, sky.width * sky.height * 99 // 100, "the sky is not black")
+        lit = shot.count_pixels(floor, lambda colour: max(colour) > 24)
+        self.assertGreater(lit, floor.width * floor.height * 9 // 10, "the floor is not drawn")
+
+
+class RunScriptOnADisplayTest(RunScriptTestCase):
+    def test_a_report_is_printed_while_its_box_is_open_and_ctrl_c_ends_the_run(self):
+        with harness.XDisplay() as display:
+            with ScriptInBackground(
+                "--data", str(self.broken_mesh_overlay()), env=script_environment(display=display.name)
+            ) as run:
+                run.wait_for_line(rf"^==> Running the program on {re.escape(display.name)} ")
+                box_line = run.wait_for_line(r'^Report box "Error": ')
+                self.assertIn('"data/torus.mesh"', box_line)
+                # The box is left to the user: it is still open.
+                self.assertTrue(display.viewable_windows(harness.UNTITLED_MESSAGE_BOX_TITLE), run.output)
+                run.interrupt()
+                self.assertEqual(run.wait(), EXIT_CODE_INTERRUPTED, run.output)
+                self.assertIn("Interrupted: the program and its Wine server have been ended.", run.output)
+                harness.wait_until(
+                    lambda: not display.viewable_windows(harness.MAIN_WINDOW_TITLE),
+                    timeout=harness.WINDOW_TIMEOUT,
+                    what="the main window to go",
+                )
+
+    def test_the_run_ends_when_the_user_closes_the_window_with_the_programs_exit_code(self):
+        with harness.XDisplay() as display:
+            with ScriptInBackground(env=script_environment(display=display.name)) as run:
+                run.wait_for_line(rf"^==> Running the program on {re.escape(display.name)} ")
+                window = display.wait_for_window(harness.MAIN_WINDOW_TITLE)
+                time.sleep(float(SHOW_SECONDS))
+                display.press_keys(window, "alt+F4")
+                self.assertEqual(run.wait(), 0, run.output)
+                lines_in_order(run.output, r"^The program showed no report box and ended with exit code 0\.$")
+                self.assertNotIn("Screenshot", run.output)
+
+
+class RunScriptSideBySideTest(RunScriptTestCase):
+    def test_a_second_run_ends_while_the_first_still_runs(self):
+        long_run = script_environment(KRV_RUN_SHOW_SECONDS=str(RUN_TIMEOUT))
+        with ScriptInBackground(env=long_run) as first:
+            first.wait_for_line(r"^Xvfb is running on ")
+            second = run_script(env=script_environment())
+            self.assertEqual(second.returncode, 0, second.stdout + second.stderr)
+            lines_in_order(
+                second.stdout, r"^The program showed no report box and ended with exit code 0 after Alt\+F4\.$"
+            )
+            self.assertTrue(first.is_running(), first.output)
+            self.assertNotIn("Screenshot", first.output)
+            first.interrupt()
+            self.assertEqual(first.wait(), EXIT_CODE_INTERRUPTED, first.output)
+
+    def test_a_build_that_has_to_wait_for_another_says_so(self):
+        lock_path = build_folder() / ".build-lock"
+        with open(lock_path, "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            try:
+                with ScriptInBackground(env=script_environment()) as run:
+                    run.wait_for_line(rf"^Waiting for another build in {re.escape(str(build_folder()))} to end$")
+                    fcntl.flock(lock, fcntl.LOCK_UN)
+                    self.assertEqual(run.wait(), 0, run.output)
+            finally:
+                fcntl.flock(lock, fcntl.LOCK_UN)
+
+
+class RunScriptBuildTest(RunScriptTestCase):
+    def test_a_cold_run_builds_the_program_its_data_and_the_probe_and_no_test(self):
+        build = self.temporary_folder()
+        completed = run_script(env=script_environment(KRV_RUN_BUILD_DIR=str(build)), timeout=COLD_BUILD_TIMEOUT)
+        self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
+        lines_in_order(
+            completed.stdout, r"^The program showed no report box and ended with exit code 0 after Alt\+F4\.$"
+        )
+        # CMake's own checks of the compilers leave programs under CMakeFiles/.
+        executables = sorted(
+            path.relative_to(build).as_posix() for path in build.rglob("*.exe") if "CMakeFiles" not in path.parts
+        )
+        self.assertEqual(executables, ["bin/KRV1784.exe", "tests/e2e/e2e_window_probe.exe"])
+        self.assertEqual([path.name for path in build.rglob("libgtest*")], [])
+        shipped = sorted(path.name for path in (harness.REPOSITORY_ROOT / "data").iterdir() if path.name != ".gitkeep")
+        self.assertEqual(sorted(path.name for path in (build / "bin" / "data").iterdir()), shipped)
+
+
+class RunProgramReportsTest(RunScriptTestCase):
+    def test_reports_one_after_another_before_any_window_are_each_printed_photographed_and_closed(self):
+        output_folder = self.artifacts_folder()
+        completed = subprocess.run(
+            [
+                "python3",
+                str(RUN_PROGRAM),
+                "--program",
+                str(harness.SETTINGS.report_box_sample),
+                "--window-probe",
+                str(harness.SETTINGS.window_probe),
+                "--working-directory",
+                str(self.temporary_folder()),
+                "--output",
+                str(output_folder),
+            ],
+            env=script_environment(),
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            text=True,
+            timeout=RUN_TIMEOUT,
+        )
+        output = completed.stdout
+        self.assertEqual(completed.returncode, harness.EXIT_CODE_MINUS_ONE, output + completed.stderr)
+        lines_in_order(
+            output,
+            r'^Report box "A Window Report": The first report, with a caption:$',
+            r"^    and a second line\.$",
+            r"^Screenshot of the report box: .*/report-1\.png$",
+            r"^Closed the report box with its OK button\.$",
+            r"^Report on the debugger output: The second report, without a caption$",
+            r'^Report box "Error": The second report, without a caption$',
+            r"^Screenshot of the report box: .*/report-2\.png$",
+            r"^Closed the report box with its OK button\.$",
+            r"^The program showed 2 report boxes \(see above\) and ended with exit code 255 \(-1\) "
+            r"by itself, before its window was shown\.$",
+        )
+        self.assertNotIn("Screenshot of the window", output)
+        for number in (1, 2):
+            with self.subTest(box=number):
+                shot = harness.Image.load(output_folder / f"report-{number}.png")
+                # The box alone: there is no main window to take in.
+                self.assertLess(shot.width, 800)
+                self.assertLess(shot.height, 600)
+
+
+if __name__ == "__main__":
+    unittest.main()
