@@ -12,6 +12,8 @@ packages=(
   xvfb xdotool x11-utils imagemagick icoutils
   python3 clang-format
   libassimp-dev libmeshoptimizer-dev glslang-tools assimp-testmodels nsis zip unzip
+  # The benchmark: the 64-bit build's OpenGL under Wine, and perf for the frame's profile.
+  libgl1:amd64 libgl1-mesa-dri:amd64 libglx-mesa0:amd64 linux-perf
 )
 
 missing=()
