@@ -141,6 +141,9 @@ class WineServerKept:
     interpreter that waits for input, as any program running beside would."""
 
     def __enter__(self):
+        # NOTE: a program started while the prefix's server is ending waits for it to end first,
+        # some seconds that would count as its start-up.
+        wait_for_no_wine_server()
         self.keeper = subprocess.Popen(["wine", "cmd"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
         # Until the server and its system processes have settled.

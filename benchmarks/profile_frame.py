@@ -110,9 +110,9 @@ def dso_name(dso):
     return Path(dso).name if dso.startswith("/") else dso
 
 
-def profile(folder, seconds):
-    triangles = triangles_per_frame(folder)
-    program_code = image_range(Path(folder) / "KRV1784.exe")
+def record_running_program(folder, seconds):
+    """Starts KRV1784.exe, samples it with perf for `seconds` once it runs, and ends it. Returns
+    the samples, the code mappings, its frame rates from the fps trace and its main thread."""
     started = measure_processes.Started(["KRV1784.exe"], folder, trace_first_frame=True)
     deadline = time.monotonic() + measure_processes.TIME_BOUND_SECONDS
     if not started.read(lambda run: run.first_frame is not None, deadline) or started.first_frame is None:
@@ -133,45 +133,56 @@ def profile(folder, seconds):
         if recorder.returncode != 0 or not rates:
             measure_processes.fail("perf record or the frame-rate trace failed")
         samples, mappings = read_samples(perf_data)
+    # The wine script execs the loader, so the process spawned is the program, and its first
+    # thread is the one that runs WinMain.
+    return samples, mappings, rates, started.process.pid
 
-    main_thread = started.process.pid
+
+class FrameSplit:
+    """The samples sorted by thread and code, and the 1 ms slices in which only llvmpipe's
+    threads were on a CPU."""
+
+    def __init__(self, samples, main_thread, program_code):
+        self.main = collections.Counter()
+        self.mesa_addresses = []
+        self.own_code = []
+        self.rasteriser_samples = 0
+        slices = collections.defaultdict(set)
+        for comm, tid, at, ip, dso in samples:
+            slot = int(at / SLICE_SECONDS)
+            if tid == main_thread:
+                self.main[dso_name(dso)] += 1
+                if dso_name(dso) == MESA:
+                    self.mesa_addresses.append(ip)
+                if program_code[0] <= ip < program_code[1]:
+                    self.own_code.append(ip)
+                slices[slot].add("main")
+            elif comm.startswith("llvmpipe"):
+                self.rasteriser_samples += 1
+                slices[slot].add("fill")
+        self.fill_share = (sum(1 for kinds in slices.values() if kinds == {"fill"}) /
+                           (max(slices) - min(slices) + 1))
+
+
+def print_split(split, folder, seconds, rates, mappings):
     frames_per_second = sum(rates) / len(rates)
-    frames = frames_per_second * seconds
     frame_ms = 1000.0 / frames_per_second
-    main = collections.Counter()
-    mesa_addresses = []
-    own_code = []
-    rasteriser_samples = 0
-    slices = collections.defaultdict(set)
-    for comm, tid, at, ip, dso in samples:
-        slot = int(at / SLICE_SECONDS)
-        if tid == main_thread:
-            main[dso_name(dso)] += 1
-            if dso_name(dso) == MESA:
-                mesa_addresses.append(ip)
-            if program_code[0] <= ip < program_code[1]:
-                own_code.append(ip)
-            slices[slot].add("main")
-        elif comm.startswith("llvmpipe"):
-            rasteriser_samples += 1
-            slices[slot].add("fill")
-    first, last = min(slices), max(slices)
-    whole = last - first + 1
-    fill_slices = sum(1 for kinds in slices.values() if kinds == {"fill"})
+    triangles = triangles_per_frame(folder)
 
     def per_frame(sample_count):
-        return sample_count / SAMPLES_PER_SECOND / frames * 1000.0
+        return sample_count / SAMPLES_PER_SECOND / (frames_per_second * seconds) * 1000.0
 
+    main = split.main
     main_total = sum(main.values())
-    rest = main_total - main[MESA] - main[JIT] - main["[kernel.kallsyms]"] - len(own_code)
-    fill = frame_ms * fill_slices / whole
+    rest = main_total - main[MESA] - main[JIT] - main["[kernel.kallsyms]"] - len(split.own_code)
+    fill = frame_ms * split.fill_share
     rows = [
         ("program's thread on a CPU", per_frame(main_total)),
         ("  in Mesa (swrast_dri.so): vertices, triangle setup, bins", per_frame(main[MESA])),
         ("  in the JIT-compiled shaders", per_frame(main[JIT])),
         ("  in the kernel", per_frame(main["[kernel.kallsyms]"])),
         ("  in Wine, X and the C libraries", per_frame(rest)),
-        ("  in the program's own code (KRV1784.exe)", per_frame(len(own_code))),
+        ("  in the program's own code (KRV1784.exe)", per_frame(len(split.own_code))),
         ("program's thread waits, llvmpipe's threads fill pixels", fill),
         ("neither: presenting, the X and the Wine server", frame_ms - per_frame(main_total) - fill),
     ]
@@ -180,19 +191,26 @@ def profile(folder, seconds):
     print(f"{'':58}{'ms a frame':>12}{'share':>8}")
     for label, milliseconds in rows:
         print(f"{label:58}{milliseconds:>12.3f}{100.0 * milliseconds / frame_ms:>7.1f}%")
-    print(f"Mesa on the program's thread per triangle: {per_frame(main[MESA]) / triangles * 1e6:.0f} ns; "
-          f"llvmpipe's threads together: {per_frame(rasteriser_samples):.2f} ms of CPU a frame; "
-          f"{len(own_code)} of {main_total} samples of the program's thread in its own code")
+    print(f"Mesa on the program's thread per triangle drawn: {per_frame(main[MESA]) / triangles * 1e6:.0f} ns; "
+          f"llvmpipe's threads together: {per_frame(split.rasteriser_samples):.2f} ms of CPU a frame; "
+          f"{len(split.own_code)} of {main_total} samples of the program's thread in its own code")
     mesa_path = next((path for path in mappings if Path(path).name == MESA), None)
-    if mesa_path is not None and mesa_addresses:
-        address, count, conversions, control_words = hottest_kibibyte(mesa_path, mappings[mesa_path], mesa_addresses)
+    if mesa_path is not None and split.mesa_addresses:
+        address, count, conversions, control_words = hottest_kibibyte(mesa_path, mappings[mesa_path],
+                                                                      split.mesa_addresses)
         print(f"  the hottest KiB of Mesa's code on the program's thread ({MESA} +{address:#x}): "
               f"{per_frame(count):.3f} ms a frame, {100.0 * per_frame(count) / frame_ms:.0f}%; it holds {conversions} "
               f"x87 float-to-integer stores (fistp) and {control_words} control-word loads (fldcw)")
-    functions = own_functions(Path(folder) / "KRV1784.exe", own_code)
+    functions = own_functions(Path(folder) / "KRV1784.exe", split.own_code)
     if functions:
         print("  the program's own code by function: " + ", ".join(f"{name} {count}" for name, count in functions))
     print()
+
+
+def profile(folder, seconds):
+    program_code = image_range(Path(folder) / "KRV1784.exe")
+    samples, mappings, rates, main_thread = record_running_program(folder, seconds)
+    print_split(FrameSplit(samples, main_thread, program_code), folder, seconds, rates, mappings)
 
 
 def main(arguments):
