@@ -37,12 +37,14 @@ def spread(values):
 
 
 def print_table(title, rows, number_format):
-    """rows: (label, [values]); prints min / median / max of each."""
+    """rows: (label, [values]) or (label, [values], number format); prints min / median / max of
+    each."""
     print(title)
-    width = max(len(label) for label, _ in rows) + 2
+    width = max(len(row[0]) for row in rows) + 2
     print(f"{'':{width}}{'min':>10}{'median':>10}{'max':>10}")
-    for label, values in rows:
-        print(f"{label:{width}}" + "".join(f"{value:>10{number_format}}" for value in spread(values)))
+    for label, values, *own_format in rows:
+        row_format = own_format[0] if own_format else number_format
+        print(f"{label:{width}}" + "".join(f"{value:>10{row_format}}" for value in spread(values)))
     print()
 
 
@@ -261,9 +263,9 @@ def measure_builds(folder32, folder64, rounds, seconds):
         rates32 = [run[label] for run in runs["32"]]
         rates64 = [run[label] for run in runs["64"]]
         rows += [(f"32-bit {label} frames per second", rates32), (f"64-bit {label} frames per second", rates64),
-                 (f"64-bit / 32-bit {label}", [high / low for high, low in zip(rates64, rates32)])]
+                 (f"64-bit / 32-bit {label}", [high / low for high, low in zip(rates64, rates32)], ".3f")]
     print_table(f"The same frame from the 32-bit and the 64-bit build ({rounds} rounds of one process each, in turn)",
-                rows, ".2f")
+                rows, ".1f")
 
 
 def main(arguments):
