@@ -1,24 +1,54 @@
 #!/usr/bin/env bash
-# Builds the program and its frame-loop benchmark, then runs both measurements under Wine on a
-# private Xvfb and prints what they measured. Usage: benchmarks/run.sh [SECONDS] [STARTS]
+# Builds the program and its benchmark for 32-bit and 64-bit Windows, then measures under Wine
+# on a private Xvfb and prints a table for each: the frame rates of the program's own frame
+# loop, of a minimal replay of its frame and of a clear-and-present loop, in turn; the same
+# frame from the 64-bit build; start-up from spawning each program to its first presented
+# frame, with and without a running Wine server, and the program's start-up step by step;
+# loading large generated toruses; and, where perf works, where a frame's time goes.
+#
+# Usage: benchmarks/run.sh [ROUNDS] [SECONDS] [STARTS]
+#   ROUNDS   rounds of the frame-rate comparison (30), SECONDS per loop and round (0.5)
+#   STARTS   starts of each program for the start-up tables (5)
+#
+# The start-up without a Wine server waits for the server of the prefix (KRV_WINEPREFIX) to end
+# by itself before each start: give the benchmark a prefix that nothing else uses.
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
-seconds=${1:-5}
-starts=${2:-5}
+rounds=${1:-30}
+seconds=${2:-0.5}
+starts=${3:-5}
+benchmarks="$KRV_ROOT/benchmarks"
+bin32="$KRV_ROOT/build/mingw-i686/bin"
+bin64="$KRV_ROOT/build/mingw-x86_64/bin"
 
 krv_install
 krv_build mingw-i686
+krv_build mingw-x86_64
 krv_prepare_wine_prefix || krv_fail "preparing the Wine prefix"
-trap 'krv_stop_xvfb' EXIT
+trap 'krv_stop_xvfb; wineserver -w 2>/dev/null || true' EXIT
 krv_start_xvfb
-cd "$KRV_ROOT/build/mingw-i686/bin"
 
-krv_step "Frame rate over $seconds seconds each"
-timeout $((seconds * 2 + 60)) wine FrameLoopBenchmark.exe frames "$seconds" || krv_fail "the frame-rate run failed"
+krv_step "The machine"
+echo "$(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+echo "$(wine --version); Mesa $(dpkg-query -W -f '${Version}' libgl1-mesa-dri:i386) (llvmpipe) for 32-bit," \
+  "$(dpkg-query -W -f '${Version}' libgl1-mesa-dri:amd64 2>/dev/null || echo 'none') for 64-bit"
 
-for which in program minimal; do
-  krv_step "Start-up to the first presented frame: $which ($starts runs)"
-  for _ in $(seq 1 "$starts"); do
-    timeout 60 wine FrameLoopBenchmark.exe startup "$which" || krv_fail "the start-up run failed"
-  done
-done
-wineserver -w
+krv_step "Frame rates in one process: $rounds rounds of $seconds s per loop"
+limit=$(awk -v rounds="$rounds" -v seconds="$seconds" 'BEGIN { printf "%d", rounds * seconds * 6 + 120 }')
+(cd "$bin32" && timeout "$limit" wine FrameLoopBenchmark.exe frames "$rounds" "$seconds") ||
+  krv_fail "the frame-rate run failed"
+
+krv_step "The same frame from the 64-bit build"
+python3 "$benchmarks/measure_processes.py" builds "$bin32" "$bin64" 5 "$seconds" || krv_fail "the 64-bit comparison failed"
+
+krv_step "Start-up: $starts starts of each program"
+python3 "$benchmarks/measure_processes.py" start-up "$bin32" "$starts" || krv_fail "the start-up run failed"
+
+krv_step "Loading large meshes"
+python3 "$benchmarks/measure_processes.py" scale "$bin32" 3 4 16 64 || krv_fail "the loading run failed"
+
+krv_step "Where a frame's time goes"
+if perf stat -e task-clock true >/dev/null 2>&1; then
+  python3 "$benchmarks/profile_frame.py" "$bin32" 10 || krv_fail "the profile failed"
+else
+  echo "perf is missing or not allowed here (perf_event_paranoid); the profile is left out"
+fi

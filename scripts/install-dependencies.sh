@@ -15,6 +15,8 @@ packages=(
   # clang 14 by its versioned names: the fuzz targets (libFuzzer and the sanitizers' runtimes,
   # llvm-symbolizer for their reports), the clang build and the formatting check
   clang-14 libclang-rt-14-dev llvm-14 clang-format-14
+  # The benchmark: the 64-bit build's OpenGL under Wine, and perf for the frame's profile.
+  libgl1:amd64 libgl1-mesa-dri:amd64 libglx-mesa0:amd64 linux-perf
 )
 
 missing=()

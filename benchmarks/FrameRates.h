@@ -1,0 +1,7 @@
+#pragma once
+
+// Runs the program's own frame loop, the replay of its frame and the clear-and-present loop in
+// turn on the program's window, `rounds` times for `blockSeconds` each, after checking that
+// the replay presents the program's image. Prints each frame rate and the ratios taken within
+// a round as min / median / max. False when a loop could not be started or the images differ.
+bool MeasureFrameRates(int rounds, double blockSeconds);

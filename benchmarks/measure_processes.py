@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""The benchmark's measurements that need whole processes, taken from outside them.
+
+  measure_processes.py start-up BIN_DIR STARTS      spawn to first presented frame, and the split
+  measure_processes.py scale BIN_DIR ROUNDS MIB...  loading large generated toruses
+  measure_processes.py builds BIN32 BIN64 ROUNDS SECONDS   the 32-bit and the 64-bit build's frames
+
+BIN_DIR holds KRV1784.exe, FrameLoopBenchmark.exe and data/, as the build leaves them. Wine runs in
+the prefix of WINEPREFIX, on DISPLAY. Every figure is printed as min / median / max over the rounds,
+in which the things compared take turns.
+"""
+import os
+import re
+import selectors
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+# Wine's fps channel traces in wglSwapBuffers once the swap has returned, on the first frame and
+# then every 1.5 s; it costs a frame one tick-count read and changes nothing else.
+FIRST_FRAME_TRACE = b"trace:fps:"
+TIME_BOUND_SECONDS = 90
+MEBIBYTE = 1024 * 1024
+
+
+def fail(message):
+    print(f"FAILED: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def spread(values):
+    return min(values), statistics.median(values), max(values)
+
+
+def print_table(title, rows, number_format):
+    """rows: (label, [values]) or (label, [values], number format); prints min / median / max of
+    each."""
+    print(title)
+    width = max(len(row[0]) for row in rows) + 2
+    print(f"{'':{width}}{'min':>10}{'median':>10}{'max':>10}")
+    for label, values, *own_format in rows:
+        row_format = own_format[0] if own_format else number_format
+        print(f"{label:{width}}" + "".join(f"{value:>10{row_format}}" for value in spread(values)))
+    print()
+
+
+class Started:
+    """A program under Wine with its stdout and stderr read as they come."""
+
+    def __init__(self, command, folder, trace_first_frame):
+        environment = dict(os.environ)
+        if trace_first_frame:
+            environment["WINEDEBUG"] = "-all,+fps"
+        # Taken right before the fork: the process's start as a user's shell would start it.
+        self.spawned = time.monotonic_ns()
+        self.process = subprocess.Popen(["wine", *command], cwd=folder, env=environment, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.selector = selectors.DefaultSelector()
+        self.selector.register(self.process.stdout, selectors.EVENT_READ, "stdout")
+        self.selector.register(self.process.stderr, selectors.EVENT_READ, "stderr")
+        self.output = {"stdout": b"", "stderr": b""}
+        self.first_frame = None
+
+    def read(self, until, deadline):
+        """Reads until until(self) holds or both pipes end; False on the deadline."""
+        while not until(self) and self.selector.get_map():
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                return False
+            for key, _ in self.selector.select(remaining):
+                chunk = os.read(key.fileobj.fileno(), 65536)
+                arrived = time.monotonic_ns()
+                if not chunk:
+                    self.selector.unregister(key.fileobj)
+                    continue
+                self.output[key.data] += chunk
+                if key.data == "stderr" and self.first_frame is None and FIRST_FRAME_TRACE in self.output["stderr"]:
+                    self.first_frame = arrived
+        return True
+
+    def milliseconds_to_first_frame(self):
+        return (self.first_frame - self.spawned) / 1e6
+
+    def stdout(self):
+        return self.output["stdout"].decode(errors="replace")
+
+    def end(self):
+        """Ends it (a terminated Wine process is gone in some 20 ms) and returns its exit code."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        try:
+            code = self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            code = self.process.wait()
+        self.selector.close()
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return code
+
+    def describe(self):
+        return f"{self.stdout()}{self.output['stderr'].decode(errors='replace')[-2000:]}"
+
+
+def run_until(command, folder, last_line):
+    """Runs the command until its output holds a line that starts with last_line, then ends it
+    (a Wine process takes seconds to end by itself); fails when it ends before."""
+    started = Started(command, folder, trace_first_frame=False)
+    pattern = re.compile(rf"^{re.escape(last_line)}.*\n", re.MULTILINE)
+    done = started.read(lambda run: pattern.search(run.stdout()) is not None, time.monotonic() + TIME_BOUND_SECONDS)
+    started.end()
+    if not done or pattern.search(started.stdout()) is None:
+        fail(f"wine {' '.join(command)} did not print its figures:\n{started.describe()}")
+    return started.stdout()
+
+
+def time_first_frame(command, folder):
+    """Milliseconds from spawning the command to its first presented frame; it is then ended."""
+    started = Started(command, folder, trace_first_frame=True)
+    seen = started.read(lambda run: run.first_frame is not None, time.monotonic() + TIME_BOUND_SECONDS)
+    started.end()
+    if not seen or started.first_frame is None:
+        fail(f"wine {' '.join(command)} presented no frame:\n{started.describe()}")
+    return started.milliseconds_to_first_frame()
+
+
+def wait_for_no_wine_server():
+    """Waits until the prefix's Wine server has ended by itself (it does some 3 s after its last
+    program); never stops it."""
+    try:
+        subprocess.run(["wineserver", "-w"], timeout=TIME_BOUND_SECONDS, check=False)
+    except subprocess.TimeoutExpired:
+        fail(f"the Wine server of {os.environ.get('WINEPREFIX')} did not end within {TIME_BOUND_SECONDS} s: "
+             "another program runs in that prefix; give the benchmark one of its own (KRV_WINEPREFIX)")
+
+
+class WineServerKept:
+    """Keeps the prefix's Wine server and its system processes running, with a command
+    interpreter that waits for input, as any program running beside would."""
+
+    def __enter__(self):
+        # NOTE: a program started while the prefix's server is ending waits for it to end first,
+        # some seconds that would count as its start-up.
+        wait_for_no_wine_server()
+        self.keeper = subprocess.Popen(["wine", "cmd"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        # Until the server and its system processes have settled.
+        time.sleep(3)
+        return self
+
+    def __exit__(self, *_):
+        self.keeper.stdin.close()
+        try:
+            self.keeper.wait(TIME_BOUND_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.keeper.kill()
+            self.keeper.wait()
+
+
+SPLIT_LINE = re.compile(r"^([a-z ]+): ([0-9.]+) ms\r?$", re.MULTILINE)
+STARTED_PROGRAMS = [("KRV1784.exe", ["KRV1784.exe"]), ("replay", ["FrameLoopBenchmark.exe", "run", "replay"]),
+                    ("clear and present", ["FrameLoopBenchmark.exe", "run", "clear"])]
+
+
+def split_start_up(folder, steps):
+    """One start of the step-by-step start-up; adds its steps' milliseconds to steps, and the
+    spawn-to-first-frame figure as "outside"."""
+    started = Started(["FrameLoopBenchmark.exe", "start-up-split"], folder, trace_first_frame=True)
+    started.read(lambda run: re.search(r"^total: .*\n", run.stdout(), re.MULTILINE) is not None,
+                 time.monotonic() + TIME_BOUND_SECONDS)
+    started.end()
+    found = SPLIT_LINE.findall(started.stdout())
+    if started.first_frame is None or not found or found[-1][0] != "total":
+        fail(f"the start-up split did not run through:\n{started.describe()}")
+    for step, milliseconds in found:
+        steps.setdefault(step, []).append(float(milliseconds))
+    steps.setdefault("outside", []).append(started.milliseconds_to_first_frame())
+
+
+def measure_start_up(folder, starts):
+    warm = {name: [] for name, _ in STARTED_PROGRAMS}
+    cold = {name: [] for name, _ in STARTED_PROGRAMS}
+    steps = {}
+    with WineServerKept():
+        for _ in range(starts):
+            for name, command in STARTED_PROGRAMS:
+                warm[name].append(time_first_frame(command, folder))
+            split_start_up(folder, steps)
+    for _ in range(starts):
+        for name, command in STARTED_PROGRAMS:
+            wait_for_no_wine_server()
+            cold[name].append(time_first_frame(command, folder))
+
+    rows = [(f"{name}, Wine server running", warm[name]) for name, _ in STARTED_PROGRAMS]
+    rows += [(f"{name}, no Wine server", cold[name]) for name, _ in STARTED_PROGRAMS]
+    print_table(f"Start-up: spawning the process to its first presented frame, ms ({starts} starts each, in turn)",
+                rows, ".1f")
+
+    outside = steps.pop("outside")
+    inside = steps.pop("total")
+    rows = [("spawn to main (Wine, C runtime)", [whole - part for whole, part in zip(outside, inside)])]
+    rows += list(steps.items())
+    rows += [("main to first frame", inside), ("spawn to first frame", outside)]
+    print_table(f"The program's start-up in one process, step by step, ms ({starts} starts, Wine server running)",
+                rows, ".1f")
+
+
+PAIR = re.compile(r"([a-z_]+)=([0-9.]+)")
+
+
+def measure_scale(folder, rounds, sizes):
+    with tempfile.TemporaryDirectory(prefix="krv-scale-", dir=folder) as work:
+        names = {}
+        for size in sizes:
+            names[size] = Path(work).name + f"/torus-{size:g}MiB.mesh"
+            run_until(["FrameLoopBenchmark.exe", "write-torus", names[size], f"{size:g}"], folder, names[size])
+        loads = {size: [] for size in sizes}
+        for _ in range(rounds):
+            for size in sizes:
+                output = run_until(["FrameLoopBenchmark.exe", "load-mesh", names[size]], folder, "file_bytes=")
+                loads[size].append({key: float(value) for key, value in PAIR.findall(output)})
+
+    print(f"Loading a generated torus with the program's LoadMesh, one process each ({rounds} rounds in turn; "
+          "medians, load time min to max)")
+    print(f"{'file MiB':>9}{'triangles':>11}{'load ms':>20}{'ms per MiB':>12}{'peak added MiB':>16}"
+          f"{'peak / file':>13}{'kept MiB':>10}")
+    for size in sizes:
+        runs = loads[size]
+        file_mib = runs[0]["file_bytes"] / MEBIBYTE
+        low, middle, high = spread([run["load_ms"] for run in runs])
+        # Wine reports the kernel's high-water mark of the resident set as the peak working set.
+        peak = statistics.median((run["after_peak_working_set"] - run["before_working_set"]) / MEBIBYTE
+                                 for run in runs)
+        kept = statistics.median((run["after_working_set"] - run["before_working_set"]) / MEBIBYTE for run in runs)
+        load_range = f"{middle:.1f} ({low:.1f}-{high:.1f})"
+        print(f"{file_mib:>9.1f}{int(runs[0]['triangles']):>11}{load_range:>20}{middle / file_mib:>12.2f}"
+              f"{peak:>16.1f}{peak / file_mib:>13.2f}{kept:>10.1f}")
+    print()
+
+
+def program_and_replay_medians(folder, seconds):
+    output = run_until(["FrameLoopBenchmark.exe", "frames", "3", f"{seconds:g}"], folder, "replay / clear")
+    medians = {}
+    for label in ("program", "replay"):
+        match = re.search(rf"^{label} frames per second\s+[0-9.]+\s+([0-9.]+)", output, re.MULTILINE)
+        if match is None:
+            fail(f"no {label} frame rate in:\n{output}")
+        medians[label] = float(match.group(1))
+    return medians
+
+
+def measure_builds(folder32, folder64, rounds, seconds):
+    runs = {"32": [], "64": []}
+    for _ in range(rounds):
+        runs["32"].append(program_and_replay_medians(folder32, seconds))
+        runs["64"].append(program_and_replay_medians(folder64, seconds))
+    rows = []
+    for label in ("program", "replay"):
+        rates32 = [run[label] for run in runs["32"]]
+        rates64 = [run[label] for run in runs["64"]]
+        rows += [(f"32-bit {label} frames per second", rates32), (f"64-bit {label} frames per second", rates64),
+                 (f"64-bit / 32-bit {label}", [high / low for high, low in zip(rates64, rates32)], ".3f")]
+    print_table(f"The same frame from the 32-bit and the 64-bit build ({rounds} rounds of one process each, in turn)",
+                rows, ".1f")
+
+
+def main(arguments):
+    sys.stdout.reconfigure(line_buffering=True)
+    if len(arguments) == 3 and arguments[0] == "start-up":
+        measure_start_up(arguments[1], int(arguments[2]))
+    elif len(arguments) >= 4 and arguments[0] == "scale":
+        measure_scale(arguments[1], int(arguments[2]), [float(size) for size in arguments[3:]])
+    elif len(arguments) == 5 and arguments[0] == "builds":
+        measure_builds(arguments[1], arguments[2], int(arguments[3]), float(arguments[4]))
+    else:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
