@@ -254,6 +254,30 @@ class Image:
         width, height = int(header.group(1)), int(header.group(2))
         return Image(width, height, data[header.end() : header.end() + width * height * 3])
 
+    @property
+    def rgb(self) -> bytes:
+        """The pixels row by row from the top, three bytes (red, green, blue) each."""
+        return self._rgb
+
+    def crop(self, area: Rect) -> "Image":
+        """The part of the picture within `area` (right and bottom excluded)."""
+        if not (0 <= area.left <= area.right <= self.width and 0 <= area.top <= area.bottom <= self.height):
+            raise IndexError(f"{area} is not within the {self.width} x {self.height} image")
+        rows = (
+            self._rgb[(y * self.width + area.left) * 3 : (y * self.width + area.right) * 3]
+            for y in range(area.top, area.bottom)
+        )
+        return Image(area.width, area.height, b"".join(rows))
+
+    def save(self, path: Path) -> None:
+        """Writes the picture to `path` in the format its name gives (PNG, PPM, ...)."""
+        header = b"P6\n%d %d\n255\n" % (self.width, self.height)
+        converted = subprocess.run(
+            ["convert", "ppm:-", str(path)], input=header + self._rgb, capture_output=True, timeout=COMMAND_TIMEOUT
+        )
+        if converted.returncode != 0:
+            raise HarnessError(f"convert could not write {path}: {converted.stderr.decode(errors='replace')}")
+
     def pixel(self, x: int, y: int) -> Colour:
         if not (0 <= x < self.width and 0 <= y < self.height):
             raise IndexError(f"({x}, {y}) is outside the {self.width} x {self.height} image")

@@ -30,7 +30,8 @@ TILT_DEGREES = 30.0
 BOX_HALF_EXTENTS: Point = (1.6, 0.97, 1.6)
 BOX_CORNER_RADIUS = 0.6
 
-# The floor: 32 x 32 tiles of 1 x 1 at y = -1, from -16 to 16 in x and z.
+# The floor: 32 x 32 tiles of 1 x 1 at y = -1, from -16 to 16 in x and z; the tiles wholly
+# beyond 15 from its middle, where its fade has ended, are merged in one dark grey.
 FLOOR_Y = -1.0
 FLOOR_HALF_SIZE = 16.0
 

@@ -230,6 +230,22 @@ class ImageTest(unittest.TestCase):
         self.assertEqual(image.count_pixels(whole, lambda c: c == (0, 0, 0)), 1)
         self.assertEqual(image.mean_colour(harness.Rect(0, 1, 2, 2)), (127.5, 127.5, 127.5))
 
+    def test_a_crop_keeps_its_area_and_a_saved_picture_reads_back_the_same(self):
+        # 4 x 3, every pixel its own colour.
+        image = harness.Image(4, 3, bytes(value for n in range(12) for value in (n, 10 * n, 255 - n)))
+        part = image.crop(harness.Rect(1, 1, 3, 3))
+        self.assertEqual((part.width, part.height), (2, 2))
+        self.assertEqual(
+            [part.pixel(0, 0), part.pixel(1, 0), part.pixel(0, 1)],
+            [image.pixel(1, 1), image.pixel(2, 1), image.pixel(1, 2)],
+        )
+        with self.assertRaises(IndexError):
+            image.crop(harness.Rect(2, 0, 5, 1))
+
+        path = harness.claim_artifacts_folder(self.id()) / "saved.png"
+        image.save(path)
+        self.assertEqual(harness.Image.load(path).rgb, image.rgb)
+
     def test_colour_tolerance_is_per_channel(self):
         self.assertTrue(harness.colour_is_near((100, 100, 100), (104, 96, 100), 4))
         self.assertFalse(harness.colour_is_near((100, 100, 100), (105, 100, 100), 4))

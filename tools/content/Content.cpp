@@ -2,6 +2,7 @@
 
 #include "ContentParameters.h"
 #include "EffectFile.h"
+#include "MeshBuilding.h"
 #include "MeshFile.h"
 #include "Shapes.h"
 
@@ -17,7 +18,7 @@ namespace
 bool AddMesh(const char* name, const MeshData& mesh, std::vector<ContentFile>& files, std::string& error)
 {
     ContentFile file{name, {}};
-    if (!EncodeMesh(mesh, file.bytes, error))
+    if (!EncodeMesh(WithSharedVertices(mesh), file.bytes, error))
     {
         error = std::string(name) + ": " + error;
         return false;

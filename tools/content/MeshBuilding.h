@@ -25,4 +25,10 @@ inline MeshVertex MakeMeshVertex(Vector3d position, ColourRgb colour, double alp
     vertex.a = ColourByte(alpha);
     return vertex;
 }
+
+// The same triangles with every vertex stored once: vertices equal to the byte (position and
+// colour) become one, where it first appears, and the others keep their order. The renderer
+// shades each vertex of a draw once, so corners that the generators make for each tile or face
+// and that coincide in colour need no copies; corners of different colours stay apart.
+MeshData WithSharedVertices(const MeshData& mesh);
 } // namespace content

@@ -26,7 +26,9 @@ struct TorusParameters
 
 // A square of tilesPerSide x tilesPerSide tiles at y = 0, centred on the origin, its front
 // face up (+y). The tiles alternate between two colours and darken with the distance from the
-// origin, from fadeStart to fadeEnd, down to fadedBrightness times their colour.
+// origin, from fadeStart to fadeEnd, down to fadedBrightness times their colour. With
+// mergeFadedTiles, the tiles that lie wholly beyond fadeEnd are drawn in the mean of the two
+// colours, each row's run of them as one strip.
 struct FloorParameters
 {
     std::uint32_t tilesPerSide = 32;
@@ -36,6 +38,7 @@ struct FloorParameters
     double fadeStart = 0.0;
     double fadeEnd = 1.0;
     double fadedBrightness = 1.0;
+    bool mergeFadedTiles = false;
 };
 
 // A box with rounded edges and corners, centred on the origin, its faces outwards: the box of

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 #include <tuple>
 
 // Readable test names for the parameter cases.
@@ -30,7 +31,8 @@ void PrintTo(const RoundedBoxParameters& p, std::ostream* out)
 
 void PrintTo(const FloorParameters& p, std::ostream* out)
 {
-    *out << "floor of " << p.tilesPerSide << " x " << p.tilesPerSide << " tiles of " << p.tileSize;
+    *out << "floor of " << p.tilesPerSide << " x " << p.tilesPerSide << " tiles of " << p.tileSize << ", fading from "
+         << p.fadeStart << " to " << p.fadeEnd << (p.mergeFadedTiles ? ", merged beyond" : ", not merged");
 }
 } // namespace content
 
@@ -355,6 +357,89 @@ content::FloorParameters Floor(std::uint32_t tilesPerSide, double tileSize)
     return p;
 }
 
+// A floor of tiles of 1 whose fade ends within it, so that it merges tiles.
+content::FloorParameters FadingFloor(std::uint32_t tilesPerSide, double fadeStart, double fadeEnd)
+{
+    content::FloorParameters p = Floor(tilesPerSide, 1.0);
+    p.fadeStart = fadeStart;
+    p.fadeEnd = fadeEnd;
+    return p;
+}
+
+content::FloorParameters Unmerged(content::FloorParameters p)
+{
+    p.mergeFadedTiles = false;
+    return p;
+}
+
+using Tile = std::pair<std::int64_t, std::int64_t>; // column (along x) and row (along z)
+
+// Where tile k of a side begins.
+double TileEdge(const content::FloorParameters& p, std::int64_t k)
+{
+    return (static_cast<double>(k) - 0.5 * p.tilesPerSide) * p.tileSize;
+}
+
+// Whether all of the tile lies where the fade has ended.
+bool IsFadedOut(const content::FloorParameters& p, Tile tile)
+{
+    const auto nearest = [&p](std::int64_t k)
+    {
+        const double from = TileEdge(p, k);
+        const double to = TileEdge(p, k + 1);
+        return from < 0.0 && to > 0.0 ? 0.0 : std::min(std::abs(from), std::abs(to));
+    };
+    return std::hypot(nearest(tile.first), nearest(tile.second)) >= p.fadeEnd;
+}
+
+// The tiles that a triangle covers some of.
+std::vector<Tile> TilesUnder(const content::FloorParameters& p, const MeshData& mesh, const content::Triangle& t)
+{
+    const auto tileIndex = [&p](double coordinate)
+    { return static_cast<std::int64_t>(std::floor(coordinate / p.tileSize + 0.5 * p.tilesPerSide)); };
+    double lowX = 1e9;
+    double highX = -1e9;
+    double lowZ = 1e9;
+    double highZ = -1e9;
+    for (std::size_t corner = 0; corner < 3; ++corner)
+    {
+        const Vector3d point = Corner(mesh, t, corner);
+        lowX = std::min(lowX, point.x);
+        highX = std::max(highX, point.x);
+        lowZ = std::min(lowZ, point.z);
+        highZ = std::max(highZ, point.z);
+    }
+    // A triangle's edges on tile edges belong to the tiles inside it only.
+    const double inwards = 1e-6 * p.tileSize;
+    std::vector<Tile> tiles;
+    for (std::int64_t column = tileIndex(lowX + inwards); column <= tileIndex(highX - inwards); ++column)
+    {
+        for (std::int64_t row = tileIndex(lowZ + inwards); row <= tileIndex(highZ - inwards); ++row)
+        {
+            tiles.push_back({column, row});
+        }
+    }
+    return tiles;
+}
+
+std::tuple<std::uint8_t, std::uint8_t, std::uint8_t> Bytes(content::ColourRgb c)
+{
+    return std::make_tuple(content::ColourByte(c.r), content::ColourByte(c.g), content::ColourByte(c.b));
+}
+
+std::tuple<std::uint8_t, std::uint8_t, std::uint8_t> ColourOf(const content::MeshVertex& v)
+{
+    return std::make_tuple(v.r, v.g, v.b);
+}
+
+// What the merged tiles show: the mean of the two greys at the faded brightness.
+std::tuple<std::uint8_t, std::uint8_t, std::uint8_t> MergedColour(const content::FloorParameters& p)
+{
+    const double share = 0.5 * p.fadedBrightness;
+    return Bytes({share * (p.firstColour.r + p.secondColour.r), share * (p.firstColour.g + p.secondColour.g),
+                  share * (p.firstColour.b + p.secondColour.b)});
+}
+
 class FloorShapes : public ::testing::TestWithParam<content::FloorParameters>
 {
 protected:
@@ -383,12 +468,8 @@ TEST_P(FloorShapes, LiesAtYZeroAndEveryTriangleFacesUp)
                             [](const content::MeshVertex& v) { return v.y == 0.0f; }));
 }
 
-TEST_P(FloorShapes, CoversItsSquareWithFourVerticesAndTwoTrianglesPerTile)
+TEST_P(FloorShapes, CoversItsSquareWithoutCracksOrOverlaps)
 {
-    const std::size_t tiles = std::size_t{GetParam().tilesPerSide} * GetParam().tilesPerSide;
-    EXPECT_EQ(mesh.vertices.size(), 4 * tiles);
-    EXPECT_EQ(mesh.triangles.size(), 2 * tiles);
-
     double area = 0.0;
     float extent = 0.0f;
     for (const content::Triangle& t : mesh.triangles)
@@ -402,6 +483,70 @@ TEST_P(FloorShapes, CoversItsSquareWithFourVerticesAndTwoTrianglesPerTile)
     const double side = GetParam().tilesPerSide * GetParam().tileSize;
     EXPECT_NEAR(area, side * side, 1e-9 * side * side);
     EXPECT_FLOAT_EQ(extent, static_cast<float>(side / 2));
+
+    // Inside the square every edge, taken by the positions of its ends, is walked once each way:
+    // a vertex in the middle of a neighbour's edge (a T-junction, where rasterised edges can
+    // leave pixel-sized cracks) fails it. Edges on the square's border are walked once.
+    using Point = std::pair<float, float>;
+    std::map<std::pair<Point, Point>, int> directedEdges;
+    for (const content::Triangle& t : mesh.triangles)
+    {
+        for (std::size_t corner = 0; corner < 3; ++corner)
+        {
+            const content::MeshVertex& from = mesh.vertices[t[corner]];
+            const content::MeshVertex& to = mesh.vertices[t[(corner + 1) % 3]];
+            ++directedEdges[{{from.x, from.z}, {to.x, to.z}}];
+        }
+    }
+    const float border = extent;
+    const auto onBorder = [border](Point a, Point b)
+    {
+        return (a.first == b.first && std::abs(a.first) == border) ||
+               (a.second == b.second && std::abs(a.second) == border);
+    };
+    int faults = 0;
+    for (const auto& [edge, count] : directedEdges)
+    {
+        const auto reverse = directedEdges.find({edge.second, edge.first});
+        const int reverseCount = reverse == directedEdges.end() ? 0 : reverse->second;
+        if (count != 1 || reverseCount != (onBorder(edge.first, edge.second) ? 0 : 1))
+        {
+            ++faults;
+        }
+    }
+    EXPECT_EQ(faults, 0) << "of " << directedEdges.size() << " directed edges";
+}
+
+TEST_P(FloorShapes, MergesOnlyTilesWhereTheFadeHasEndedAndShowsThemInTheMeanGrey)
+{
+    const content::FloorParameters& p = GetParam();
+    int spanningUnfaded = 0;
+    int wrongMergedColour = 0;
+    int merged = 0;
+    for (const content::Triangle& t : mesh.triangles)
+    {
+        const std::vector<Tile> tiles = TilesUnder(p, mesh, t);
+        if (tiles.size() == 1 && !IsFadedOut(p, tiles.front()))
+        {
+            continue; // part of a tile of its own
+        }
+        if (tiles.size() > 1)
+        {
+            ++merged;
+            spanningUnfaded +=
+                std::any_of(tiles.begin(), tiles.end(), [&p](Tile tile) { return !IsFadedOut(p, tile); }) ? 1 : 0;
+        }
+        for (std::size_t corner = 0; corner < 3 && p.mergeFadedTiles; ++corner)
+        {
+            wrongMergedColour += ColourOf(mesh.vertices[t[corner]]) != MergedColour(p) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(spanningUnfaded, 0);
+    EXPECT_EQ(wrongMergedColour, 0);
+    if (!p.mergeFadedTiles)
+    {
+        EXPECT_EQ(merged, 0);
+    }
 }
 
 TEST_P(FloorShapes, IsOpaque)
@@ -411,46 +556,87 @@ TEST_P(FloorShapes, IsOpaque)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FloorShapes,
-                         ::testing::Values(content::FloorContent(), Floor(1, 2.0), Floor(3, 0.5), Floor(7, 3.0)));
+                         ::testing::Values(content::FloorContent(), Unmerged(content::FloorContent()), Floor(1, 2.0),
+                                           Floor(3, 0.5), Floor(7, 3.0), FadingFloor(12, 1.0, 4.0),
+                                           FadingFloor(9, 0.5, 2.5), Unmerged(FadingFloor(9, 0.5, 2.5)),
+                                           FadingFloor(5, -2.0, -1.0)));
+
+TEST(Floor, WithoutMergingHasFourVerticesAndTwoTrianglesForEveryTile)
+{
+    for (const content::FloorParameters& p : {Unmerged(content::FloorContent()), Unmerged(FadingFloor(9, 0.5, 2.5))})
+    {
+        MeshData floor;
+        std::string error;
+        ASSERT_TRUE(content::MakeFloor(p, floor, error)) << error;
+        const std::size_t tiles = std::size_t{p.tilesPerSide} * p.tilesPerSide;
+        EXPECT_EQ(floor.vertices.size(), 4 * tiles);
+        EXPECT_EQ(floor.triangles.size(), 2 * tiles);
+    }
+}
+
+TEST(Floor, MergingTakesFewerTrianglesWhereTheFadeHasEnded)
+{
+    // Every tile lies beyond this fade's end: each row becomes one quad.
+    MeshData whollyFaded;
+    std::string error;
+    ASSERT_TRUE(content::MakeFloor(FadingFloor(5, -2.0, -1.0), whollyFaded, error)) << error;
+    EXPECT_EQ(whollyFaded.triangles.size(), 2u * 5u);
+
+    const content::FloorParameters p = content::FloorContent();
+    const MeshData floor = MakeContentFloor();
+    std::size_t fadedOut = 0;
+    for (std::int64_t column = 0; column < p.tilesPerSide; ++column)
+    {
+        for (std::int64_t row = 0; row < p.tilesPerSide; ++row)
+        {
+            fadedOut += IsFadedOut(p, {column, row}) ? 1 : 0;
+        }
+    }
+    const std::size_t tiles = std::size_t{p.tilesPerSide} * p.tilesPerSide;
+    EXPECT_GT(fadedOut, 0u);
+    EXPECT_LT(floor.triangles.size(), 2 * tiles - fadedOut);
+}
 
 TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
 {
     const content::FloorParameters p = content::FloorContent();
     const MeshData floor = MakeContentFloor();
-    const auto bytes = [](content::ColourRgb c)
-    { return std::make_tuple(content::ColourByte(c.r), content::ColourByte(c.g), content::ColourByte(c.b)); };
-    const auto colourOf = [](const content::MeshVertex& v) { return std::make_tuple(v.r, v.g, v.b); };
 
-    int unfaded = 0;
+    std::set<Tile> unfaded;
     int wrong = 0;
-    for (std::uint32_t row = 0; row < p.tilesPerSide; ++row)
+    for (const content::Triangle& t : floor.triangles)
     {
-        for (std::uint32_t column = 0; column < p.tilesPerSide; ++column)
+        const bool nearMiddle = std::all_of(t.begin(), t.end(),
+                                            [&](std::uint32_t i)
+                                            {
+                                                const content::MeshVertex& v = floor.vertices[i];
+                                                return std::hypot(v.x, v.z) <= p.fadeStart;
+                                            });
+        if (!nearMiddle)
         {
-            const std::size_t first = 4 * (std::size_t{row} * p.tilesPerSide + column);
-            const bool nearMiddle =
-                std::all_of(floor.vertices.begin() + static_cast<std::ptrdiff_t>(first),
-                            floor.vertices.begin() + static_cast<std::ptrdiff_t>(first + 4),
-                            [&p](const content::MeshVertex& v) { return std::hypot(v.x, v.z) <= p.fadeStart; });
-            if (!nearMiddle)
-            {
-                continue;
-            }
-            ++unfaded;
-            const auto expected = bytes((row + column) % 2 == 0 ? p.firstColour : p.secondColour);
-            for (std::size_t corner = first; corner < first + 4; ++corner)
-            {
-                wrong += colourOf(floor.vertices[corner]) != expected ? 1 : 0;
-            }
+            continue;
+        }
+        const std::vector<Tile> tiles = TilesUnder(p, floor, t);
+        ASSERT_EQ(tiles.size(), 1u);
+        unfaded.insert(tiles.front());
+        const auto expected =
+            Bytes((tiles.front().first + tiles.front().second) % 2 == 0 ? p.firstColour : p.secondColour);
+        for (const std::uint32_t i : t)
+        {
+            wrong += ColourOf(floor.vertices[i]) != expected ? 1 : 0;
         }
     }
-    EXPECT_GT(unfaded, 8);
+    EXPECT_GT(unfaded.size(), 8u);
     EXPECT_EQ(wrong, 0);
-    EXPECT_NE(bytes(p.firstColour), bytes(p.secondColour));
+    EXPECT_NE(Bytes(p.firstColour), Bytes(p.secondColour));
 
-    // The outermost corner is the darkest: the faded brightness of its tile's colour.
-    const content::MeshVertex& outermost = floor.vertices.front();
-    EXPECT_EQ(colourOf(outermost), bytes(p.fadedBrightness * p.firstColour));
+    // The outermost corner is the darkest: beyond the fade's end, where the tiles are merged.
+    const auto corner = static_cast<float>(TileEdge(p, 0));
+    const auto outermost =
+        std::find_if(floor.vertices.begin(), floor.vertices.end(),
+                     [corner](const content::MeshVertex& v) { return v.x == corner && v.z == corner; });
+    ASSERT_NE(outermost, floor.vertices.end());
+    EXPECT_EQ(ColourOf(*outermost), MergedColour(p));
 }
 
 // ---- The content as the program places it ----
@@ -462,6 +648,25 @@ TEST(Composition, TheTransparentObjectEnclosesTheTorusWithRoomToSpare)
     for (const content::MeshVertex& v : torus.vertices)
     {
         closest = std::max(closest, content::RoundedBoxDistance(content::TransparentObjectContent(), Position(v)));
+    }
+    EXPECT_LT(closest, -0.02);
+}
+
+TEST(Composition, TheTransparentObjectsFacetsEncloseTheTorusWithRoomToSpare)
+{
+    // The facets cut inside the rounded surface between their corners: the torus must lie
+    // behind every one of their planes, not only inside the surface that the corners lie on.
+    const MeshData torus = MakeContentTorus();
+    const MeshData box = MakeContentTransparentObject();
+    double closest = -1e9;
+    for (const content::Triangle& t : box.triangles)
+    {
+        const Vector3d normal = content::Normalised(FrontNormal(box, t));
+        const Vector3d onPlane = Corner(box, t, 0);
+        for (const content::MeshVertex& v : torus.vertices)
+        {
+            closest = std::max(closest, content::Dot(normal, Position(v) - onPlane));
+        }
     }
     EXPECT_LT(closest, -0.02);
 }
