@@ -67,7 +67,7 @@ bool FetchLinkLog(GLuint program, std::string& log)
 {
     GLint length = 0;
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (ReportIfOpenGlFailed(kLogLengthSentence))
+    if (ReportErrorIfOpenGlFailed(kLogLengthSentence))
     {
         return false;
     }
@@ -80,13 +80,13 @@ bool FetchLinkLog(GLuint program, std::string& log)
     if (!buffer)
     {
         // Nothing may be fetched into a buffer that does not exist.
-        ReportAllocationFailure(capacity, "for the link info of the program");
+        ReportErrorAllocationFailed(capacity, "for the link info of the program");
         return false;
     }
     buffer.get()[0] = '\0';
 
     glGetProgramInfoLog(program, bufferSize, nullptr, buffer.get());
-    if (ReportIfOpenGlFailed(kLogSentence))
+    if (ReportErrorIfOpenGlFailed(kLogSentence))
     {
         return false;
     }
@@ -97,7 +97,7 @@ bool FetchLinkLog(GLuint program, std::string& log)
     }
     catch (const std::exception&)
     {
-        ReportFailure("Failed to copy the link info of the program");
+        ReportErrorSentence("Failed to copy the link info of the program");
         return false;
     }
     return true;
@@ -112,7 +112,7 @@ void LookUpTransformUniforms(Effect& effect)
         effect.*uniform.location = glGetUniformLocation(effect.programId, uniform.name);
         if (effect.*uniform.location == -1)
         {
-            ReportFailure(uniform.missingSentence);
+            ReportErrorSentence(uniform.missingSentence);
         }
     }
 }
@@ -239,25 +239,25 @@ bool LoadEffect(Effect& effect, const char* effectPath)
 {
     // The name is stored before anything is checked; shut-down deletes whatever it names.
     effect.programId = glCreateProgram();
-    if (ReportIfOpenGlFailed(kCreateProgramSentence))
+    if (ReportErrorIfOpenGlFailed(kCreateProgramSentence))
     {
         return false;
     }
     if (effect.programId == 0)
     {
-        ReportFailure(kCreateProgramSentence);
+        ReportErrorSentence(kCreateProgramSentence);
         return false;
     }
 
     std::string errorMessage;
     if (!ReadEffectFile(effect, effectPath, &errorMessage))
     {
-        ReportDescribedFailure(std::move(errorMessage), kUnusableEffectFileSentence);
+        ReportErrorDescribed(std::move(errorMessage), kUnusableEffectFileSentence);
         return false;
     }
 
     glLinkProgram(effect.programId);
-    if (ReportIfOpenGlFailed(kLinkSentence))
+    if (ReportErrorIfOpenGlFailed(kLinkSentence))
     {
         return false;
     }
@@ -270,13 +270,13 @@ bool LoadEffect(Effect& effect, const char* effectPath)
 
     GLint status = GL_FALSE;
     glGetProgramiv(effect.programId, GL_LINK_STATUS, &status);
-    if (ReportIfOpenGlFailed(kLinkStatusSentence))
+    if (ReportErrorIfOpenGlFailed(kLinkStatusSentence))
     {
         return false;
     }
     if (status == GL_FALSE)
     {
-        ReportWithLog(kLinkFailureSentence, log);
+        ReportErrorWithLog(kLinkFailureSentence, log);
         return false;
     }
     // A program that linked drops its log unseen, warnings and all.

@@ -99,7 +99,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
     for (const MeshBuildStep& step : kMeshBuildSteps)
     {
         step.call(build);
-        if (ReportIfOpenGlFailed(step.failureSentence))
+        if (ReportErrorIfOpenGlFailed(step.failureSentence))
         {
             succeeded = false;
             break;
@@ -110,7 +110,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
     if (mesh.vertexArrayId != 0)
     {
         glBindVertexArray(0);
-        if (ReportIfOpenGlFailed("OpenGL failed to unbind the vertex array"))
+        if (ReportErrorIfOpenGlFailed("OpenGL failed to unbind the vertex array"))
         {
             // NOTE: deleting a buffer detaches it from the vertex array that is bound at the
             // time, which would leave the mesh without its data; with the unbind failed, the
@@ -120,7 +120,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
         if (build.vertexBufferId != 0)
         {
             glDeleteBuffers(1, &build.vertexBufferId);
-            if (ReportIfOpenGlFailed("OpenGL failed to delete the vertex buffer"))
+            if (ReportErrorIfOpenGlFailed("OpenGL failed to delete the vertex buffer"))
             {
                 succeeded = false;
             }
@@ -129,7 +129,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
         if (build.indexBufferId != 0)
         {
             glDeleteBuffers(1, &build.indexBufferId);
-            if (ReportIfOpenGlFailed("\nOpenGL failed to delete the index buffer"))
+            if (ReportErrorIfOpenGlFailed("\nOpenGL failed to delete the index buffer"))
             {
                 succeeded = false;
             }
@@ -152,8 +152,8 @@ bool ReadWholeMeshFile(const char* path, std::vector<unsigned char>& bytes)
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open())
     {
-        ReportComposedFailure("A mesh file couldn't be opened for reading",
-                              [path] { return "The mesh file " + Quoted(path) + " couldn't be opened for reading"; });
+        ReportErrorComposed("A mesh file couldn't be opened for reading",
+                            [path] { return "The mesh file " + Quoted(path) + " couldn't be opened for reading"; });
         return false;
     }
 
@@ -162,18 +162,18 @@ bool ReadWholeMeshFile(const char* path, std::vector<unsigned char>& bytes)
     file.seekg(0, std::ios::beg);
     if (!file || size < 0)
     {
-        ReportComposedFailure("The size of a mesh file couldn't be found",
-                              [path] { return "The size of the mesh file " + Quoted(path) + " couldn't be found"; });
+        ReportErrorComposed("The size of a mesh file couldn't be found",
+                            [path] { return "The size of the mesh file " + Quoted(path) + " couldn't be found"; });
         return false;
     }
 
     if (static_cast<std::uint64_t>(size) > bytes.max_size())
     {
-        ReportComposedFailure("A mesh file is too large to read",
-                              [&] {
-                                  return "The mesh file " + Quoted(path) + " is too large to read: it is " +
-                                         std::to_string(size) + " bytes long";
-                              });
+        ReportErrorComposed("A mesh file is too large to read",
+                            [&] {
+                                return "The mesh file " + Quoted(path) + " is too large to read: it is " +
+                                       std::to_string(size) + " bytes long";
+                            });
         return false;
     }
     try
@@ -182,7 +182,7 @@ bool ReadWholeMeshFile(const char* path, std::vector<unsigned char>& bytes)
     }
     catch (const std::bad_alloc&)
     {
-        ReportComposedFailure(
+        ReportErrorComposed(
             "Failed to allocate the buffer to read a mesh file", [&]
             { return "Failed to allocate " + std::to_string(size) + " bytes to read the mesh file " + Quoted(path); });
         return false;
@@ -192,13 +192,13 @@ bool ReadWholeMeshFile(const char* path, std::vector<unsigned char>& bytes)
     const std::streamsize bytesRead = file.gcount();
     if (bytesRead != static_cast<std::streamsize>(size))
     {
-        ReportComposedFailure("A mesh file couldn't be read whole",
-                              [&]
-                              {
-                                  return "The mesh file " + Quoted(path) + " couldn't be read whole: only " +
-                                         std::to_string(bytesRead) + " of its " + std::to_string(size) +
-                                         " bytes could be read";
-                              });
+        ReportErrorComposed("A mesh file couldn't be read whole",
+                            [&]
+                            {
+                                return "The mesh file " + Quoted(path) + " couldn't be read whole: only " +
+                                       std::to_string(bytesRead) + " of its " + std::to_string(size) +
+                                       " bytes could be read";
+                            });
         return false;
     }
     return true;
@@ -213,8 +213,8 @@ bool ReadMeshFile(const char* path, std::vector<unsigned char>& bytes)
     }
     catch (const std::exception&)
     {
-        ReportComposedFailure("There isn't enough memory to read a mesh file",
-                              [path] { return "There isn't enough memory to read the mesh file " + Quoted(path); });
+        ReportErrorComposed("There isn't enough memory to read a mesh file",
+                            [path] { return "There isn't enough memory to read the mesh file " + Quoted(path); });
         return false;
     }
 }
@@ -232,8 +232,8 @@ bool LoadMesh(Mesh& mesh, const char* path)
     const MeshFileCheckResult file = CheckMeshFile(bytes.data(), bytes.size());
     if (file.check != MeshFileCheck::Valid)
     {
-        ReportComposedFailure("A mesh file breaks the rules of the mesh format",
-                              [&] { return MeshFileProblemText(path, file); });
+        ReportErrorComposed("A mesh file breaks the rules of the mesh format",
+                            [&] { return MeshFileProblemText(path, file); });
         return false;
     }
 

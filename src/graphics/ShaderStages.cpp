@@ -74,7 +74,7 @@ bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_
     LARGE_INTEGER fileSize{};
     if (!GetFileSizeEx(file, &fileSize))
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to get the size of shader");
+        DescribeWithLastWindowsError(errorMessage, "Windows failed to get the size of shader");
         return false;
     }
 
@@ -105,7 +105,7 @@ bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_
     DWORD bytesRead = 0;
     if (!ReadFile(file, source, size, &bytesRead, nullptr))
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to read the contents of shader");
+        DescribeWithLastWindowsError(errorMessage, "Windows failed to read the contents of shader");
         free(source);
         source = nullptr;
         return false;
@@ -130,7 +130,7 @@ bool FetchCompileLog(const ShaderStage& stage, GLuint shader, std::string& log)
 {
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (ReportIfOpenGlFailed(stage.logLengthSentence))
+    if (ReportErrorIfOpenGlFailed(stage.logLengthSentence))
     {
         return false;
     }
@@ -143,13 +143,13 @@ bool FetchCompileLog(const ShaderStage& stage, GLuint shader, std::string& log)
     if (!buffer)
     {
         // Nothing may be fetched into a buffer that does not exist.
-        ReportAllocationFailure(capacity, stage.logBufferPurpose);
+        ReportErrorAllocationFailed(capacity, stage.logBufferPurpose);
         return false;
     }
     buffer.get()[0] = '\0';
 
     glGetShaderInfoLog(shader, bufferSize, nullptr, buffer.get());
-    if (ReportIfOpenGlFailed(stage.logSentence))
+    if (ReportErrorIfOpenGlFailed(stage.logSentence))
     {
         return false;
     }
@@ -160,7 +160,7 @@ bool FetchCompileLog(const ShaderStage& stage, GLuint shader, std::string& log)
     }
     catch (const std::exception&)
     {
-        ReportFailure(stage.logCopySentence);
+        ReportErrorSentence(stage.logCopySentence);
         return false;
     }
     return true;
@@ -174,31 +174,31 @@ bool BuildShader(const ShaderStage& stage, const Effect& effect, const char* pat
     std::uint32_t size = 0;
     if (!ReadShaderSource(path, source, size, &errorMessage))
     {
-        ReportDescribedFailure(std::move(errorMessage), "A shader source file couldn't be read");
+        ReportErrorDescribed(std::move(errorMessage), "A shader source file couldn't be read");
         return false;
     }
 
     shader = glCreateShader(stage.type);
-    if (ReportIfOpenGlFailed(stage.createShaderSentence))
+    if (ReportErrorIfOpenGlFailed(stage.createShaderSentence))
     {
         return false;
     }
     if (shader == 0)
     {
-        ReportFailure(stage.createShaderSentence);
+        ReportErrorSentence(stage.createShaderSentence);
         return false;
     }
 
     // One NUL-terminated string, so no array of lengths.
     const GLchar* const sources[] = {source};
     glShaderSource(shader, 1, sources, nullptr);
-    if (ReportIfOpenGlFailed(stage.shaderSourceSentence))
+    if (ReportErrorIfOpenGlFailed(stage.shaderSourceSentence))
     {
         return false;
     }
 
     glCompileShader(shader);
-    if (ReportIfOpenGlFailed(stage.compileSentence))
+    if (ReportErrorIfOpenGlFailed(stage.compileSentence))
     {
         return false;
     }
@@ -211,19 +211,19 @@ bool BuildShader(const ShaderStage& stage, const Effect& effect, const char* pat
 
     GLint status = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (ReportIfOpenGlFailed(stage.compileStatusSentence))
+    if (ReportErrorIfOpenGlFailed(stage.compileStatusSentence))
     {
         return false;
     }
     if (status == GL_FALSE)
     {
-        ReportWithLog(stage.compileFailureSentence, log);
+        ReportErrorWithLog(stage.compileFailureSentence, log);
         return false;
     }
     // A shader that compiled drops its log unseen, warnings and all.
 
     glAttachShader(effect.programId, shader);
-    return !ReportIfOpenGlFailed(stage.attachSentence);
+    return !ReportErrorIfOpenGlFailed(stage.attachSentence);
 }
 
 bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char* path)
@@ -237,7 +237,7 @@ bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char*
     glGetError();
     if (canCompile == GL_FALSE)
     {
-        ReportFailure(kNoCompilerText);
+        ReportErrorSentence(kNoCompilerText);
         return false;
     }
 
@@ -250,7 +250,7 @@ bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char*
     if (shader != 0)
     {
         glDeleteShader(shader);
-        ReportIfOpenGlFailed(stage.deleteSentence);
+        ReportErrorIfOpenGlFailed(stage.deleteSentence);
     }
     free(source);
     return attached;
@@ -266,7 +266,7 @@ bool ReadShaderSource(const char* path, char*& source, std::uint32_t& size, std:
     if (file == INVALID_HANDLE_VALUE)
     {
         // Nothing was opened, so nothing is closed.
-        DescribeWindowsFailure(errorMessage, "Windows failed to open the shader file");
+        DescribeWithLastWindowsError(errorMessage, "Windows failed to open the shader file");
         return false;
     }
 
@@ -278,7 +278,7 @@ bool ReadShaderSource(const char* path, char*& source, std::uint32_t& size, std:
     const bool closed = CloseHandle(file) != FALSE;
     if (!closed && read)
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to close the shader file handle");
+        DescribeWithLastWindowsError(errorMessage, "Windows failed to close the shader file handle");
         return false;
     }
     return read;
