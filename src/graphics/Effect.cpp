@@ -1,6 +1,7 @@
 #include "graphics/Effect.h"
 
 #include "diagnostics/ErrorReports.h"
+#include "graphics/BuildStatus.h"
 #include "graphics/EffectFile.h"
 #include "graphics/OpenGlFunctions.h"
 #include "graphics/ShaderStages.h"
@@ -38,13 +39,32 @@ constexpr TransformUniform kTransformUniforms[] = {
 // Report sentences; a failed OpenGL call adds ": " and the error code's text.
 const char* const kCreateProgramSentence = "OpenGL failed to create a program";
 const char* const kLinkSentence = "OpenGL failed to link the program";
-const char* const kLogLengthSentence = "OpenGL failed to get the length of the program link info";
-const char* const kLogSentence = "OpenGL failed to get link info of the program";
-const char* const kLinkStatusSentence = "OpenGL failed to find out if linking of the program succeeded";
-// The linker's log follows this one after ":\n".
-const char* const kLinkFailureSentence = "The program failed to link";
 // Shown when the text that names the effect file and its problem could not be composed.
 const char* const kUnusableEffectFileSentence = "An effect file couldn't be used";
+
+// The link check's two queries, on the program.
+void GetProgramParameter(GLuint program, GLenum name, GLint* value)
+{
+    glGetProgramiv(program, name, value);
+}
+
+void GetProgramInfoLog(GLuint program, GLsizei bufferSize, GLchar* log)
+{
+    glGetProgramInfoLog(program, bufferSize, nullptr, log);
+}
+
+// The link log and status, and their sentences, in the order of the fields of BuildStatusQuery.
+constexpr BuildStatusQuery kLinkStatus = {
+    GetProgramParameter,
+    GetProgramInfoLog,
+    GL_LINK_STATUS,
+    "OpenGL failed to get the length of the program link info",
+    "OpenGL failed to get link info of the program",
+    "OpenGL failed to find out if linking of the program succeeded",
+    "The program failed to link",
+    "for the link info of the program",
+    "Failed to copy the link info of the program",
+};
 
 struct FreeDeleter
 {
@@ -52,59 +72,8 @@ struct FreeDeleter
 };
 using HeapBuffer = std::unique_ptr<char, FreeDeleter>;
 
-// The NUL-terminated text in a buffer, never read beyond its `capacity` bytes.
-std::string TextIn(const char* buffer, std::size_t capacity)
-{
-    const void* nul = std::memchr(buffer, '\0', capacity);
-    const std::size_t length =
-        nul == nullptr ? capacity : static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
-    return std::string(buffer, length);
-}
-
-// Steps 4 and 5: the link log is fetched before the status is known, and also when its
-// length is 0.
-bool FetchLinkLog(GLuint program, std::string& log)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (ReportErrorIfOpenGlFailed(kLogLengthSentence))
-    {
-        return false;
-    }
-
-    // The length counts the log's NUL. An empty log still gets a one-byte buffer that holds
-    // its terminator, since OpenGL writes nothing into a buffer of size 0.
-    const GLsizei bufferSize = length > 0 ? length : 0;
-    const std::size_t capacity = bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 1;
-    HeapBuffer buffer(static_cast<char*>(malloc(capacity)));
-    if (!buffer)
-    {
-        // Nothing may be fetched into a buffer that does not exist.
-        ReportErrorAllocationFailed(capacity, "for the link info of the program");
-        return false;
-    }
-    buffer.get()[0] = '\0';
-
-    glGetProgramInfoLog(program, bufferSize, nullptr, buffer.get());
-    if (ReportErrorIfOpenGlFailed(kLogSentence))
-    {
-        return false;
-    }
-
-    try
-    {
-        log = TextIn(buffer.get(), capacity);
-    }
-    catch (const std::exception&)
-    {
-        ReportErrorSentence("Failed to copy the link info of the program");
-        return false;
-    }
-    return true;
-}
-
-// Step 8: each location is stored at once; a missing uniform is reported and keeps -1. No
-// glGetError follows a lookup.
+// Each location is stored at once; a missing uniform is reported, keeps -1 and fails nothing,
+// since frame rendering passes -1 on and OpenGL ignores it. No glGetError follows a lookup.
 void LookUpTransformUniforms(Effect& effect)
 {
     for (const TransformUniform& uniform : kTransformUniforms)
@@ -262,24 +231,10 @@ bool LoadEffect(Effect& effect, const char* effectPath)
         return false;
     }
 
-    std::string log;
-    if (!FetchLinkLog(effect.programId, log))
+    if (!CheckBuildStatus(kLinkStatus, effect.programId))
     {
         return false;
     }
-
-    GLint status = GL_FALSE;
-    glGetProgramiv(effect.programId, GL_LINK_STATUS, &status);
-    if (ReportErrorIfOpenGlFailed(kLinkStatusSentence))
-    {
-        return false;
-    }
-    if (status == GL_FALSE)
-    {
-        ReportErrorWithLog(kLinkFailureSentence, log);
-        return false;
-    }
-    // A program that linked drops its log unseen, warnings and all.
 
     LookUpTransformUniforms(effect);
     return true;
