@@ -5,16 +5,11 @@
 #include "graphics/EffectFile.h"
 #include "graphics/OpenGlFunctions.h"
 #include "graphics/ShaderStages.h"
+#include "graphics/WholeFile.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <fstream>
-#include <ios>
-#include <limits>
-#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -66,12 +61,6 @@ constexpr BuildStatusQuery kLinkStatus = {
     "Failed to copy the link info of the program",
 };
 
-struct FreeDeleter
-{
-    void operator()(char* block) const { free(block); }
-};
-using HeapBuffer = std::unique_ptr<char, FreeDeleter>;
-
 // Each location is stored at once; a missing uniform is reported, keeps -1 and fails nothing,
 // since frame rendering passes -1 on and OpenGL ignores it. No glGetError follows a lookup.
 void LookUpTransformUniforms(Effect& effect)
@@ -86,93 +75,71 @@ void LookUpTransformUniforms(Effect& effect)
     }
 }
 
-// What the effect file's bytes may count at most: a size_t for the buffer and a streamsize for
-// the read.
-constexpr std::uintmax_t kLargestEffectFileSize =
-    std::min<std::uintmax_t>(std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::streamsize>::max());
-
-// Reads the opened effect file whole into `bytes` (left empty for an empty file).
-bool ReadEffectBytes(std::ifstream& file, const char* effectPath, HeapBuffer& bytes, std::size_t& size,
-                     std::string* errorMessage)
+// Each failure to read the file is described with the path in its text.
+void DescribeUnreadableEffectFile(const char* effectPath, const WholeFileRead& read, std::string* errorMessage)
 {
-    file.seekg(0, std::ios::end);
-    const std::streamoff end = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (!file || end < 0)
+    switch (read.failure)
     {
+    case WholeFileFailure::None:
+        return;
+    case WholeFileFailure::Open:
+        Describe(errorMessage, [&] { return "Failed to open the effect file " + std::string(effectPath); });
+        return;
+    case WholeFileFailure::Size:
         Describe(errorMessage, [&] { return "Failed to get the size of the effect file " + std::string(effectPath); });
-        return false;
-    }
-    if (static_cast<std::uintmax_t>(end) > kLargestEffectFileSize)
-    {
+        return;
+    case WholeFileFailure::TooLarge:
         Describe(errorMessage,
                  [&]
                  {
                      return "The effect file " + std::string(effectPath) + " is too large to read in (" +
-                            std::to_string(end) + " bytes)";
+                            std::to_string(read.size) + " bytes)";
                  });
-        return false;
-    }
-
-    size = static_cast<std::size_t>(end);
-    if (size == 0)
-    {
-        return true;
-    }
-
-    bytes.reset(static_cast<char*>(malloc(size)));
-    if (!bytes)
-    {
+        return;
+    case WholeFileFailure::Allocation:
         Describe(errorMessage,
                  [&] {
-                     return "Failed to allocate " + std::to_string(size) + " bytes to read in the effect file " +
+                     return "Failed to allocate " + std::to_string(read.size) + " bytes to read in the effect file " +
                             effectPath;
                  });
-        return false;
-    }
-
-    file.read(bytes.get(), static_cast<std::streamsize>(size));
-    const std::streamsize bytesRead = file.gcount();
-    if (bytesRead != static_cast<std::streamsize>(size))
-    {
+        return;
+    case WholeFileFailure::Read:
         Describe(errorMessage,
                  [&]
                  {
                      return "Failed to read the whole effect file " + std::string(effectPath) + ": got " +
-                            std::to_string(bytesRead) + " of its " + std::to_string(size) + " bytes";
+                            std::to_string(read.bytesRead) + " of its " + std::to_string(read.size) + " bytes";
                  });
-        return false;
+        return;
+    case WholeFileFailure::StreamMemory:
+        Describe(errorMessage, [&] { return "Ran out of memory reading the effect file " + std::string(effectPath); });
+        return;
     }
-    return true;
 }
+} // namespace
 
-bool UseEffectFile(Effect& effect, const char* effectPath, std::string* errorMessage)
+bool ReadEffectFile(Effect& effect, const char* effectPath, std::string* errorMessage)
 {
-    // Binary, so that no newline translation touches the bytes.
-    std::ifstream file(effectPath, std::ios::in | std::ios::binary);
-    if (!file.is_open())
+    // The file buffer lives until the return, on every path; the paths point into it.
+    std::vector<unsigned char> bytes;
+    const WholeFileRead read = ReadWholeFile(effectPath, bytes);
+    if (read.failure != WholeFileFailure::None)
     {
-        Describe(errorMessage, [&] { return "Failed to open the effect file " + std::string(effectPath); });
-        return false;
-    }
-
-    HeapBuffer bytes;
-    std::size_t size = 0;
-    if (!ReadEffectBytes(file, effectPath, bytes, size, errorMessage))
-    {
+        DescribeUnreadableEffectFile(effectPath, read, errorMessage);
         return false;
     }
 
     EffectFileContents contents;
-    std::string problem;
-    if (!ParseEffectFile(bytes.get(), size, contents, errorMessage != nullptr ? &problem : nullptr))
+    std::string parseError;
+    if (!ParseEffectFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), contents,
+                         errorMessage != nullptr ? &parseError : nullptr))
     {
-        // The problem stays empty when its own text could not be composed.
+        // The parse's text stays empty when it could not be composed.
         Describe(errorMessage,
                  [&]
                  {
                      const std::string malformed = "The effect file " + std::string(effectPath) + " is malformed";
-                     return problem.empty() ? malformed : malformed + ": " + problem;
+                     return parseError.empty() ? malformed : malformed + ": " + parseError;
                  });
         return false;
     }
@@ -182,26 +149,7 @@ bool UseEffectFile(Effect& effect, const char* effectPath, std::string* errorMes
     effect.renderStates = contents.renderStates;
     LoadFragmentShader(effect, contents.fragmentPath);
     LoadVertexShader(effect, contents.vertexPath);
-
-    bytes.reset();
-    file.close();
     return true;
-}
-} // namespace
-
-bool ReadEffectFile(Effect& effect, const char* effectPath, std::string* errorMessage)
-{
-    // Only the stream can throw, for its buffer when it opens the file, so before any stage is
-    // built; the texts are composed where nothing escapes.
-    try
-    {
-        return UseEffectFile(effect, effectPath, errorMessage);
-    }
-    catch (const std::exception&)
-    {
-        Describe(errorMessage, [&] { return "Ran out of memory reading the effect file " + std::string(effectPath); });
-        return false;
-    }
 }
 
 bool LoadEffect(Effect& effect, const char* effectPath)

@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
         EffectFileProblem{"BufferCannotBeAllocated",
                           [](TemporaryFolder& folder)
                           {
-                              fake::On("malloc").Returns({0});
+                              FailNextAllocationOf(15); // the file's bytes
                               return folder.Write("e.effect", "a.frag\0b.vert\0\x0E"s);
                           },
                           [](const std::string& path)
