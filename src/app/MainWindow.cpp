@@ -23,20 +23,21 @@ bool SizeClientArea(HWND window)
     RECT outer{};
     if (!GetWindowRect(window, &outer))
     {
-        ReportWindowManagementFailure("Windows failed to get the coordinates of the main window", nullptr);
+        ReportWindowErrorWithLastWindowsError("Windows failed to get the coordinates of the main window", nullptr);
         return false;
     }
     RECT client{};
     if (!GetClientRect(window, &client))
     {
-        ReportWindowManagementFailure("Windows failed to get the dimensions of the main window's client area", nullptr);
+        ReportWindowErrorWithLastWindowsError("Windows failed to get the dimensions of the main window's client area",
+                                              nullptr);
         return false;
     }
     const int width = outer.right - outer.left - client.right + kMainWindowClientWidth;
     const int height = outer.bottom - outer.top - client.bottom + kMainWindowClientHeight;
     if (!MoveWindow(window, outer.left, outer.top, width, height, TRUE))
     {
-        ReportWindowManagementFailure("Windows failed to resize the main window", nullptr);
+        ReportWindowErrorWithLastWindowsError("Windows failed to resize the main window", nullptr);
         return false;
     }
     return true;
@@ -75,7 +76,8 @@ ATOM RegisterMainWindowClass(HINSTANCE instance)
     const ATOM atom = RegisterClassExA(&windowClass);
     if (atom == 0)
     {
-        ReportWindowManagementFailure("Windows failed to register the main window's class", "No Main Window Class");
+        ReportWindowErrorWithLastWindowsError("Windows failed to register the main window's class",
+                                              "No Main Window Class");
     }
     return atom;
 }
@@ -88,7 +90,7 @@ HWND CreateMainWindow(HINSTANCE instance, int showCommand)
                                   instance, nullptr);
     if (window == nullptr)
     {
-        ReportWindowManagementFailure("Windows failed to create the main window", "No Main Window");
+        ReportWindowErrorWithLastWindowsError("Windows failed to create the main window", "No Main Window");
         return nullptr;
     }
 
@@ -96,8 +98,8 @@ HWND CreateMainWindow(HINSTANCE instance, int showCommand)
     {
         if (!DestroyWindow(window))
         {
-            ReportWindowManagementFailure("Windows failed to destroy the main window after an error in creation",
-                                          nullptr);
+            ReportWindowErrorWithLastWindowsError(
+                "Windows failed to destroy the main window after an error in creation", nullptr);
         }
         return nullptr;
     }
@@ -114,7 +116,8 @@ bool DestroyMainWindow()
     }
     if (!DestroyWindow(g_mainWindow))
     {
-        ReportWindowManagementFailure("Windows failed to destroy the main window", "Couldn't Destroy Main Window");
+        ReportWindowErrorWithLastWindowsError("Windows failed to destroy the main window",
+                                              "Couldn't Destroy Main Window");
         return false;
     }
     g_mainWindow = nullptr;
@@ -125,8 +128,8 @@ bool UnregisterMainWindowClass(HINSTANCE instance)
 {
     if (!UnregisterClassA(kMainWindowClassName, instance))
     {
-        ReportWindowManagementFailure("Windows failed to unregister the main window's class",
-                                      "Couldn't Unregister Main Window Class");
+        ReportWindowErrorWithLastWindowsError("Windows failed to unregister the main window's class",
+                                              "Couldn't Unregister Main Window Class");
         return false;
     }
     return true;

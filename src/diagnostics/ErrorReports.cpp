@@ -81,7 +81,7 @@ std::string OpenGlErrorText(GLenum errorCode)
     return reinterpret_cast<const char*>(text);
 }
 
-void ReportFailure(const char* sentence)
+void ReportErrorSentence(const char* sentence)
 {
     // Where every other report falls back to when its text cannot be composed: only the copy that
     // ReportError takes can fail, and the sentence is then shown without it.
@@ -95,12 +95,12 @@ void ReportFailure(const char* sentence)
     }
 }
 
-void ReportWindowsFailure(const char* sentence)
+void ReportErrorWithLastWindowsError(const char* sentence)
 {
-    ReportComposedFailure(sentence, [sentence] { return WindowsFailureText(sentence); });
+    ReportErrorComposed(sentence, [sentence] { return WindowsFailureText(sentence); });
 }
 
-void ReportWindowManagementFailure(const char* sentence, const char* caption)
+void ReportWindowErrorWithLastWindowsError(const char* sentence, const char* caption)
 {
     try
     {
@@ -112,33 +112,33 @@ void ReportWindowManagementFailure(const char* sentence, const char* caption)
     }
 }
 
-bool ReportIfOpenGlFailed(const char* sentence)
+bool ReportErrorIfOpenGlFailed(const char* sentence)
 {
     const GLenum errorCode = glGetError();
     if (errorCode == GL_NO_ERROR)
     {
         return false;
     }
-    ReportComposedFailure(sentence, [&] { return sentence + (": " + OpenGlErrorText(errorCode)); });
+    ReportErrorComposed(sentence, [&] { return sentence + (": " + OpenGlErrorText(errorCode)); });
     return true;
 }
 
-void ReportWithLog(const char* sentence, const std::string& log)
+void ReportErrorWithLog(const char* sentence, const std::string& log)
 {
-    ReportComposedFailure(sentence, [&] { return sentence + (":\n" + log); });
+    ReportErrorComposed(sentence, [&] { return sentence + (":\n" + log); });
 }
 
-void ReportDescribedFailure(std::string description, const char* sentenceWithoutDescription)
+void ReportErrorDescribed(std::string errorMessage, const char* sentence)
 {
-    if (description.empty())
+    if (errorMessage.empty())
     {
-        ReportFailure(sentenceWithoutDescription);
+        ReportErrorSentence(sentence);
         return;
     }
-    ReportError(std::move(description));
+    ReportError(std::move(errorMessage));
 }
 
-void ReportAllocationFailure(std::size_t byteCount, const char* purpose)
+void ReportErrorAllocationFailed(std::size_t byteCount, const char* purpose)
 {
     // Twenty digits hold any size. The text has room for every purpose the renderer names; a
     // longer one would be cut short rather than overrun the buffer.
@@ -149,10 +149,10 @@ void ReportAllocationFailure(std::size_t byteCount, const char* purpose)
     {
         std::strncat(text, part, sizeof(text) - 1 - std::strlen(text));
     }
-    ReportFailure(text);
+    ReportErrorSentence(text);
 }
 
-void DescribeWindowsFailure(std::string* errorMessage, const char* sentence)
+void DescribeWithLastWindowsError(std::string* errorMessage, const char* sentence)
 {
     Describe(errorMessage, [sentence] { return WindowsFailureText(sentence); });
 }

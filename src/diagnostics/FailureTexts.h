@@ -5,11 +5,13 @@
 #include <exception>
 #include <string>
 
-// For the operations that hand their texts back instead of reporting: the text is composed only
-// when the caller asked for one (errorMessage not null). A text that cannot be composed for want
-// of memory leaves errorMessage as it was; the failure result still tells the caller what
-// happened, and a caller that reports passes an empty text and shows a fixed sentence of its own
-// when it stays empty.
+// How an operation that does not report hands its failure text back: through its last
+// parameter, `std::string* errorMessage`, which may be null, written only here (or by
+// DescribeWithLastWindowsError) and only on failure. The text is composed only when the caller
+// asked for one (errorMessage not null). A text that cannot be composed for want of memory
+// leaves errorMessage as it was; the failure result still tells the caller what happened, and a
+// caller that reports passes an empty text and shows it with ReportErrorDescribed, which puts a
+// fixed sentence of its own in its place when it stays empty.
 template <typename Compose> void Describe(std::string* errorMessage, Compose compose)
 {
     if (errorMessage == nullptr)

@@ -1,19 +1,15 @@
 #include "graphics/Effect.h"
 
 #include "diagnostics/ErrorReports.h"
+#include "graphics/BuildStatus.h"
 #include "graphics/EffectFile.h"
 #include "graphics/OpenGlFunctions.h"
 #include "graphics/ShaderStages.h"
+#include "graphics/WholeFile.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <fstream>
-#include <ios>
-#include <limits>
-#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -38,73 +34,35 @@ constexpr TransformUniform kTransformUniforms[] = {
 // Report sentences; a failed OpenGL call adds ": " and the error code's text.
 const char* const kCreateProgramSentence = "OpenGL failed to create a program";
 const char* const kLinkSentence = "OpenGL failed to link the program";
-const char* const kLogLengthSentence = "OpenGL failed to get the length of the program link info";
-const char* const kLogSentence = "OpenGL failed to get link info of the program";
-const char* const kLinkStatusSentence = "OpenGL failed to find out if linking of the program succeeded";
-// The linker's log follows this one after ":\n".
-const char* const kLinkFailureSentence = "The program failed to link";
 // Shown when the text that names the effect file and its problem could not be composed.
 const char* const kUnusableEffectFileSentence = "An effect file couldn't be used";
 
-struct FreeDeleter
+// The link check's two queries, on the program.
+void GetProgramParameter(GLuint program, GLenum name, GLint* value)
 {
-    void operator()(char* block) const { free(block); }
+    glGetProgramiv(program, name, value);
+}
+
+void GetProgramInfoLog(GLuint program, GLsizei bufferSize, GLchar* log)
+{
+    glGetProgramInfoLog(program, bufferSize, nullptr, log);
+}
+
+// The link log and status, and their sentences, in the order of the fields of BuildStatusQuery.
+constexpr BuildStatusQuery kLinkStatus = {
+    GetProgramParameter,
+    GetProgramInfoLog,
+    GL_LINK_STATUS,
+    "OpenGL failed to get the length of the program link info",
+    "OpenGL failed to get link info of the program",
+    "OpenGL failed to find out if linking of the program succeeded",
+    "The program failed to link",
+    "for the link info of the program",
+    "Failed to copy the link info of the program",
 };
-using HeapBuffer = std::unique_ptr<char, FreeDeleter>;
 
-// The NUL-terminated text in a buffer, never read beyond its `capacity` bytes.
-std::string TextIn(const char* buffer, std::size_t capacity)
-{
-    const void* nul = std::memchr(buffer, '\0', capacity);
-    const std::size_t length =
-        nul == nullptr ? capacity : static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
-    return std::string(buffer, length);
-}
-
-// Steps 4 and 5: the link log is fetched before the status is known, and also when its
-// length is 0.
-bool FetchLinkLog(GLuint program, std::string& log)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (ReportIfOpenGlFailed(kLogLengthSentence))
-    {
-        return false;
-    }
-
-    // The length counts the log's NUL. An empty log still gets a one-byte buffer that holds
-    // its terminator, since OpenGL writes nothing into a buffer of size 0.
-    const GLsizei bufferSize = length > 0 ? length : 0;
-    const std::size_t capacity = bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 1;
-    HeapBuffer buffer(static_cast<char*>(malloc(capacity)));
-    if (!buffer)
-    {
-        // Nothing may be fetched into a buffer that does not exist.
-        ReportAllocationFailure(capacity, "for the link info of the program");
-        return false;
-    }
-    buffer.get()[0] = '\0';
-
-    glGetProgramInfoLog(program, bufferSize, nullptr, buffer.get());
-    if (ReportIfOpenGlFailed(kLogSentence))
-    {
-        return false;
-    }
-
-    try
-    {
-        log = TextIn(buffer.get(), capacity);
-    }
-    catch (const std::exception&)
-    {
-        ReportFailure("Failed to copy the link info of the program");
-        return false;
-    }
-    return true;
-}
-
-// Step 8: each location is stored at once; a missing uniform is reported and keeps -1. No
-// glGetError follows a lookup.
+// Each location is stored at once; a missing uniform is reported, keeps -1 and fails nothing,
+// since frame rendering passes -1 on and OpenGL ignores it. No glGetError follows a lookup.
 void LookUpTransformUniforms(Effect& effect)
 {
     for (const TransformUniform& uniform : kTransformUniforms)
@@ -112,98 +70,76 @@ void LookUpTransformUniforms(Effect& effect)
         effect.*uniform.location = glGetUniformLocation(effect.programId, uniform.name);
         if (effect.*uniform.location == -1)
         {
-            ReportFailure(uniform.missingSentence);
+            ReportErrorSentence(uniform.missingSentence);
         }
     }
 }
 
-// What the effect file's bytes may count at most: a size_t for the buffer and a streamsize for
-// the read.
-constexpr std::uintmax_t kLargestEffectFileSize =
-    std::min<std::uintmax_t>(std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::streamsize>::max());
-
-// Reads the opened effect file whole into `bytes` (left empty for an empty file).
-bool ReadEffectBytes(std::ifstream& file, const char* effectPath, HeapBuffer& bytes, std::size_t& size,
-                     std::string* errorMessage)
+// Each failure to read the file is described with the path in its text.
+void DescribeUnreadableEffectFile(const char* effectPath, const WholeFileRead& read, std::string* errorMessage)
 {
-    file.seekg(0, std::ios::end);
-    const std::streamoff end = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (!file || end < 0)
+    switch (read.failure)
     {
+    case WholeFileFailure::None:
+        return;
+    case WholeFileFailure::Open:
+        Describe(errorMessage, [&] { return "Failed to open the effect file " + std::string(effectPath); });
+        return;
+    case WholeFileFailure::Size:
         Describe(errorMessage, [&] { return "Failed to get the size of the effect file " + std::string(effectPath); });
-        return false;
-    }
-    if (static_cast<std::uintmax_t>(end) > kLargestEffectFileSize)
-    {
+        return;
+    case WholeFileFailure::TooLarge:
         Describe(errorMessage,
                  [&]
                  {
                      return "The effect file " + std::string(effectPath) + " is too large to read in (" +
-                            std::to_string(end) + " bytes)";
+                            std::to_string(read.size) + " bytes)";
                  });
-        return false;
-    }
-
-    size = static_cast<std::size_t>(end);
-    if (size == 0)
-    {
-        return true;
-    }
-
-    bytes.reset(static_cast<char*>(malloc(size)));
-    if (!bytes)
-    {
+        return;
+    case WholeFileFailure::Allocation:
         Describe(errorMessage,
                  [&] {
-                     return "Failed to allocate " + std::to_string(size) + " bytes to read in the effect file " +
+                     return "Failed to allocate " + std::to_string(read.size) + " bytes to read in the effect file " +
                             effectPath;
                  });
-        return false;
-    }
-
-    file.read(bytes.get(), static_cast<std::streamsize>(size));
-    const std::streamsize bytesRead = file.gcount();
-    if (bytesRead != static_cast<std::streamsize>(size))
-    {
+        return;
+    case WholeFileFailure::Read:
         Describe(errorMessage,
                  [&]
                  {
                      return "Failed to read the whole effect file " + std::string(effectPath) + ": got " +
-                            std::to_string(bytesRead) + " of its " + std::to_string(size) + " bytes";
+                            std::to_string(read.bytesRead) + " of its " + std::to_string(read.size) + " bytes";
                  });
-        return false;
+        return;
+    case WholeFileFailure::StreamMemory:
+        Describe(errorMessage, [&] { return "Ran out of memory reading the effect file " + std::string(effectPath); });
+        return;
     }
-    return true;
 }
+} // namespace
 
-bool UseEffectFile(Effect& effect, const char* effectPath, std::string* errorMessage)
+bool ReadEffectFile(Effect& effect, const char* effectPath, std::string* errorMessage)
 {
-    // Binary, so that no newline translation touches the bytes.
-    std::ifstream file(effectPath, std::ios::in | std::ios::binary);
-    if (!file.is_open())
+    // The file buffer lives until the return, on every path; the paths point into it.
+    std::vector<unsigned char> bytes;
+    const WholeFileRead read = ReadWholeFile(effectPath, bytes);
+    if (read.failure != WholeFileFailure::None)
     {
-        Describe(errorMessage, [&] { return "Failed to open the effect file " + std::string(effectPath); });
-        return false;
-    }
-
-    HeapBuffer bytes;
-    std::size_t size = 0;
-    if (!ReadEffectBytes(file, effectPath, bytes, size, errorMessage))
-    {
+        DescribeUnreadableEffectFile(effectPath, read, errorMessage);
         return false;
     }
 
     EffectFileContents contents;
-    std::string problem;
-    if (!ParseEffectFile(bytes.get(), size, contents, errorMessage != nullptr ? &problem : nullptr))
+    std::string parseError;
+    if (!ParseEffectFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), contents,
+                         errorMessage != nullptr ? &parseError : nullptr))
     {
-        // The problem stays empty when its own text could not be composed.
+        // The parse's text stays empty when it could not be composed.
         Describe(errorMessage,
                  [&]
                  {
                      const std::string malformed = "The effect file " + std::string(effectPath) + " is malformed";
-                     return problem.empty() ? malformed : malformed + ": " + problem;
+                     return parseError.empty() ? malformed : malformed + ": " + parseError;
                  });
         return false;
     }
@@ -213,73 +149,40 @@ bool UseEffectFile(Effect& effect, const char* effectPath, std::string* errorMes
     effect.renderStates = contents.renderStates;
     LoadFragmentShader(effect, contents.fragmentPath);
     LoadVertexShader(effect, contents.vertexPath);
-
-    bytes.reset();
-    file.close();
     return true;
-}
-} // namespace
-
-bool ReadEffectFile(Effect& effect, const char* effectPath, std::string* errorMessage)
-{
-    // Only the stream can throw, for its buffer when it opens the file, so before any stage is
-    // built; the texts are composed where nothing escapes.
-    try
-    {
-        return UseEffectFile(effect, effectPath, errorMessage);
-    }
-    catch (const std::exception&)
-    {
-        Describe(errorMessage, [&] { return "Ran out of memory reading the effect file " + std::string(effectPath); });
-        return false;
-    }
 }
 
 bool LoadEffect(Effect& effect, const char* effectPath)
 {
     // The name is stored before anything is checked; shut-down deletes whatever it names.
     effect.programId = glCreateProgram();
-    if (ReportIfOpenGlFailed(kCreateProgramSentence))
+    if (ReportErrorIfOpenGlFailed(kCreateProgramSentence))
     {
         return false;
     }
     if (effect.programId == 0)
     {
-        ReportFailure(kCreateProgramSentence);
+        ReportErrorSentence(kCreateProgramSentence);
         return false;
     }
 
     std::string errorMessage;
     if (!ReadEffectFile(effect, effectPath, &errorMessage))
     {
-        ReportDescribedFailure(std::move(errorMessage), kUnusableEffectFileSentence);
+        ReportErrorDescribed(std::move(errorMessage), kUnusableEffectFileSentence);
         return false;
     }
 
     glLinkProgram(effect.programId);
-    if (ReportIfOpenGlFailed(kLinkSentence))
+    if (ReportErrorIfOpenGlFailed(kLinkSentence))
     {
         return false;
     }
 
-    std::string log;
-    if (!FetchLinkLog(effect.programId, log))
+    if (!CheckBuildStatus(kLinkStatus, effect.programId))
     {
         return false;
     }
-
-    GLint status = GL_FALSE;
-    glGetProgramiv(effect.programId, GL_LINK_STATUS, &status);
-    if (ReportIfOpenGlFailed(kLinkStatusSentence))
-    {
-        return false;
-    }
-    if (status == GL_FALSE)
-    {
-        ReportWithLog(kLinkFailureSentence, log);
-        return false;
-    }
-    // A program that linked drops its log unseen, warnings and all.
 
     LookUpTransformUniforms(effect);
     return true;

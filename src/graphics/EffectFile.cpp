@@ -24,18 +24,18 @@ std::string UnterminatedPathProblem(const char* pathName, std::size_t start, std
 }
 } // namespace
 
-bool ParseEffectFile(const char* bytes, std::size_t size, EffectFileContents& contents, std::string* problem)
+bool ParseEffectFile(const char* bytes, std::size_t size, EffectFileContents& contents, std::string* errorMessage)
 {
     if (size == 0)
     {
-        Describe(problem, [] { return std::string("the file is empty"); });
+        Describe(errorMessage, [] { return std::string("the file is empty"); });
         return false;
     }
 
     const std::size_t fragmentEnd = FindNul(bytes, 0, size);
     if (fragmentEnd == size)
     {
-        Describe(problem, [&] { return UnterminatedPathProblem("fragment shader's", 0, size); });
+        Describe(errorMessage, [&] { return UnterminatedPathProblem("fragment shader's", 0, size); });
         return false;
     }
 
@@ -43,14 +43,14 @@ bool ParseEffectFile(const char* bytes, std::size_t size, EffectFileContents& co
     const std::size_t vertexEnd = FindNul(bytes, vertexStart, size);
     if (vertexEnd == size)
     {
-        Describe(problem, [&] { return UnterminatedPathProblem("vertex shader's", vertexStart, size); });
+        Describe(errorMessage, [&] { return UnterminatedPathProblem("vertex shader's", vertexStart, size); });
         return false;
     }
 
     const std::size_t renderStatesOffset = vertexEnd + 1;
     if (renderStatesOffset == size)
     {
-        Describe(problem,
+        Describe(errorMessage,
                  [&]
                  {
                      return "the render-state byte is missing: the file ends at byte " + std::to_string(size) +

@@ -31,6 +31,7 @@ struct EffectFileContents
 
 // True when `bytes` (`size` of them; null only when size is 0) hold both NUL-terminated
 // paths and at least one byte after the second NUL; `contents` is then filled. Otherwise
-// `contents` is left alone and, when `problem` is given, it says what is wrong and at which
-// byte offset. Never reads beyond `size` bytes and never throws.
-bool ParseEffectFile(const char* bytes, std::size_t size, EffectFileContents& contents, std::string* problem);
+// `contents` is left alone and, when `errorMessage` is given, it says what is wrong and at which
+// byte offset, as the end of a sentence that the caller begins with the file's name. Never
+// reads beyond `size` bytes and never throws.
+bool ParseEffectFile(const char* bytes, std::size_t size, EffectFileContents& contents, std::string* errorMessage);

@@ -27,7 +27,7 @@ bool LoadOpenGlFunctionsOrReport()
     std::string errorMessage;
     if (!LoadOpenGlFunctions(&errorMessage))
     {
-        ReportDescribedFailure(std::move(errorMessage), "The OpenGL extensions couldn't be loaded");
+        ReportErrorDescribed(std::move(errorMessage), "The OpenGL extensions couldn't be loaded");
         return false;
     }
     return true;
@@ -84,7 +84,7 @@ void DeleteProgram(Effect& effect)
         return;
     }
     glDeleteProgram(effect.programId);
-    ReportIfOpenGlFailed(kDeleteProgramSentence);
+    ReportErrorIfOpenGlFailed(kDeleteProgramSentence);
     effect.programId = 0;
 }
 
@@ -96,7 +96,7 @@ void DeleteVertexArray(Mesh& mesh)
         return;
     }
     glDeleteVertexArrays(1, &mesh.vertexArrayId);
-    ReportIfOpenGlFailed(kDeleteVertexArraySentence);
+    ReportErrorIfOpenGlFailed(kDeleteVertexArraySentence);
     mesh.vertexArrayId = 0;
 }
 } // namespace

@@ -3,12 +3,10 @@
 #include "diagnostics/ErrorReports.h"
 #include "graphics/MeshFile.h"
 #include "graphics/OpenGlFunctions.h"
+#include "graphics/WholeFile.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -99,7 +97,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
     for (const MeshBuildStep& step : kMeshBuildSteps)
     {
         step.call(build);
-        if (ReportIfOpenGlFailed(step.failureSentence))
+        if (ReportErrorIfOpenGlFailed(step.failureSentence))
         {
             succeeded = false;
             break;
@@ -110,7 +108,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
     if (mesh.vertexArrayId != 0)
     {
         glBindVertexArray(0);
-        if (ReportIfOpenGlFailed("OpenGL failed to unbind the vertex array"))
+        if (ReportErrorIfOpenGlFailed("OpenGL failed to unbind the vertex array"))
         {
             // NOTE: deleting a buffer detaches it from the vertex array that is bound at the
             // time, which would leave the mesh without its data; with the unbind failed, the
@@ -120,7 +118,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
         if (build.vertexBufferId != 0)
         {
             glDeleteBuffers(1, &build.vertexBufferId);
-            if (ReportIfOpenGlFailed("OpenGL failed to delete the vertex buffer"))
+            if (ReportErrorIfOpenGlFailed("OpenGL failed to delete the vertex buffer"))
             {
                 succeeded = false;
             }
@@ -129,7 +127,7 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
         if (build.indexBufferId != 0)
         {
             glDeleteBuffers(1, &build.indexBufferId);
-            if (ReportIfOpenGlFailed("\nOpenGL failed to delete the index buffer"))
+            if (ReportErrorIfOpenGlFailed("\nOpenGL failed to delete the index buffer"))
             {
                 succeeded = false;
             }
@@ -144,78 +142,49 @@ std::string Quoted(const char* path)
 }
 
 // Each failure to read the file is reported with the path in its text, or, when that text cannot
-// be composed, with the fixed sentence. The file is closed on return, on every path.
-bool ReadWholeMeshFile(const char* path, std::vector<unsigned char>& bytes)
+// be composed, with the fixed sentence.
+void ReportUnreadableMeshFile(const char* path, const WholeFileRead& read)
 {
-    // NOTE: a file stream opens through the C runtime, which denies no other reader or writer
-    // access to the file while it is open.
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open())
+    switch (read.failure)
     {
-        ReportComposedFailure("A mesh file couldn't be opened for reading",
-                              [path] { return "The mesh file " + Quoted(path) + " couldn't be opened for reading"; });
-        return false;
-    }
-
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (!file || size < 0)
-    {
-        ReportComposedFailure("The size of a mesh file couldn't be found",
-                              [path] { return "The size of the mesh file " + Quoted(path) + " couldn't be found"; });
-        return false;
-    }
-
-    if (static_cast<std::uint64_t>(size) > bytes.max_size())
-    {
-        ReportComposedFailure("A mesh file is too large to read",
-                              [&] {
-                                  return "The mesh file " + Quoted(path) + " is too large to read: it is " +
-                                         std::to_string(size) + " bytes long";
-                              });
-        return false;
-    }
-    try
-    {
-        bytes.resize(static_cast<std::size_t>(size));
-    }
-    catch (const std::bad_alloc&)
-    {
-        ReportComposedFailure(
-            "Failed to allocate the buffer to read a mesh file", [&]
-            { return "Failed to allocate " + std::to_string(size) + " bytes to read the mesh file " + Quoted(path); });
-        return false;
-    }
-
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    const std::streamsize bytesRead = file.gcount();
-    if (bytesRead != static_cast<std::streamsize>(size))
-    {
-        ReportComposedFailure("A mesh file couldn't be read whole",
-                              [&]
-                              {
-                                  return "The mesh file " + Quoted(path) + " couldn't be read whole: only " +
-                                         std::to_string(bytesRead) + " of its " + std::to_string(size) +
-                                         " bytes could be read";
-                              });
-        return false;
-    }
-    return true;
-}
-
-// The stream takes memory of its own, for its buffer, when it opens the file.
-bool ReadMeshFile(const char* path, std::vector<unsigned char>& bytes)
-{
-    try
-    {
-        return ReadWholeMeshFile(path, bytes);
-    }
-    catch (const std::exception&)
-    {
-        ReportComposedFailure("There isn't enough memory to read a mesh file",
-                              [path] { return "There isn't enough memory to read the mesh file " + Quoted(path); });
-        return false;
+    case WholeFileFailure::None:
+        return;
+    case WholeFileFailure::Open:
+        ReportErrorComposed("A mesh file couldn't be opened for reading",
+                            [path] { return "The mesh file " + Quoted(path) + " couldn't be opened for reading"; });
+        return;
+    case WholeFileFailure::Size:
+        ReportErrorComposed("The size of a mesh file couldn't be found",
+                            [path] { return "The size of the mesh file " + Quoted(path) + " couldn't be found"; });
+        return;
+    case WholeFileFailure::TooLarge:
+        ReportErrorComposed("A mesh file is too large to read",
+                            [&]
+                            {
+                                return "The mesh file " + Quoted(path) + " is too large to read: it is " +
+                                       std::to_string(read.size) + " bytes long";
+                            });
+        return;
+    case WholeFileFailure::Allocation:
+        ReportErrorComposed("Failed to allocate the buffer to read a mesh file",
+                            [&] {
+                                return "Failed to allocate " + std::to_string(read.size) +
+                                       " bytes to read the mesh file " + Quoted(path);
+                            });
+        return;
+    case WholeFileFailure::Read:
+        ReportErrorComposed("A mesh file couldn't be read whole",
+                            [&]
+                            {
+                                return "The mesh file " + Quoted(path) + " couldn't be read whole: only " +
+                                       std::to_string(read.bytesRead) + " of its " + std::to_string(read.size) +
+                                       " bytes could be read";
+                            });
+        return;
+    case WholeFileFailure::StreamMemory:
+        ReportErrorComposed("There isn't enough memory to read a mesh file",
+                            [path] { return "There isn't enough memory to read the mesh file " + Quoted(path); });
+        return;
     }
 }
 } // namespace
@@ -224,16 +193,18 @@ bool LoadMesh(Mesh& mesh, const char* path)
 {
     // The file buffer lives until the return, on every path.
     std::vector<unsigned char> bytes;
-    if (!ReadMeshFile(path, bytes))
+    const WholeFileRead read = ReadWholeFile(path, bytes);
+    if (read.failure != WholeFileFailure::None)
     {
+        ReportUnreadableMeshFile(path, read);
         return false;
     }
 
     const MeshFileCheckResult file = CheckMeshFile(bytes.data(), bytes.size());
     if (file.check != MeshFileCheck::Valid)
     {
-        ReportComposedFailure("A mesh file breaks the rules of the mesh format",
-                              [&] { return MeshFileProblemText(path, file); });
+        ReportErrorComposed("A mesh file breaks the rules of the mesh format",
+                            [&] { return MeshFileProblemText(path, file); });
         return false;
     }
 

@@ -14,12 +14,12 @@ bool SetDesiredPixelFormat()
     const int format = ChoosePixelFormat(g_deviceContext, &descriptor);
     if (format == 0)
     {
-        ReportWindowsFailure("Windows couldn't choose the closest pixel format");
+        ReportErrorWithLastWindowsError("Windows couldn't choose the closest pixel format");
         return false;
     }
     if (!SetPixelFormat(g_deviceContext, format, &descriptor))
     {
-        ReportWindowsFailure("Windows couldn't set the desired pixel format");
+        ReportErrorWithLastWindowsError("Windows couldn't set the desired pixel format");
         return false;
     }
     return true;
@@ -31,11 +31,11 @@ void ReleaseOpenGlContext()
 {
     if (!wglMakeCurrent(g_deviceContext, nullptr))
     {
-        ReportWindowsFailure("Windows failed to unset the current OpenGL rendering context");
+        ReportErrorWithLastWindowsError("Windows failed to unset the current OpenGL rendering context");
     }
     else if (!wglDeleteContext(g_renderingContext))
     {
-        ReportWindowsFailure("Windows failed to delete the OpenGL rendering context");
+        ReportErrorWithLastWindowsError("Windows failed to delete the OpenGL rendering context");
     }
     g_renderingContext = nullptr;
 }
@@ -60,7 +60,7 @@ bool CreateRenderingContext()
     if (g_deviceContext == nullptr)
     {
         // GetDC leaves no error code behind: the sentence stands alone.
-        ReportFailure("Windows failed to get the device context");
+        ReportErrorSentence("Windows failed to get the device context");
         return false;
     }
 
@@ -72,13 +72,13 @@ bool CreateRenderingContext()
     g_renderingContext = wglCreateContext(g_deviceContext);
     if (g_renderingContext == nullptr)
     {
-        ReportWindowsFailure("Windows failed to create an OpenGL rendering context");
+        ReportErrorWithLastWindowsError("Windows failed to create an OpenGL rendering context");
         return false;
     }
 
     if (!wglMakeCurrent(g_deviceContext, g_renderingContext))
     {
-        ReportWindowsFailure("Windows failed to set the current OpenGL rendering context");
+        ReportErrorWithLastWindowsError("Windows failed to set the current OpenGL rendering context");
         return false;
     }
     return true;

@@ -1,17 +1,26 @@
 #include "graphics/ShaderStages.h"
 
 #include "diagnostics/ErrorReports.h"
+#include "graphics/BuildStatus.h"
 #include "graphics/OpenGlFunctions.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <exception>
 #include <limits>
-#include <memory>
 #include <utility>
 
 namespace
 {
+// The compile check's two queries, on the shader.
+void GetShaderParameter(GLuint shader, GLenum name, GLint* value)
+{
+    glGetShaderiv(shader, name, value);
+}
+
+void GetShaderInfoLog(GLuint shader, GLsizei bufferSize, GLchar* log)
+{
+    glGetShaderInfoLog(shader, bufferSize, nullptr, log);
+}
+
 // A stage's shader type and its report sentences, which differ between the two stages in one
 // word. A failed OpenGL call adds ": " and the error code's text to its sentence.
 struct ShaderStage
@@ -20,35 +29,31 @@ struct ShaderStage
     const char* createShaderSentence;
     const char* shaderSourceSentence;
     const char* compileSentence;
-    const char* logLengthSentence;
-    const char* logSentence;
-    const char* compileStatusSentence;
-    // The compiler's log follows this one after ":\n".
-    const char* compileFailureSentence;
+    // The compile log and status, and their sentences.
+    BuildStatusQuery compileStatus;
     const char* attachSentence;
     const char* deleteSentence;
-    // What the log buffer that could not be allocated was for, and the report of a log that
-    // could not be copied.
-    const char* logBufferPurpose;
-    const char* logCopySentence;
 };
 
 // The word is spliced into each sentence when the program is compiled, so that every report
-// names a fixed text. The rows follow the fields of ShaderStage.
+// names a fixed text. The rows follow the fields of ShaderStage and BuildStatusQuery.
 // clang-format off
 #define KRV_SHADER_STAGE(type, word)                                                                                   \
-    ShaderStage{type,                                                                                                  \
-                "OpenGL failed to get an unused " word " shader ID",                                                   \
-                "OpenGL failed to set the " word " shader source code",                                                \
-                "OpenGL failed to compile the " word " shader source code",                                            \
-                "OpenGL failed to get the length of the " word " shader compilation info",                             \
-                "OpenGL failed to get compilation info of the " word " shader source code",                            \
-                "OpenGL failed to find out if compilation of the " word " shader source code succeeded",               \
-                "The " word " shader failed to compile",                                                               \
-                "OpenGL failed to attach the " word " shader to the program",                                          \
-                "OpenGL failed to delete the " word " shader ID",                                                      \
-                "for the compilation info of the " word " shader source code",                                         \
-                "Failed to copy the compilation info of the " word " shader"}
+    ShaderStage{                                                                                                       \
+        type,                                                                                                          \
+        "OpenGL failed to get an unused " word " shader ID",                                                           \
+        "OpenGL failed to set the " word " shader source code",                                                        \
+        "OpenGL failed to compile the " word " shader source code",                                                    \
+        BuildStatusQuery{                                                                                              \
+            GetShaderParameter, GetShaderInfoLog, GL_COMPILE_STATUS,                                                   \
+            "OpenGL failed to get the length of the " word " shader compilation info",                                 \
+            "OpenGL failed to get compilation info of the " word " shader source code",                                \
+            "OpenGL failed to find out if compilation of the " word " shader source code succeeded",                   \
+            "The " word " shader failed to compile",                                                                   \
+            "for the compilation info of the " word " shader source code",                                             \
+            "Failed to copy the compilation info of the " word " shader"},                                             \
+        "OpenGL failed to attach the " word " shader to the program",                                                  \
+        "OpenGL failed to delete the " word " shader ID"}
 // clang-format on
 
 constexpr ShaderStage kFragmentStage = KRV_SHADER_STAGE(GL_FRAGMENT_SHADER, "fragment");
@@ -61,20 +66,14 @@ const char* const kNoCompilerText =
 // The source buffer holds the file and one NUL, and its length is a 32-bit count.
 constexpr LONGLONG kLargestSourceFileSize = std::numeric_limits<std::uint32_t>::max() - 1;
 
-struct FreeDeleter
-{
-    void operator()(char* block) const { free(block); }
-};
-using HeapBuffer = std::unique_ptr<char, FreeDeleter>;
-
-// Steps 3 to 6 of the read, on an opened file: size, buffer, one read, terminator. What was
-// allocated stays in `source`.
+// Reads the opened file: its size, a buffer of that size and one byte more, one read, and the
+// terminator. What was allocated stays in `source`.
 bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_t& size, std::string* errorMessage)
 {
     LARGE_INTEGER fileSize{};
     if (!GetFileSizeEx(file, &fileSize))
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to get the size of shader");
+        DescribeWithLastWindowsError(errorMessage, "Windows failed to get the size of shader");
         return false;
     }
 
@@ -105,7 +104,7 @@ bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_
     DWORD bytesRead = 0;
     if (!ReadFile(file, source, size, &bytesRead, nullptr))
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to read the contents of shader");
+        DescribeWithLastWindowsError(errorMessage, "Windows failed to read the contents of shader");
         free(source);
         source = nullptr;
         return false;
@@ -115,115 +114,51 @@ bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_
     return true;
 }
 
-// The NUL-terminated text in a buffer, never read beyond its `capacity` bytes.
-std::string TextIn(const char* buffer, std::size_t capacity)
-{
-    const void* nul = std::memchr(buffer, '\0', capacity);
-    const std::size_t length =
-        nul == nullptr ? capacity : static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
-    return std::string(buffer, length);
-}
-
-// Steps 6 and 7: the log is fetched before the compile status is known, and also when its
-// length is 0.
-bool FetchCompileLog(const ShaderStage& stage, GLuint shader, std::string& log)
-{
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (ReportIfOpenGlFailed(stage.logLengthSentence))
-    {
-        return false;
-    }
-
-    // The length counts the log's NUL. An empty log still gets a one-byte buffer that holds
-    // its terminator, since OpenGL writes nothing into a buffer of size 0.
-    const GLsizei bufferSize = length > 0 ? length : 0;
-    const std::size_t capacity = bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 1;
-    HeapBuffer buffer(static_cast<char*>(malloc(capacity)));
-    if (!buffer)
-    {
-        // Nothing may be fetched into a buffer that does not exist.
-        ReportAllocationFailure(capacity, stage.logBufferPurpose);
-        return false;
-    }
-    buffer.get()[0] = '\0';
-
-    glGetShaderInfoLog(shader, bufferSize, nullptr, buffer.get());
-    if (ReportIfOpenGlFailed(stage.logSentence))
-    {
-        return false;
-    }
-
-    try
-    {
-        log = TextIn(buffer.get(), capacity);
-    }
-    catch (const std::exception&)
-    {
-        ReportFailure(stage.logCopySentence);
-        return false;
-    }
-    return true;
-}
-
-// Steps 2 to 10: read the source, create, compile, check and attach. Whatever is acquired
-// stays in `source` and `shader`, which the caller's clean-up releases on every path.
+// Reads the source, creates the shader, compiles it, checks the compile and attaches the shader.
+// Whatever is acquired stays in `source` and `shader`, which the caller's clean-up releases on
+// every path.
 bool BuildShader(const ShaderStage& stage, const Effect& effect, const char* path, char*& source, GLuint& shader)
 {
     std::string errorMessage;
     std::uint32_t size = 0;
     if (!ReadShaderSource(path, source, size, &errorMessage))
     {
-        ReportDescribedFailure(std::move(errorMessage), "A shader source file couldn't be read");
+        ReportErrorDescribed(std::move(errorMessage), "A shader source file couldn't be read");
         return false;
     }
 
     shader = glCreateShader(stage.type);
-    if (ReportIfOpenGlFailed(stage.createShaderSentence))
+    if (ReportErrorIfOpenGlFailed(stage.createShaderSentence))
     {
         return false;
     }
     if (shader == 0)
     {
-        ReportFailure(stage.createShaderSentence);
+        ReportErrorSentence(stage.createShaderSentence);
         return false;
     }
 
     // One NUL-terminated string, so no array of lengths.
     const GLchar* const sources[] = {source};
     glShaderSource(shader, 1, sources, nullptr);
-    if (ReportIfOpenGlFailed(stage.shaderSourceSentence))
+    if (ReportErrorIfOpenGlFailed(stage.shaderSourceSentence))
     {
         return false;
     }
 
     glCompileShader(shader);
-    if (ReportIfOpenGlFailed(stage.compileSentence))
+    if (ReportErrorIfOpenGlFailed(stage.compileSentence))
     {
         return false;
     }
 
-    std::string log;
-    if (!FetchCompileLog(stage, shader, log))
+    if (!CheckBuildStatus(stage.compileStatus, shader))
     {
         return false;
     }
-
-    GLint status = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (ReportIfOpenGlFailed(stage.compileStatusSentence))
-    {
-        return false;
-    }
-    if (status == GL_FALSE)
-    {
-        ReportWithLog(stage.compileFailureSentence, log);
-        return false;
-    }
-    // A shader that compiled drops its log unseen, warnings and all.
 
     glAttachShader(effect.programId, shader);
-    return !ReportIfOpenGlFailed(stage.attachSentence);
+    return !ReportErrorIfOpenGlFailed(stage.attachSentence);
 }
 
 bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char* path)
@@ -237,7 +172,7 @@ bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char*
     glGetError();
     if (canCompile == GL_FALSE)
     {
-        ReportFailure(kNoCompilerText);
+        ReportErrorSentence(kNoCompilerText);
         return false;
     }
 
@@ -250,7 +185,7 @@ bool LoadShaderStage(const ShaderStage& stage, const Effect& effect, const char*
     if (shader != 0)
     {
         glDeleteShader(shader);
-        ReportIfOpenGlFailed(stage.deleteSentence);
+        ReportErrorIfOpenGlFailed(stage.deleteSentence);
     }
     free(source);
     return attached;
@@ -266,7 +201,7 @@ bool ReadShaderSource(const char* path, char*& source, std::uint32_t& size, std:
     if (file == INVALID_HANDLE_VALUE)
     {
         // Nothing was opened, so nothing is closed.
-        DescribeWindowsFailure(errorMessage, "Windows failed to open the shader file");
+        DescribeWithLastWindowsError(errorMessage, "Windows failed to open the shader file");
         return false;
     }
 
@@ -278,7 +213,7 @@ bool ReadShaderSource(const char* path, char*& source, std::uint32_t& size, std:
     const bool closed = CloseHandle(file) != FALSE;
     if (!closed && read)
     {
-        DescribeWindowsFailure(errorMessage, "Windows failed to close the shader file handle");
+        DescribeWithLastWindowsError(errorMessage, "Windows failed to close the shader file handle");
         return false;
     }
     return read;

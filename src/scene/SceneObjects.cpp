@@ -38,7 +38,7 @@ void BuildScene(const Mesh& torusMesh, const Mesh& floorMesh, const Mesh& transp
 {
     if (!FillRenderList())
     {
-        ReportFailure("There is not enough memory for the render list");
+        ReportErrorSentence("There is not enough memory for the render list");
     }
 
     g_transparentObject.mesh = transparentObjectMesh;

@@ -193,14 +193,15 @@ TEST_P(RendererReportTest, ShowsItsTextOnTheDebuggerOutputThenInAPlainBox)
 INSTANTIATE_TEST_SUITE_P(
     ErrorReports, RendererReportTest,
     ::testing::Values(
-        RendererReportCase{"FailureWithoutCode", [] { ReportFailure("Windows failed to get the device context"); },
+        RendererReportCase{"FailureWithoutCode",
+                           [] { ReportErrorSentence("Windows failed to get the device context"); },
                            [] { return std::string("Windows failed to get the device context"); }, kReportCalls},
         RendererReportCase{
             "WindowsFailure",
             []
             {
                 SetLastError(ERROR_INVALID_HANDLE);
-                ReportWindowsFailure("Windows couldn't set the desired pixel format");
+                ReportErrorWithLastWindowsError("Windows couldn't set the desired pixel format");
             },
             [] { return "Windows couldn't set the desired pixel format: " + SystemText(ERROR_INVALID_HANDLE); },
             kReportWithSystemTextCalls},
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                            []
                            {
                                SetLastError(0);
-                               ReportWindowsFailure("Windows failed to delete the OpenGL rendering context");
+                               ReportErrorWithLastWindowsError("Windows failed to delete the OpenGL rendering context");
                            },
                            [] { return "Windows failed to delete the OpenGL rendering context: " + SystemText(0); },
                            kReportWithSystemTextCalls},
@@ -218,40 +219,38 @@ INSTANTIATE_TEST_SUITE_P(
                            []
                            {
                                fake::On("glGetError").Returns({GL_INVALID_OPERATION});
-                               EXPECT_TRUE(ReportIfOpenGlFailed("OpenGL failed to bind the vertex array"));
+                               EXPECT_TRUE(ReportErrorIfOpenGlFailed("OpenGL failed to bind the vertex array"));
                            },
                            [] { return "OpenGL failed to bind the vertex array: " + GluText(GL_INVALID_OPERATION); },
                            {"glGetError", "OutputDebugStringA", "MessageBoxA"}},
-        RendererReportCase{"FailureWithLog", [] { ReportWithLog("The program failed to link", kLinkLog); },
+        RendererReportCase{"FailureWithLog", [] { ReportErrorWithLog("The program failed to link", kLinkLog); },
                            [] { return "The program failed to link:\n" + kLinkLog; }, kReportCalls},
         // An empty log still gets its line feed.
-        RendererReportCase{"FailureWithEmptyLog", [] { ReportWithLog("The vertex shader failed to compile", ""); },
+        RendererReportCase{"FailureWithEmptyLog", [] { ReportErrorWithLog("The vertex shader failed to compile", ""); },
                            [] { return std::string("The vertex shader failed to compile:\n"); }, kReportCalls},
         RendererReportCase{"ComposedFailure",
                            []
                            {
-                               ReportComposedFailure(
+                               ReportErrorComposed(
                                    "A mesh file couldn't be opened for reading",
                                    [] { return std::string("The mesh file \"a.mesh\" couldn't be opened"); });
                            },
                            [] { return std::string("The mesh file \"a.mesh\" couldn't be opened"); }, kReportCalls},
-        RendererReportCase{"DescribedFailure",
-                           [] {
-                               ReportDescribedFailure("Failed to open the effect file e.effect",
-                                                      "An effect file couldn't be used");
-                           },
-                           [] { return std::string("Failed to open the effect file e.effect"); }, kReportCalls},
+        RendererReportCase{
+            "DescribedFailure",
+            [] { ReportErrorDescribed("Failed to open the effect file e.effect", "An effect file couldn't be used"); },
+            [] { return std::string("Failed to open the effect file e.effect"); }, kReportCalls},
         // An operation that failed always describes why: an empty text is one that could not be
         // composed.
         RendererReportCase{"UndescribedFailure",
-                           [] { ReportDescribedFailure("", "A shader source file couldn't be read"); },
+                           [] { ReportErrorDescribed("", "A shader source file couldn't be read"); },
                            [] { return std::string("A shader source file couldn't be read"); }, kReportCalls},
-        RendererReportCase{"AllocationFailure", [] { ReportAllocationFailure(19, "for the link info of the program"); },
-                           [] { return std::string("Failed to allocate 19 bytes for the link info of the program"); },
-                           kReportCalls},
+        RendererReportCase{
+            "AllocationFailure", [] { ReportErrorAllocationFailed(19, "for the link info of the program"); },
+            [] { return std::string("Failed to allocate 19 bytes for the link info of the program"); }, kReportCalls},
         RendererReportCase{
             "AllocationFailureOfTheLargestSize",
-            [] { ReportAllocationFailure(kLargestSize, "for the compilation info"); },
+            [] { ReportErrorAllocationFailed(kLargestSize, "for the compilation info"); },
             [] { return "Failed to allocate " + std::to_string(kLargestSize) + " bytes for the compilation info"; },
             kReportCalls}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -260,7 +259,7 @@ TEST_F(ErrorReportsTest, AnAllocationFailureWithAnOverlongPurposeIsCutShortNotOv
 {
     const std::string purpose(400, 'x');
 
-    ReportAllocationFailure(7, purpose.c_str());
+    ReportErrorAllocationFailed(7, purpose.c_str());
 
     const std::string expected = ("Failed to allocate 7 bytes " + purpose).substr(0, 255);
     EXPECT_THAT(fake::DebuggerOutput(), ElementsAre(expected));
@@ -287,7 +286,7 @@ TEST_F(ErrorReportsTest, AWindowManagementFailureShowsTheSystemTextInAnErrorBoxW
         fake::Reset();
         SetLastError(ERROR_INVALID_HANDLE);
 
-        ReportWindowManagementFailure("Windows failed to create the main window", caption);
+        ReportWindowErrorWithLastWindowsError("Windows failed to create the main window", caption);
 
         EXPECT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree", "MessageBoxA"));
         ExpectWindowManagementReport("Windows failed to create the main window: " + SystemText(ERROR_INVALID_HANDLE),
@@ -306,7 +305,7 @@ TEST_F(ErrorReportsTest, AWindowManagementFailureWhoseTextFindsNoMemoryShowsTheS
         fake::On(failingAfter).ThenRuns(FailNextAllocation);
         SetLastError(ERROR_FILE_NOT_FOUND);
 
-        EXPECT_NO_THROW(ReportWindowManagementFailure("Windows failed to resize the main window", nullptr));
+        EXPECT_NO_THROW(ReportWindowErrorWithLastWindowsError("Windows failed to resize the main window", nullptr));
 
         EXPECT_FALSE(AllocationFailureIsPending()) << "the planned allocation did fail";
         ExpectWindowManagementReport("Windows failed to resize the main window", nullptr);
@@ -315,7 +314,7 @@ TEST_F(ErrorReportsTest, AWindowManagementFailureWhoseTextFindsNoMemoryShowsTheS
 
 TEST_F(ErrorReportsTest, AnOpenGlCallWithoutErrorIsNotReported)
 {
-    EXPECT_FALSE(ReportIfOpenGlFailed("OpenGL failed to bind the vertex array"));
+    EXPECT_FALSE(ReportErrorIfOpenGlFailed("OpenGL failed to bind the vertex array"));
 
     EXPECT_THAT(fake::CallNames(), ElementsAre("glGetError"));
 }
@@ -359,29 +358,30 @@ INSTANTIATE_TEST_SUITE_P(
     ErrorReports, ReportOutOfMemoryTest,
     ::testing::Values(
         OutOfMemoryCase{"FailureTextCopy", FailNextAllocation,
-                        [] { ReportFailure("There is not enough memory for the render list"); },
+                        [] { ReportErrorSentence("There is not enough memory for the render list"); },
                         "There is not enough memory for the render list"},
         OutOfMemoryCase{"WindowsSystemTextCopy", [] { fake::On("FormatMessageA").ThenRuns(FailNextAllocation); },
-                        [] { ReportWindowsFailure(kWindowsSentence); }, kWindowsSentence},
+                        [] { ReportErrorWithLastWindowsError(kWindowsSentence); }, kWindowsSentence},
         // Once the system's text has been given back, the next allocation composes the report.
         OutOfMemoryCase{"WindowsTextComposition", [] { fake::On("LocalFree").ThenRuns(FailNextAllocation); },
-                        [] { ReportWindowsFailure(kWindowsSentence); }, kWindowsSentence},
+                        [] { ReportErrorWithLastWindowsError(kWindowsSentence); }, kWindowsSentence},
         OutOfMemoryCase{"OpenGlErrorTextCopy",
                         [] { fake::On("glGetError").Returns({GL_INVALID_OPERATION}).ThenRuns(FailNextAllocation); },
-                        [] { EXPECT_TRUE(ReportIfOpenGlFailed("OpenGL failed to delete the program")); },
+                        [] { EXPECT_TRUE(ReportErrorIfOpenGlFailed("OpenGL failed to delete the program")); },
                         "OpenGL failed to delete the program"},
         OutOfMemoryCase{"ComposedText", FailNextAllocation,
                         []
                         {
-                            ReportComposedFailure("A mesh file breaks the rules of the mesh format",
-                                                  [] { return "The mesh file " + std::string(40, 'm') + " is empty"; });
+                            ReportErrorComposed("A mesh file breaks the rules of the mesh format",
+                                                [] { return "The mesh file " + std::string(40, 'm') + " is empty"; });
                         },
                         "A mesh file breaks the rules of the mesh format"},
         OutOfMemoryCase{"LogTextComposition", FailNextAllocation,
-                        [] { ReportWithLog("The program failed to link", kLinkLog); }, "The program failed to link"},
+                        [] { ReportErrorWithLog("The program failed to link", kLinkLog); },
+                        "The program failed to link"},
         // The allocation text needs no memory of its own, so it is shown whole.
         OutOfMemoryCase{"AllocationFailureTextCopy", FailNextAllocation,
-                        [] { ReportAllocationFailure(19, "for the link info of the program"); },
+                        [] { ReportErrorAllocationFailed(19, "for the link info of the program"); },
                         "Failed to allocate 19 bytes for the link info of the program"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -421,7 +421,7 @@ TEST_F(ErrorReportsTest, DescribeWindowsFailureGivesTheSentenceAndTheSystemText)
     std::string errorMessage;
     SetLastError(ERROR_FILE_NOT_FOUND);
 
-    DescribeWindowsFailure(&errorMessage, "Windows failed to open the shader file");
+    DescribeWithLastWindowsError(&errorMessage, "Windows failed to open the shader file");
 
     EXPECT_EQ(errorMessage, "Windows failed to open the shader file: " + SystemText(ERROR_FILE_NOT_FOUND));
     EXPECT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree")) << "nothing is reported";
@@ -429,7 +429,7 @@ TEST_F(ErrorReportsTest, DescribeWindowsFailureGivesTheSentenceAndTheSystemText)
 
 TEST_F(ErrorReportsTest, DescribeWindowsFailureAsksTheSystemNothingWhenNoTextIsWanted)
 {
-    DescribeWindowsFailure(nullptr, "Windows failed to open the shader file");
+    DescribeWithLastWindowsError(nullptr, "Windows failed to open the shader file");
 
     EXPECT_THAT(fake::CallNames(), ::testing::IsEmpty());
 }
@@ -445,7 +445,7 @@ TEST_F(ErrorReportsTest, DescribeWindowsFailureKeepsTheEarlierTextWhenTheNewOneF
         fake::On(failingAfter).ThenRuns(FailNextAllocation);
         SetLastError(ERROR_FILE_NOT_FOUND);
 
-        EXPECT_NO_THROW(DescribeWindowsFailure(&errorMessage, "Windows failed to read the contents of shader"));
+        EXPECT_NO_THROW(DescribeWithLastWindowsError(&errorMessage, "Windows failed to read the contents of shader"));
 
         EXPECT_FALSE(AllocationFailureIsPending()) << "the planned allocation did fail";
         EXPECT_EQ(errorMessage, "earlier text");

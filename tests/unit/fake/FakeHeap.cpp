@@ -22,15 +22,16 @@ AllocationPlan& Allocations()
     return g_allocationPlan;
 }
 
-bool ProgramAllocationFails()
+bool ProgramAllocationFails(std::size_t size)
 {
     if (FakeScope::IsOpen())
     {
         return false;
     }
     AllocationPlan& plan = g_allocationPlan;
+    plan.recentSizes[plan.counted % plan.recentSizes.size()] = size;
     ++plan.counted;
-    if (plan.successesBeforeFailure < 0)
+    if (plan.successesBeforeFailure < 0 || (plan.failingSize != 0 && size != plan.failingSize))
     {
         return false;
     }
@@ -40,6 +41,7 @@ bool ProgramAllocationFails()
         return false;
     }
     plan.successesBeforeFailure = -1;
+    plan.failingSize = 0;
     plan.callsRecordedAtFailure = Calls().size();
     return true;
 }
@@ -48,7 +50,7 @@ bool ProgramAllocationFails()
 void* FakeMalloc(std::size_t size)
 {
     // Asked before the fake's own code opens its scope: this allocation is the program's.
-    const bool planFails = fake::ProgramAllocationFails();
+    const bool planFails = fake::ProgramAllocationFails(size);
     const fake::FakeScope fakeScope;
     const auto result = Enter({"malloc", {static_cast<double>(size)}});
     if (planFails || (result && *result == 0))

@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -162,16 +163,21 @@ struct AllocationPlan
 {
     // How many allocations succeed before the one that fails; -1: none is planned to fail.
     int successesBeforeFailure = -1;
+    // When not 0, only allocations of this many bytes count towards the planned failure.
+    std::size_t failingSize = 0;
     // Every allocation of the program counted so far.
     std::size_t counted = 0;
     // How many calls the fakes had recorded when the planned allocation failed.
     std::size_t callsRecordedAtFailure = 0;
+    // The byte counts of the last allocations, each at its number modulo the array's length:
+    // recording them must allocate nothing.
+    std::array<std::size_t, 64> recentSizes{};
 };
 AllocationPlan& Allocations();
 
-// Counts one allocation of the program and says whether it is the one planned to fail; inside a
-// fake's own code it does neither and says no. It allocates nothing itself.
-bool ProgramAllocationFails();
+// Counts one allocation of the program, of `size` bytes, and says whether it is the one planned
+// to fail; inside a fake's own code it does neither and says no. It allocates nothing itself.
+bool ProgramAllocationFails(std::size_t size);
 
 // The fake entry point that wglGetProcAddress hands out for a name, or 0.
 std::uintptr_t FakeEntryPoint(const std::string& name);

@@ -84,8 +84,10 @@
 #define glDrawElements FakeglDrawElements
 #define glGetBooleanv FakeglGetBooleanv
 
-// NOTE: the core calls malloc and free unqualified (not std::malloc), so that these renames
-// reach them. The standard headers that the core uses are included above, ahead of them, so
-// that their own declarations keep the real names.
+// NOTE: the shader reader, the one part of the core that takes its buffer from malloc, calls
+// malloc and free unqualified (not std::malloc), so that these renames reach them; the rest of
+// the core allocates through operator new, which support/AllocationFailures.cpp counts. The
+// standard headers that the core uses are included above, ahead of them, so that their own
+// declarations keep the real names.
 #define malloc FakeMalloc
 #define free FakeFree

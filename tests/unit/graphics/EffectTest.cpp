@@ -1,6 +1,7 @@
 #include "graphics/Effect.h"
 
 #include "EffectsTestSupport.h"
+#include "support/AllocationFailures.h"
 #include "support/FakeOpenGlTable.h"
 #include "FakePlatform.h"
 
@@ -38,7 +39,11 @@ protected:
         vertexPath = folder.Write("good.vert", "void main() { /* vertex */ }\n");
         effect.renderStates = kPreviousRenderStates;
     }
-    void TearDown() override { ClearOpenGlFunctionTable(); }
+    void TearDown() override
+    {
+        ClearOpenGlFunctionTable();
+        StopFailingAllocations();
+    }
 
     std::string EffectFile(const std::string& fragment, const std::string& vertex, const std::string& rest)
     {
@@ -101,9 +106,9 @@ TEST_F(EffectTest, CreatesTheProgramBuildsBothStagesLinksAndFindsTheUniforms)
     EXPECT_EQ(fake::CountOf("glAttachShader"), 2u);
 
     EXPECT_THAT(fake::CallNamesFrom(IndexOfCall("glLinkProgram")),
-                ElementsAre("glLinkProgram", "glGetError", "glGetProgramiv", "glGetError", "malloc",
-                            "glGetProgramInfoLog", "glGetError", "free", "glGetProgramiv", "glGetError",
-                            "glGetUniformLocation", "glGetUniformLocation", "glGetUniformLocation"));
+                ElementsAre("glLinkProgram", "glGetError", "glGetProgramiv", "glGetError", "glGetProgramInfoLog",
+                            "glGetError", "glGetProgramiv", "glGetError", "glGetUniformLocation",
+                            "glGetUniformLocation", "glGetUniformLocation"));
     EXPECT_EQ(fake::CallsTo("glLinkProgram").at(0).Argument(0), kProgram);
     const std::vector<fake::Call> queries = fake::CallsTo("glGetProgramiv");
     EXPECT_EQ(queries.at(0).Argument(1), GL_INFO_LOG_LENGTH);
@@ -298,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
         EffectFileProblem{"BufferCannotBeAllocated",
                           [](TemporaryFolder& folder)
                           {
-                              fake::On("malloc").Returns({0});
+                              FailNextAllocationOf(15); // the file's bytes
                               return folder.Write("e.effect", "a.frag\0b.vert\0\x0E"s);
                           },
                           [](const std::string& path)
@@ -416,15 +421,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "The program failed to link:\nerror: vertex output v_colour not read"},
         LinkFailure{"LinkStatusIsFalseWithAnEmptyLog", [] { fake::OpenGl().linkStatuses = {GL_FALSE}; },
                     "The program failed to link:\n"},
-        // The allocations before the link log's: the effect file, then each stage's source
-        // and log. The link log must not be fetched into the buffer that is missing.
+        // The allocation right after the log-length query is the link log's. The log must not
+        // be fetched into the buffer that is missing.
         LinkFailure{"LogBufferCannotBeAllocated",
                     []
                     {
                         fake::OpenGl().programInfoLog = "a log of 19 bytes.";
-                        fake::On("malloc").Returns({1, 1, 1, 1, 1, 0});
+                        fake::On("glGetProgramiv").ThenRuns(FailNextAllocation);
                     },
-                    "Failed to allocate 19 bytes for the link info of the program"}),
+                    "Failed to allocate 19 bytes for the link info of the program"},
+        // The copy of a log longer than a string holds inline.
+        LinkFailure{"LogCannotBeCopied",
+                    []
+                    {
+                        fake::OpenGl().programInfoLog = "error: vertex output v_colour not read";
+                        fake::On("glGetProgramInfoLog").ThenRuns(FailNextAllocation);
+                    },
+                    "Failed to copy the link info of the program"}),
     [](const ::testing::TestParamInfo<LinkFailure>& testInfo) { return testInfo.param.name; });
 
 TEST_F(EffectTest, AnEmptyLinkLogIsStillFetched)
@@ -443,7 +456,7 @@ TEST_F(EffectTest, AnEmptyLinkLogIsStillFetched)
 TEST_F(EffectTest, ALogBufferThatCannotBeAllocatedIsNotFetchedInto)
 {
     const std::string path = GoodEffectFile();
-    fake::On("malloc").Returns({1, 1, 1, 1, 1, 0});
+    fake::On("glGetProgramiv").ThenRuns(FailNextAllocation);
 
     EXPECT_FALSE(LoadEffect(effect, path.c_str()));
 

@@ -1,6 +1,7 @@
 #include "graphics/ShaderStages.h"
 
 #include "EffectsTestSupport.h"
+#include "support/AllocationFailures.h"
 #include "support/FakeOpenGlTable.h"
 #include "FakePlatform.h"
 
@@ -283,9 +284,9 @@ TEST_P(StageTest, CompilesTheSourceAttachesTheShaderAndDeletesItsName)
     EXPECT_THAT(fake::CallNames(),
                 ElementsAre("glGetBooleanv", "glGetError", "CreateFileA", "GetFileSizeEx", "malloc", "ReadFile",
                             "CloseHandle", "glCreateShader", "glGetError", "glShaderSource", "glGetError",
-                            "glCompileShader", "glGetError", "glGetShaderiv", "glGetError", "malloc",
-                            "glGetShaderInfoLog", "glGetError", "free", "glGetShaderiv", "glGetError", "glAttachShader",
-                            "glGetError", "glDeleteShader", "glGetError", "free"));
+                            "glCompileShader", "glGetError", "glGetShaderiv", "glGetError", "glGetShaderInfoLog",
+                            "glGetError", "glGetShaderiv", "glGetError", "glAttachShader", "glGetError",
+                            "glDeleteShader", "glGetError", "free"));
     EXPECT_EQ(fake::CallsTo("glGetBooleanv").at(0).Argument(0), GL_SHADER_COMPILER);
     EXPECT_EQ(fake::CallsTo("CreateFileA").at(0).Text(0), sourcePath);
     EXPECT_EQ(fake::CallsTo("glCreateShader").at(0).Argument(0), GetParam().type);
@@ -311,13 +312,15 @@ TEST_P(StageTest, CompilesTheSourceAttachesTheShaderAndDeletesItsName)
 TEST_P(StageTest, TheLogIsFetchedWithItsWholeLengthAndDroppedUnseenWhenTheShaderCompiles)
 {
     fake::OpenGl().shaderInfoLog = "0:1(1): warning: extension used";
+    const std::size_t allocationsBefore = AllocationsMadeSoFar();
 
     EXPECT_TRUE(Load());
 
     const fake::Call log = fake::CallsTo("glGetShaderInfoLog").at(0);
     EXPECT_EQ(log.Argument(1), fake::OpenGl().shaderInfoLog.size() + 1) << "the length counts the NUL";
     EXPECT_EQ(log.Argument(2), 0) << "no pointer for the written length";
-    EXPECT_EQ(fake::CallsTo("malloc").at(1).Argument(0), fake::OpenGl().shaderInfoLog.size() + 1);
+    // The source's buffer, then the log's.
+    EXPECT_EQ(SizeOfAllocation(allocationsBefore + 1), fake::OpenGl().shaderInfoLog.size() + 1);
     EXPECT_TRUE(fake::MessageBoxes().empty()) << "warnings show nothing";
 }
 
@@ -488,12 +491,9 @@ const StageFailure kStageFailures[] = {
     {"LogLengthQueryFails", [] { fake::On("glGetShaderiv").RaisesGlError({GL_INVALID_ENUM}); },
      "OpenGL failed to get the length of the fragment shader compilation info: ",
      "OpenGL failed to get the length of the vertex shader compilation info: ", GL_INVALID_ENUM, kDeleteAndFree},
-    {"LogFetchFails",
-     [] { fake::On("glGetShaderInfoLog").RaisesGlError({GL_INVALID_VALUE}); },
+    {"LogFetchFails", [] { fake::On("glGetShaderInfoLog").RaisesGlError({GL_INVALID_VALUE}); },
      "OpenGL failed to get compilation info of the fragment shader source code: ",
-     "OpenGL failed to get compilation info of the vertex shader source code: ",
-     GL_INVALID_VALUE,
-     {"free", "glDeleteShader", "glGetError", "free"}},
+     "OpenGL failed to get compilation info of the vertex shader source code: ", GL_INVALID_VALUE, kDeleteAndFree},
     {"CompileStatusQueryFails",
      [] {
          fake::On("glGetShaderiv").RaisesGlError({0, GL_INVALID_OPERATION});
@@ -512,15 +512,24 @@ const StageFailure kStageFailures[] = {
     {"AttachFails", [] { fake::On("glAttachShader").RaisesGlError({GL_INVALID_OPERATION}); },
      "OpenGL failed to attach the fragment shader to the program: ",
      "OpenGL failed to attach the vertex shader to the program: ", GL_INVALID_OPERATION, kDeleteAndFree},
-    // The second allocation is the log's: it must not be fetched into.
+    // The allocation right after the log-length query is the log's: it must not be fetched into.
     {"LogBufferCannotBeAllocated",
      []
      {
          fake::OpenGl().shaderInfoLog = "a log of 19 bytes.";
-         fake::On("malloc").Returns({1, 0});
+         fake::On("glGetShaderiv").ThenRuns(FailNextAllocation);
      },
      "Failed to allocate 19 bytes for the compilation info of the fragment shader source code",
      "Failed to allocate 19 bytes for the compilation info of the vertex shader source code", 0, kDeleteAndFree},
+    // The copy of a log longer than a string holds inline.
+    {"LogCannotBeCopied",
+     []
+     {
+         fake::OpenGl().shaderInfoLog = "0:3(5): error: syntax error, unexpected '}'";
+         fake::On("glGetShaderInfoLog").ThenRuns(FailNextAllocation);
+     },
+     "Failed to copy the compilation info of the fragment shader",
+     "Failed to copy the compilation info of the vertex shader", 0, kDeleteAndFree},
 };
 
 class StageFailureRows : public ::testing::TestWithParam<std::tuple<Stage, StageFailure>>
@@ -533,7 +542,11 @@ protected:
         effect.programId = kProgram;
         sourcePath = folder.Write("stage.glsl", kSource);
     }
-    void TearDown() override { ClearOpenGlFunctionTable(); }
+    void TearDown() override
+    {
+        ClearOpenGlFunctionTable();
+        StopFailingAllocations();
+    }
 
     TemporaryFolder folder;
     std::string sourcePath;

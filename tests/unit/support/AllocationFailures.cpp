@@ -8,11 +8,19 @@
 void FailOneAllocationAfter(int successes)
 {
     fake::Allocations().successesBeforeFailure = successes;
+    fake::Allocations().failingSize = 0;
+}
+
+void FailNextAllocationOf(std::size_t byteCount)
+{
+    fake::Allocations().successesBeforeFailure = 0;
+    fake::Allocations().failingSize = byteCount;
 }
 
 void StopFailingAllocations()
 {
     fake::Allocations().successesBeforeFailure = -1;
+    fake::Allocations().failingSize = 0;
 }
 
 bool AllocationFailureIsPending()
@@ -25,6 +33,12 @@ std::size_t AllocationsMadeSoFar()
     return fake::Allocations().counted;
 }
 
+std::size_t SizeOfAllocation(std::size_t number)
+{
+    const fake::AllocationPlan& plan = fake::Allocations();
+    return plan.recentSizes[number % plan.recentSizes.size()];
+}
+
 std::size_t CallsRecordedAtTheFailedAllocation()
 {
     return fake::Allocations().callsRecordedAtFailure;
@@ -32,7 +46,7 @@ std::size_t CallsRecordedAtTheFailedAllocation()
 
 void* operator new(std::size_t size)
 {
-    if (fake::ProgramAllocationFails())
+    if (fake::ProgramAllocationFails(size))
     {
         throw std::bad_alloc();
     }

@@ -19,11 +19,18 @@ inline void FailNextAllocation()
     FailOneAllocationAfter(0);
 }
 
+// The next allocation of exactly `byteCount` bytes fails; allocations of other sizes succeed.
+void FailNextAllocationOf(std::size_t byteCount);
+
 // Whether a planned failure is still waiting for its allocation.
 bool AllocationFailureIsPending();
 
 // How many allocations the program has made so far, for counting those of one operation.
 std::size_t AllocationsMadeSoFar();
+
+// The byte count of the program's allocation `number` (counted from 0, as AllocationsMadeSoFar
+// counts them); only the last 64 are kept.
+std::size_t SizeOfAllocation(std::size_t number);
 
 // How many calls the fakes had recorded when the planned allocation failed: where in the call
 // sequence it happened.
