@@ -45,7 +45,7 @@ bool MakeFloor(const FloorParameters& p, MeshData& mesh, std::string& error)
     MeshData floor;
     const std::size_t tileCount = std::size_t{p.tilesPerSide} * p.tilesPerSide;
     floor.vertices.reserve(4 * tileCount);
-    floor.triangles.reserve(2 * tileCount);
+    floor.indices.reserve(6 * tileCount);
 
     const auto addCorner = [&p, &floor](double x, double z, ColourRgb colour)
     {
@@ -71,8 +71,8 @@ bool MakeFloor(const FloorParameters& p, MeshData& mesh, std::string& error)
             addCorner(x1, z1, colour);
             addCorner(x1, z0, colour);
             // Counter-clockwise seen from above: from -z towards +z, then towards +x.
-            floor.triangles.push_back({first, first + 1, first + 2});
-            floor.triangles.push_back({first, first + 2, first + 3});
+            AddTriangle(floor, first, first + 1, first + 2);
+            AddTriangle(floor, first, first + 2, first + 3);
         }
     }
     mesh = std::move(floor);

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <tuple>
+#include <vector>
 
 // Readable test names for the parameter cases.
 namespace content
@@ -36,26 +39,38 @@ void PrintTo(const FloorParameters& p, std::ostream* out)
 
 namespace
 {
-using content::MeshData;
 using content::Vector3d;
 
-Vector3d Position(const content::MeshVertex& v)
+// The corners of one triangle, in their stored order.
+using Triangle = std::array<std::uint32_t, 3>;
+
+std::vector<Triangle> Triangles(const MeshData& mesh)
+{
+    std::vector<Triangle> triangles(mesh.TriangleCount());
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+    {
+        triangles[t] = {mesh.indices[3 * t], mesh.indices[3 * t + 1], mesh.indices[3 * t + 2]};
+    }
+    return triangles;
+}
+
+Vector3d Position(const Vertex& v)
 {
     return {v.x, v.y, v.z};
 }
 
-Vector3d Corner(const MeshData& mesh, const content::Triangle& triangle, std::size_t corner)
+Vector3d Corner(const MeshData& mesh, const Triangle& triangle, std::size_t corner)
 {
     return Position(mesh.vertices[triangle[corner]]);
 }
 
 // Points along the front side (counter-clockwise corners); its length is twice the area.
-Vector3d FrontNormal(const MeshData& mesh, const content::Triangle& t)
+Vector3d FrontNormal(const MeshData& mesh, const Triangle& t)
 {
     return content::Cross(Corner(mesh, t, 1) - Corner(mesh, t, 0), Corner(mesh, t, 2) - Corner(mesh, t, 0));
 }
 
-Vector3d Centroid(const MeshData& mesh, const content::Triangle& t)
+Vector3d Centroid(const MeshData& mesh, const Triangle& t)
 {
     return (1.0 / 3.0) * (Corner(mesh, t, 0) + Corner(mesh, t, 1) + Corner(mesh, t, 2));
 }
@@ -68,10 +83,10 @@ void ExpectClosedAndConsistentlyFaced(const MeshData& mesh)
     std::map<std::pair<Point, Point>, int> directedEdges;
     const auto point = [&mesh](std::uint32_t index)
     {
-        const content::MeshVertex& v = mesh.vertices[index];
+        const Vertex& v = mesh.vertices[index];
         return Point{v.x, v.y, v.z};
     };
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         for (std::size_t corner = 0; corner < 3; ++corner)
         {
@@ -136,10 +151,10 @@ class ContentMeshes : public ::testing::TestWithParam<ContentMeshCase>
 TEST_P(ContentMeshes, HaveOnlyIndicesOfTheirOwnVerticesAndNoDegenerateTriangles)
 {
     const MeshData mesh = GetParam().make();
-    ASSERT_FALSE(mesh.triangles.empty());
+    ASSERT_FALSE(mesh.indices.empty());
     int outOfRange = 0;
     int degenerate = 0;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         if (std::any_of(t.begin(), t.end(), [&mesh](std::uint32_t i) { return i >= mesh.vertices.size(); }))
         {
@@ -163,7 +178,7 @@ TEST_P(ContentMeshes, AreEncodedInEightBytesPlusSixteenPerVertexPlusTwelvePerTri
 
     ASSERT_TRUE(content::EncodeMesh(mesh, bytes, error)) << error;
 
-    EXPECT_EQ(bytes.size(), 8 + 16 * mesh.vertices.size() + 12 * mesh.triangles.size());
+    EXPECT_EQ(bytes.size(), 8 + 16 * mesh.vertices.size() + 12 * mesh.TriangleCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ContentMeshes,
@@ -212,13 +227,13 @@ TEST_P(TorusShapes, HasOneVertexPerRingAndTubeStepAndTwoTrianglesEach)
 {
     const std::size_t steps = std::size_t{GetParam().ringSegments} * GetParam().tubeSegments;
     EXPECT_EQ(mesh.vertices.size(), steps);
-    EXPECT_EQ(mesh.triangles.size(), 2 * steps);
+    EXPECT_EQ(mesh.TriangleCount(), 2 * steps);
 }
 
 TEST_P(TorusShapes, EveryVertexLiesOnTheTube)
 {
     double worst = 0.0;
-    for (const content::MeshVertex& v : mesh.vertices)
+    for (const Vertex& v : mesh.vertices)
     {
         const Vector3d p = Position(v);
         worst = std::max(worst, std::abs(content::Length(p - TubeCentreNear(p)) - GetParam().tubeRadius));
@@ -231,7 +246,7 @@ TEST_P(TorusShapes, EveryTriangleFacesAwayFromItsTubeCentre)
     // Each corner lies on the tube around the centre circle's point nearest to it; the
     // triangle's own tube centre is the mean of its corners' ones, also when the torus is coarse.
     int inwards = 0;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         const Vector3d tubeCentre =
             (1.0 / 3.0) * (TubeCentreNear(Corner(mesh, t, 0)) + TubeCentreNear(Corner(mesh, t, 1)) +
@@ -241,7 +256,7 @@ TEST_P(TorusShapes, EveryTriangleFacesAwayFromItsTubeCentre)
             ++inwards;
         }
     }
-    EXPECT_EQ(inwards, 0) << "of " << mesh.triangles.size();
+    EXPECT_EQ(inwards, 0) << "of " << mesh.TriangleCount();
 }
 
 TEST_P(TorusShapes, IsAClosedSurface)
@@ -251,8 +266,7 @@ TEST_P(TorusShapes, IsAClosedSurface)
 
 TEST_P(TorusShapes, IsOpaque)
 {
-    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
-                            [](const content::MeshVertex& v) { return v.a == 255; }));
+    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.a == 255; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TorusShapes,
@@ -288,7 +302,7 @@ protected:
 TEST_P(RoundedBoxShapes, EveryVertexLiesOnTheRoundedSurface)
 {
     double worst = 0.0;
-    for (const content::MeshVertex& v : mesh.vertices)
+    for (const Vertex& v : mesh.vertices)
     {
         worst = std::max(worst, std::abs(content::RoundedBoxDistance(GetParam(), Position(v))));
     }
@@ -298,14 +312,14 @@ TEST_P(RoundedBoxShapes, EveryVertexLiesOnTheRoundedSurface)
 TEST_P(RoundedBoxShapes, EveryTriangleFacesAwayFromTheCentre)
 {
     int inwards = 0;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         if (!(content::Dot(FrontNormal(mesh, t), Centroid(mesh, t)) > 0.0))
         {
             ++inwards;
         }
     }
-    EXPECT_EQ(inwards, 0) << "of " << mesh.triangles.size();
+    EXPECT_EQ(inwards, 0) << "of " << mesh.TriangleCount();
 }
 
 TEST_P(RoundedBoxShapes, IsAClosedSurface)
@@ -316,15 +330,15 @@ TEST_P(RoundedBoxShapes, IsAClosedSurface)
 TEST_P(RoundedBoxShapes, EveryVertexHasTheGivenAlpha)
 {
     const std::uint8_t alpha = content::ColourByte(GetParam().alpha);
-    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
-                            [alpha](const content::MeshVertex& v) { return v.a == alpha; }));
+    EXPECT_TRUE(
+        std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [alpha](const Vertex& v) { return v.a == alpha; }));
 }
 
 TEST_P(RoundedBoxShapes, ReachesItsHalfExtentsOnEveryAxis)
 {
     Vector3d lowest{1e9, 1e9, 1e9};
     Vector3d highest{-1e9, -1e9, -1e9};
-    for (const content::MeshVertex& v : mesh.vertices)
+    for (const Vertex& v : mesh.vertices)
     {
         lowest = {std::min<double>(lowest.x, v.x), std::min<double>(lowest.y, v.y), std::min<double>(lowest.z, v.z)};
         highest = {std::max<double>(highest.x, v.x), std::max<double>(highest.y, v.y),
@@ -370,7 +384,7 @@ protected:
 TEST_P(FloorShapes, LiesAtYZeroAndEveryTriangleFacesUp)
 {
     int notUp = 0;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         const Vector3d normal = FrontNormal(mesh, t);
         if (!(normal.y > 0.0 && normal.x == 0.0 && normal.z == 0.0))
@@ -379,23 +393,22 @@ TEST_P(FloorShapes, LiesAtYZeroAndEveryTriangleFacesUp)
         }
     }
     EXPECT_EQ(notUp, 0);
-    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
-                            [](const content::MeshVertex& v) { return v.y == 0.0f; }));
+    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.y == 0.0f; }));
 }
 
 TEST_P(FloorShapes, CoversItsSquareWithFourVerticesAndTwoTrianglesPerTile)
 {
     const std::size_t tiles = std::size_t{GetParam().tilesPerSide} * GetParam().tilesPerSide;
     EXPECT_EQ(mesh.vertices.size(), 4 * tiles);
-    EXPECT_EQ(mesh.triangles.size(), 2 * tiles);
+    EXPECT_EQ(mesh.TriangleCount(), 2 * tiles);
 
     double area = 0.0;
     float extent = 0.0f;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         area += 0.5 * content::Length(FrontNormal(mesh, t));
     }
-    for (const content::MeshVertex& v : mesh.vertices)
+    for (const Vertex& v : mesh.vertices)
     {
         extent = std::max({extent, std::abs(v.x), std::abs(v.z)});
     }
@@ -406,8 +419,7 @@ TEST_P(FloorShapes, CoversItsSquareWithFourVerticesAndTwoTrianglesPerTile)
 
 TEST_P(FloorShapes, IsOpaque)
 {
-    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
-                            [](const content::MeshVertex& v) { return v.a == 255; }));
+    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.a == 255; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FloorShapes,
@@ -419,7 +431,7 @@ TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
     const MeshData floor = MakeContentFloor();
     const auto bytes = [](content::ColourRgb c)
     { return std::make_tuple(content::ColourByte(c.r), content::ColourByte(c.g), content::ColourByte(c.b)); };
-    const auto colourOf = [](const content::MeshVertex& v) { return std::make_tuple(v.r, v.g, v.b); };
+    const auto colourOf = [](const Vertex& v) { return std::make_tuple(v.r, v.g, v.b); };
 
     int unfaded = 0;
     int wrong = 0;
@@ -428,10 +440,9 @@ TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
         for (std::uint32_t column = 0; column < p.tilesPerSide; ++column)
         {
             const std::size_t first = 4 * (std::size_t{row} * p.tilesPerSide + column);
-            const bool nearMiddle =
-                std::all_of(floor.vertices.begin() + static_cast<std::ptrdiff_t>(first),
-                            floor.vertices.begin() + static_cast<std::ptrdiff_t>(first + 4),
-                            [&p](const content::MeshVertex& v) { return std::hypot(v.x, v.z) <= p.fadeStart; });
+            const bool nearMiddle = std::all_of(floor.vertices.begin() + static_cast<std::ptrdiff_t>(first),
+                                                floor.vertices.begin() + static_cast<std::ptrdiff_t>(first + 4),
+                                                [&p](const Vertex& v) { return std::hypot(v.x, v.z) <= p.fadeStart; });
             if (!nearMiddle)
             {
                 continue;
@@ -449,7 +460,7 @@ TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
     EXPECT_NE(bytes(p.firstColour), bytes(p.secondColour));
 
     // The outermost corner is the darkest: the faded brightness of its tile's colour.
-    const content::MeshVertex& outermost = floor.vertices.front();
+    const Vertex& outermost = floor.vertices.front();
     EXPECT_EQ(colourOf(outermost), bytes(p.fadedBrightness * p.firstColour));
 }
 
@@ -459,7 +470,7 @@ TEST(Composition, TheTransparentObjectEnclosesTheTorusWithRoomToSpare)
 {
     const MeshData torus = MakeContentTorus();
     double closest = -1e9;
-    for (const content::MeshVertex& v : torus.vertices)
+    for (const Vertex& v : torus.vertices)
     {
         closest = std::max(closest, content::RoundedBoxDistance(content::TransparentObjectContent(), Position(v)));
     }
@@ -470,9 +481,8 @@ TEST(Composition, TheTorusAndTheTransparentObjectStayAboveTheFloor)
 {
     for (const MeshData& mesh : {MakeContentTorus(), MakeContentTransparentObject()})
     {
-        const auto lowest =
-            std::min_element(mesh.vertices.begin(), mesh.vertices.end(),
-                             [](const content::MeshVertex& a, const content::MeshVertex& b) { return a.y < b.y; });
+        const auto lowest = std::min_element(mesh.vertices.begin(), mesh.vertices.end(),
+                                             [](const Vertex& a, const Vertex& b) { return a.y < b.y; });
         ASSERT_NE(lowest, mesh.vertices.end());
         EXPECT_GT(lowest->y, content::kFloorHeightInScene);
     }
@@ -489,12 +499,12 @@ TEST(Composition, TheTransparentObjectIsTranslucent)
 TEST(Composition, TheTorusShowsTheWholeHueCircle)
 {
     const MeshData torus = MakeContentTorus();
-    const auto reddest = std::max_element(torus.vertices.begin(), torus.vertices.end(),
-                                          [](const content::MeshVertex& a, const content::MeshVertex& b)
-                                          { return a.r - a.g - a.b < b.r - b.g - b.b; });
-    const auto bluest = std::max_element(torus.vertices.begin(), torus.vertices.end(),
-                                         [](const content::MeshVertex& a, const content::MeshVertex& b)
-                                         { return a.b - a.r - a.g < b.b - b.r - b.g; });
+    const auto reddest =
+        std::max_element(torus.vertices.begin(), torus.vertices.end(),
+                         [](const Vertex& a, const Vertex& b) { return a.r - a.g - a.b < b.r - b.g - b.b; });
+    const auto bluest =
+        std::max_element(torus.vertices.begin(), torus.vertices.end(),
+                         [](const Vertex& a, const Vertex& b) { return a.b - a.r - a.g < b.b - b.r - b.g; });
     EXPECT_GT(reddest->r, 2 * std::max(reddest->g, reddest->b));
     EXPECT_GT(bluest->b, 2 * std::max(bluest->r, bluest->g));
 }
