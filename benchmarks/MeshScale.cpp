@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "graphics/Mesh.h"
+#include "graphics/MeshData.h"
 #include "graphics/OpenGlFunctions.h"
 #include "graphics/RenderingContext.h"
 
@@ -24,15 +25,8 @@ constexpr std::uint32_t kTubeSegments = 64;
 constexpr double kRingRadius = 1.0;
 constexpr double kTubeRadius = 0.35;
 constexpr double kPi = 3.14159265358979323846;
-// A vertex and its two triangles take 16 + 2 * 12 bytes of the file.
-constexpr double kBytesPerVertex = 40.0;
-
-void WriteCount(std::ofstream& file, std::uint32_t count)
-{
-    const unsigned char bytes[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
-                                    static_cast<unsigned char>(count >> 16), static_cast<unsigned char>(count >> 24)};
-    file.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
+// A vertex and its two triangles take this much of the file.
+constexpr double kBytesPerVertex = static_cast<double>(kMeshVertexSize + 2 * kMeshTriangleSize);
 
 Vertex TorusVertex(std::uint32_t ring, std::uint32_t ringSegments, std::uint32_t tube)
 {
@@ -50,41 +44,27 @@ Vertex TorusVertex(std::uint32_t ring, std::uint32_t ringSegments, std::uint32_t
     return vertex;
 }
 
-// The vertices ring by ring; the file is little-endian, as the x86 memory it is written from.
-void WriteVertices(std::ofstream& file, std::uint32_t ringSegments)
+// Ring by ring, a quad of two triangles between each vertex and its neighbours.
+MeshData LargeTorus(std::uint32_t ringSegments)
 {
-    std::vector<Vertex> ring(kTubeSegments);
+    MeshData torus;
+    torus.vertices.reserve(std::size_t{ringSegments} * kTubeSegments);
+    torus.indices.reserve(std::size_t{ringSegments} * kTubeSegments * 6);
     for (std::uint32_t step = 0; step < ringSegments; ++step)
     {
-        for (std::uint32_t tube = 0; tube < kTubeSegments; ++tube)
-        {
-            ring[tube] = TorusVertex(step, ringSegments, tube);
-        }
-        file.write(reinterpret_cast<const char*>(ring.data()),
-                   static_cast<std::streamsize>(ring.size() * sizeof(Vertex)));
-    }
-}
-
-void WriteTriangles(std::ofstream& file, std::uint32_t ringSegments)
-{
-    std::vector<std::uint32_t> indices;
-    indices.reserve(6 * kTubeSegments);
-    for (std::uint32_t step = 0; step < ringSegments; ++step)
-    {
-        indices.clear();
         const std::uint32_t next = (step + 1) % ringSegments;
         for (std::uint32_t tube = 0; tube < kTubeSegments; ++tube)
         {
+            torus.vertices.push_back(TorusVertex(step, ringSegments, tube));
             const std::uint32_t across = (tube + 1) % kTubeSegments;
             const std::uint32_t a = step * kTubeSegments + tube;
             const std::uint32_t b = next * kTubeSegments + tube;
             const std::uint32_t c = next * kTubeSegments + across;
             const std::uint32_t d = step * kTubeSegments + across;
-            indices.insert(indices.end(), {a, c, b, a, d, c});
+            torus.indices.insert(torus.indices.end(), {a, c, b, a, d, c});
         }
-        file.write(reinterpret_cast<const char*>(indices.data()),
-                   static_cast<std::streamsize>(indices.size() * sizeof(std::uint32_t)));
     }
+    return torus;
 }
 
 bool MemoryNow(PROCESS_MEMORY_COUNTERS& counters)
@@ -146,11 +126,9 @@ bool WriteLargeTorus(const char* path, double mebibytes)
 {
     const double vertices = mebibytes * 1024.0 * 1024.0 / kBytesPerVertex;
     const auto ringSegments = static_cast<std::uint32_t>(std::lround(std::fmax(3.0, vertices / kTubeSegments)));
+    const std::vector<std::uint8_t> bytes = EncodeMeshFile(LargeTorus(ringSegments));
     std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    WriteCount(file, ringSegments * kTubeSegments);
-    WriteVertices(file, ringSegments);
-    WriteCount(file, 2 * ringSegments * kTubeSegments);
-    WriteTriangles(file, ringSegments);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file)
     {

@@ -1,7 +1,8 @@
 # krv_program_checks: the program's own checks of its content files (standard C++ only, under
-# src/graphics/), built for the host. Every host tool that reads a .mesh or effect file links it,
-# so that the tools accept and reject exactly the files that the program does, and word the
-# reasons as the program reports them.
+# src/graphics/), built for the host, with the one writer and reader of the .mesh format beside
+# its check (graphics/MeshData.cpp). Every host tool that reads or writes a .mesh or effect file
+# links it, so that the tools accept and reject exactly the files that the program does, word
+# the reasons as the program reports them, and write the layout that it reads.
 #
 # Included by tools/CMakeLists.txt and by tools/model/CMakeLists.txt (which also builds on its
 # own); whichever comes first defines the target. Needs krv_enable_strict_warnings().
@@ -10,6 +11,7 @@ include_guard(GLOBAL)
 set(KRV_PROGRAM_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../src")
 add_library(krv_program_checks STATIC
     "${KRV_PROGRAM_SOURCE_DIR}/graphics/EffectFile.cpp"
+    "${KRV_PROGRAM_SOURCE_DIR}/graphics/MeshData.cpp"
     "${KRV_PROGRAM_SOURCE_DIR}/graphics/MeshFile.cpp"
 )
 target_include_directories(krv_program_checks PUBLIC "${KRV_PROGRAM_SOURCE_DIR}")

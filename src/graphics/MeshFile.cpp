@@ -2,18 +2,6 @@
 
 namespace
 {
-constexpr std::uint64_t kCountSize = 4;
-constexpr std::uint64_t kVertexSize = 16;
-constexpr std::uint64_t kTriangleSize = 12;
-constexpr std::uint64_t kIndexSize = 4;
-
-// Counts are little-endian whatever the host's byte order, and need no alignment.
-std::uint32_t ReadUint32(const unsigned char* at)
-{
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
 MeshFileCheckResult Broken(MeshFileCheckResult result, MeshFileCheck check, std::uint64_t problemOffset)
 {
     result.check = check;
@@ -28,8 +16,8 @@ MeshFileCheckResult CheckIndices(MeshFileCheckResult result, const unsigned char
     const std::uint64_t indexCount = std::uint64_t{3} * result.triangleCount;
     for (std::uint64_t index = 0; index < indexCount; ++index)
     {
-        const std::uint64_t offset = index * kIndexSize;
-        const std::uint32_t value = ReadUint32(indices + offset);
+        const std::uint64_t offset = index * kMeshIndexSize;
+        const std::uint32_t value = ReadMeshUint32(indices + offset);
         if (value >= result.vertexCount)
         {
             result.badIndex = value;
@@ -55,36 +43,36 @@ MeshFileCheckResult CheckMeshFile(const unsigned char* bytes, std::size_t size)
     // Every offset and length is formed in 64 bits, so no count read from the file can wrap it.
     MeshFileCheckResult result;
     result.fileSize = size;
-    if (result.fileSize < 2 * kCountSize)
+    if (result.fileSize < 2 * kMeshCountSize)
     {
-        return Broken(result, MeshFileCheck::TooShortForCounts, 2 * kCountSize);
+        return Broken(result, MeshFileCheck::TooShortForCounts, 2 * kMeshCountSize);
     }
 
-    result.vertexCount = ReadUint32(bytes);
+    result.vertexCount = ReadMeshUint32(bytes);
     if (result.vertexCount > kMostMeshVertices)
     {
         return Broken(result, MeshFileCheck::TooManyVertices, 0);
     }
-    const std::uint64_t triangleCountOffset = kCountSize + kVertexSize * result.vertexCount;
+    const std::uint64_t triangleCountOffset = MeshTriangleCountOffset(result.vertexCount);
     if (result.fileSize < triangleCountOffset)
     {
         return Broken(result, MeshFileCheck::EndsInsideVertices, triangleCountOffset);
     }
-    const std::uint64_t indexDataOffset = triangleCountOffset + kCountSize;
+    const std::uint64_t indexDataOffset = triangleCountOffset + kMeshCountSize;
     if (result.fileSize < indexDataOffset)
     {
         return Broken(result, MeshFileCheck::EndsInsideTriangleCount, indexDataOffset);
     }
 
     // Both offsets lie inside the file now, so they fit in its size type.
-    result.vertexDataOffset = static_cast<std::size_t>(kCountSize);
+    result.vertexDataOffset = static_cast<std::size_t>(kMeshCountSize);
     result.indexDataOffset = static_cast<std::size_t>(indexDataOffset);
-    result.triangleCount = ReadUint32(bytes + triangleCountOffset);
+    result.triangleCount = ReadMeshUint32(bytes + triangleCountOffset);
     if (result.triangleCount > kMostMeshTriangles)
     {
         return Broken(result, MeshFileCheck::TooManyTriangles, triangleCountOffset);
     }
-    const std::uint64_t indexDataEnd = indexDataOffset + kTriangleSize * result.triangleCount;
+    const std::uint64_t indexDataEnd = MeshFileSize(result.vertexCount, result.triangleCount);
     if (result.fileSize < indexDataEnd)
     {
         return Broken(result, MeshFileCheck::EndsInsideIndices, indexDataEnd);

@@ -1,7 +1,8 @@
 #pragma once
 
-// The checks of a .mesh file, as a pure function over its bytes. It uses the standard library
-// only, so that content tools built for the host and a fuzzer can run it on any bytes.
+// The .mesh format: its layout, its limits and the checks of a file, as a pure function over its
+// bytes. It uses the standard library only, so that the host tools and a fuzzer can run it on any
+// bytes; graphics/MeshData.h writes and reads the format for the tools and the tests.
 //
 // The layout (little-endian, no gaps):
 //   offset 0                        uint32 vertexCount
@@ -26,6 +27,36 @@ struct Vertex
     std::uint8_t a = 0;
 };
 static_assert(sizeof(Vertex) == 16, "a vertex is 16 bytes in the file and on the GPU");
+
+// The layout's parts in bytes. 64-bit, so that a size or an offset formed from a count read from
+// a file cannot wrap.
+constexpr std::uint64_t kMeshCountSize = 4;
+constexpr std::uint64_t kMeshVertexSize = sizeof(Vertex);
+constexpr std::uint64_t kMeshIndexSize = 4;
+constexpr std::uint64_t kMeshTriangleSize = 3 * kMeshIndexSize;
+
+// Where the triangle count stands, and the size of a well-formed file, for these counts.
+constexpr std::uint64_t MeshTriangleCountOffset(std::uint64_t vertexCount)
+{
+    return kMeshCountSize + kMeshVertexSize * vertexCount;
+}
+constexpr std::uint64_t MeshFileSize(std::uint64_t vertexCount, std::uint64_t triangleCount)
+{
+    return MeshTriangleCountOffset(vertexCount) + kMeshCountSize + kMeshTriangleSize * triangleCount;
+}
+
+// A count or an index at `at`: little-endian whatever the host's byte order, and unaligned.
+inline std::uint32_t ReadMeshUint32(const unsigned char* at)
+{
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+// The largest vertex and triangle counts: their buffers' byte sizes must fit in glBufferData's
+// size parameter, a signed 32-bit integer in a 32-bit process.
+constexpr std::uint32_t kLargestMeshBufferSize = 0x7FFFFFFF;
+constexpr std::uint32_t kMostMeshVertices = static_cast<std::uint32_t>(kLargestMeshBufferSize / kMeshVertexSize);
+constexpr std::uint32_t kMostMeshTriangles = static_cast<std::uint32_t>(kLargestMeshBufferSize / kMeshTriangleSize);
 
 // Each rule the file can break, in the order the checks apply them.
 enum class MeshFileCheck
@@ -65,12 +96,6 @@ struct MeshFileCheckResult
     // The index that is out of range.
     std::uint32_t badIndex = 0;
 };
-
-// The largest vertex and triangle counts: their buffers' byte sizes must fit in glBufferData's
-// size parameter, a signed 32-bit integer in a 32-bit process.
-constexpr std::uint32_t kLargestMeshBufferSize = 0x7FFFFFFF;
-constexpr std::uint32_t kMostMeshVertices = kLargestMeshBufferSize / 16;
-constexpr std::uint32_t kMostMeshTriangles = kLargestMeshBufferSize / 12;
 
 // Checks the bytes of a whole file. Reads nothing beyond bytes + size; bytes may be null when
 // size is 0.

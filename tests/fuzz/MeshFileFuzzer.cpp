@@ -1,5 +1,8 @@
 // Fuzzes CheckMeshFile and MeshFileProblemText: any bytes, checked against the file layout
 // read again here, independently of the check. AddressSanitizer catches a read past the bytes.
+// The layout's sizes and the count limits come from graphics/MeshFile.h, as the check's do; the
+// sizes are pinned to the format's numbers below, so that a changed constant cannot take the
+// oracle along with the check.
 #include "FuzzContract.h"
 
 #include "graphics/MeshFile.h"
@@ -10,8 +13,8 @@
 
 namespace
 {
-constexpr std::uint64_t kVertexSize = 16;
-constexpr std::uint64_t kTriangleSize = 12;
+static_assert(kMeshCountSize == 4 && kMeshVertexSize == 16 && kMeshIndexSize == 4 && kMeshTriangleSize == 12,
+              "the oracle reads the layout as the format defines it");
 
 struct Input
 {
@@ -31,12 +34,12 @@ std::uint32_t LittleEndianAt(Input input, std::uint64_t offset)
 
 std::uint64_t TriangleCountOffset(std::uint32_t vertexCount)
 {
-    return 4 + kVertexSize * vertexCount;
+    return kMeshCountSize + kMeshVertexSize * vertexCount;
 }
 
 std::uint64_t IndexDataEnd(std::uint32_t vertexCount, std::uint32_t triangleCount)
 {
-    return TriangleCountOffset(vertexCount) + 4 + kTriangleSize * triangleCount;
+    return TriangleCountOffset(vertexCount) + kMeshCountSize + kMeshTriangleSize * triangleCount;
 }
 
 // True when every index from indexOffset up to (not including) endOffset is a vertex of the mesh.

@@ -106,8 +106,8 @@ private:
         AddCorner(x1, z1, colour);
         AddCorner(x1, z0, colour);
         // Counter-clockwise seen from above: from -z towards +z, then towards +x.
-        floor.triangles.push_back({first, first + 1, first + 2});
-        floor.triangles.push_back({first, first + 2, first + 3});
+        AddTriangle(floor, first, first + 1, first + 2);
+        AddTriangle(floor, first, first + 2, first + 3);
     }
 
     // The corners k of the line between this row and neighbour (if there is one) where the
@@ -162,12 +162,12 @@ private:
             const std::uint32_t across = farBase + static_cast<std::uint32_t>(j);
             if (j + 1 == far.size() || (i + 1 < near.size() && near[i + 1] <= far[j + 1]))
             {
-                floor.triangles.push_back({here, across, here + 1});
+                AddTriangle(floor, here, across, here + 1);
                 ++i;
             }
             else
             {
-                floor.triangles.push_back({here, across, across + 1});
+                AddTriangle(floor, here, across, across + 1);
                 ++j;
             }
         }

@@ -18,7 +18,7 @@ std::uint32_t FloatBits(float value)
     return bits;
 }
 
-VertexBytes BytesOf(const MeshVertex& v)
+VertexBytes BytesOf(const Vertex& v)
 {
     const std::uint32_t colour =
         (std::uint32_t{v.r} << 24) | (std::uint32_t{v.g} << 16) | (std::uint32_t{v.b} << 8) | std::uint32_t{v.a};
@@ -32,7 +32,7 @@ MeshData WithSharedVertices(const MeshData& mesh)
     std::map<VertexBytes, std::uint32_t> indexOf;
     std::vector<std::uint32_t> newIndex;
     newIndex.reserve(mesh.vertices.size());
-    for (const MeshVertex& vertex : mesh.vertices)
+    for (const Vertex& vertex : mesh.vertices)
     {
         const auto [entry, added] =
             indexOf.emplace(BytesOf(vertex), static_cast<std::uint32_t>(shared.vertices.size()));
@@ -42,10 +42,10 @@ MeshData WithSharedVertices(const MeshData& mesh)
         }
         newIndex.push_back(entry->second);
     }
-    shared.triangles.reserve(mesh.triangles.size());
-    for (const Triangle& t : mesh.triangles)
+    shared.indices.reserve(mesh.indices.size());
+    for (const std::uint32_t index : mesh.indices)
     {
-        shared.triangles.push_back({newIndex[t[0]], newIndex[t[1]], newIndex[t[2]]});
+        shared.indices.push_back(newIndex[index]);
     }
     return shared;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Colour.h"
-#include "MeshData.h"
 #include "Vector3d.h"
+
+#include "graphics/MeshData.h"
 
 #include <cstdint>
 
@@ -13,9 +14,9 @@ namespace content
 constexpr std::uint64_t kMostVertices = std::uint64_t{1} << 24;
 
 // The single place where double-precision geometry becomes the file's floats and bytes.
-inline MeshVertex MakeMeshVertex(Vector3d position, ColourRgb colour, double alpha)
+inline Vertex MakeMeshVertex(Vector3d position, ColourRgb colour, double alpha)
 {
-    MeshVertex vertex;
+    Vertex vertex;
     vertex.x = static_cast<float>(position.x);
     vertex.y = static_cast<float>(position.y);
     vertex.z = static_cast<float>(position.z);
@@ -24,6 +25,12 @@ inline MeshVertex MakeMeshVertex(Vector3d position, ColourRgb colour, double alp
     vertex.b = ColourByte(colour.b);
     vertex.a = ColourByte(alpha);
     return vertex;
+}
+
+// Appends a triangle with these corners, in this order.
+inline void AddTriangle(MeshData& mesh, std::uint32_t first, std::uint32_t second, std::uint32_t third)
+{
+    mesh.indices.insert(mesh.indices.end(), {first, second, third});
 }
 
 // The same triangles with every vertex stored once: vertices equal to the byte (position and

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MeshData.h"
+#include "graphics/MeshData.h"
 
 #include <cstdint>
 #include <string>
@@ -8,15 +8,9 @@
 
 namespace content
 {
-// The .mesh format: vertexCount (uint32), the vertices (three floats and four colour bytes
-// each), triangleCount (uint32), three uint32 indices per triangle; all little-endian, no
-// gaps, 8 + 16 * vertexCount + 12 * triangleCount bytes.
-constexpr std::size_t kMeshHeaderBytes = 8;
-constexpr std::size_t kMeshVertexBytes = 16;
-constexpr std::size_t kMeshTriangleBytes = 12;
-
-// Refuses a mesh that the program would reject: an index that is not less than the number
-// of vertices, or more vertices or triangles than a uint32 counts.
+// The mesh's .mesh bytes (EncodeMeshFile). Refuses a mesh that the program would reject
+// (CheckMeshData): an index that is not less than the number of vertices, more vertices or
+// triangles than the program's buffers hold, or indices that are not whole triangles.
 bool EncodeMesh(const MeshData& mesh, std::vector<std::uint8_t>& bytes, std::string& error);
 
 // Reads a mesh back through the program's own check (CheckMeshFile in graphics/MeshFile.h), so

@@ -149,8 +149,8 @@ void AddFace(const RoundedBoxParameters& p, const BakedLight& light, const Face&
             const std::uint32_t here = base + m * columns + n;
             const std::uint32_t nextFirst = here + columns;
             const std::uint32_t nextSecond = here + 1;
-            box.triangles.push_back({here, nextFirst, nextSecond});
-            box.triangles.push_back({nextFirst, nextFirst + 1, nextSecond});
+            AddTriangle(box, here, nextFirst, nextSecond);
+            AddTriangle(box, nextFirst, nextFirst + 1, nextSecond);
         }
     }
 }

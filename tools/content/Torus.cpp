@@ -59,7 +59,7 @@ bool MakeTorus(const TorusParameters& p, const BakedLight& light, MeshData& mesh
     // corners are listed tube step first to face outwards.
     const auto index = [&p](std::uint32_t i, std::uint32_t j)
     { return (i % p.ringSegments) * p.tubeSegments + (j % p.tubeSegments); };
-    torus.triangles.reserve(2 * torus.vertices.size());
+    torus.indices.reserve(6 * torus.vertices.size());
     for (std::uint32_t i = 0; i < p.ringSegments; ++i)
     {
         for (std::uint32_t j = 0; j < p.tubeSegments; ++j)
@@ -68,8 +68,8 @@ bool MakeTorus(const TorusParameters& p, const BakedLight& light, MeshData& mesh
             const std::uint32_t nextAround = index(i + 1, j);
             const std::uint32_t nextInTube = index(i, j + 1);
             const std::uint32_t nextBoth = index(i + 1, j + 1);
-            torus.triangles.push_back({here, nextInTube, nextAround});
-            torus.triangles.push_back({nextAround, nextInTube, nextBoth});
+            AddTriangle(torus, here, nextInTube, nextAround);
+            AddTriangle(torus, nextAround, nextInTube, nextBoth);
         }
     }
     mesh = std::move(torus);

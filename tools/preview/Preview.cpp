@@ -55,7 +55,7 @@ bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vect
 {
     std::vector<std::uint8_t> meshBytes;
     std::vector<std::uint8_t> effectBytes;
-    content::MeshData mesh;
+    MeshData mesh;
     content::EffectDescription effect;
     const std::string meshPath = folder + "/" + entry.meshName;
     const std::string effectPath = folder + "/" + entry.effectName;

@@ -16,8 +16,8 @@ add_library(krv_preview_renderer STATIC
     "${CMAKE_CURRENT_LIST_DIR}/ImageFile.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/Rasteriser.cpp"
 )
-# Included as "preview/Rasteriser.h", "content/MeshData.h": the tools folder is the root (the
-# content tool's MeshData.h and Vector3d.h are header-only).
+# Included as "preview/Rasteriser.h", "content/Vector3d.h": the tools folder is the root (the
+# content tool's Vector3d.h is header-only).
 target_include_directories(krv_preview_renderer PUBLIC "${CMAKE_CURRENT_LIST_DIR}/..")
 target_include_directories(krv_preview_renderer SYSTEM PRIVATE "${KRV_STB_INCLUDE_DIR}")
 target_link_libraries(krv_preview_renderer PUBLIC krv_program_checks)

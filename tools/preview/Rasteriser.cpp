@@ -105,7 +105,7 @@ void Image::Clear(const std::array<double, 3>& background)
     std::fill(depths.begin(), depths.end(), 1.0);
 }
 
-void Image::Draw(const content::MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
+void Image::Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
                  std::uint8_t renderStates, Shading shading)
 {
     const States states{Has(renderStates, AlphaTransparency), Has(renderStates, DepthTesting),
@@ -125,12 +125,12 @@ void Image::Draw(const content::MeshData& mesh, content::Vector3d position, cont
         return s;
     };
 
-    for (const content::Triangle& triangle : mesh.triangles)
+    for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
     {
         std::array<ViewVertex, 3> corners;
         for (std::size_t i = 0; i < 3; ++i)
         {
-            const content::MeshVertex& vertex = mesh.vertices[triangle[i]];
+            const Vertex& vertex = mesh.vertices[mesh.indices[3 * triangle + i]];
             corners[i].position = content::Vector3d{vertex.x, vertex.y, vertex.z} + position - cameraPosition;
             corners[i].rgba = {vertex.r / 255.0, vertex.g / 255.0, vertex.b / 255.0, vertex.a / 255.0};
         }

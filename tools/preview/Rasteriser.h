@@ -1,8 +1,9 @@
 #pragma once
 
-// From the tools folder: krvmesh, which draws with this too, has a MeshData.h of its own.
-#include "content/MeshData.h"
+// From the tools folder, as krvmesh draws with this too.
 #include "content/Vector3d.h"
+
+#include "graphics/MeshData.h"
 
 #include <array>
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
 
     // Draws mesh moved by position, seen from a camera at cameraPosition looking along -z,
     // with the render states of an effect file.
-    void Draw(const content::MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
+    void Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
               std::uint8_t renderStates, Shading shading = Shading::None);
 
     int Width() const { return width; }

@@ -1,5 +1,6 @@
 #include "graphics/Mesh.h"
 
+#include "graphics/MeshData.h"
 #include "graphics/OpenGlFunctions.h"
 
 #include "MessageBoxWatch.h"
@@ -9,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -34,39 +34,13 @@ std::ostream& operator<<(std::ostream& stream, const Color& color)
     return stream << "(" << color.r << ", " << color.g << ", " << color.b << ")";
 }
 
-void AppendUint32(std::vector<unsigned char>& bytes, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        bytes.push_back(static_cast<unsigned char>(value >> shift));
-    }
-}
-
-std::vector<unsigned char> MeshFileBytes(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices)
-{
-    std::vector<unsigned char> bytes;
-    AppendUint32(bytes, static_cast<std::uint32_t>(vertices.size()));
-    for (const Vertex& vertex : vertices)
-    {
-        unsigned char raw[sizeof(Vertex)];
-        std::memcpy(raw, &vertex, sizeof(Vertex));
-        bytes.insert(bytes.end(), raw, raw + sizeof(Vertex));
-    }
-    AppendUint32(bytes, static_cast<std::uint32_t>(indices.size() / 3));
-    for (std::uint32_t index : indices)
-    {
-        AppendUint32(bytes, index);
-    }
-    return bytes;
-}
-
 // An orange triangle over the middle of the view, drawn through indices 1 to 3; vertex 0 lies
 // outside the view and is green, so it shows if the indices are not used.
 std::vector<unsigned char> OrangeTriangle()
 {
-    return MeshFileBytes({Vertex{5.0f, 5.0f, 0.0f, 0, 255, 0, 255}, Vertex{-0.9f, -0.9f, 0.0f, 255, 128, 0, 255},
-                          Vertex{0.9f, -0.9f, 0.0f, 255, 128, 0, 255}, Vertex{0.0f, 0.9f, 0.0f, 255, 128, 0, 255}},
-                         {1, 2, 3});
+    return EncodeMeshFile({{Vertex{5.0f, 5.0f, 0.0f, 0, 255, 0, 255}, Vertex{-0.9f, -0.9f, 0.0f, 255, 128, 0, 255},
+                            Vertex{0.9f, -0.9f, 0.0f, 255, 128, 0, 255}, Vertex{0.0f, 0.9f, 0.0f, 255, 128, 0, 255}},
+                           {1, 2, 3}});
 }
 
 // GLSL 1.30 with explicit attribute locations, as the shipped shaders, so that the test draws on

@@ -1,10 +1,10 @@
 #pragma once
 
-// Builds the bytes of .mesh files for the tests, field by field, little-endian.
-#include "graphics/Mesh.h"
+// Builds the bytes of .mesh files for the tests, field by field with the format's own appenders
+// (graphics/MeshData.h), so that a test can give any counts.
+#include "graphics/MeshData.h"
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -12,35 +12,20 @@ namespace mesh_bytes
 {
 using Bytes = std::vector<unsigned char>;
 
-inline void AppendUint32(Bytes& bytes, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        bytes.push_back(static_cast<unsigned char>(value >> shift));
-    }
-}
-
-inline void AppendVertex(Bytes& bytes, const Vertex& vertex)
-{
-    unsigned char raw[sizeof(Vertex)];
-    std::memcpy(raw, &vertex, sizeof(Vertex));
-    bytes.insert(bytes.end(), raw, raw + sizeof(Vertex));
-}
-
 // Any counts, any vertices and indices: the tests give inconsistent ones on purpose.
 inline Bytes Counted(std::uint32_t vertexCount, const std::vector<Vertex>& vertices, std::uint32_t triangleCount,
                      std::initializer_list<std::uint32_t> indices)
 {
     Bytes bytes;
-    AppendUint32(bytes, vertexCount);
+    AppendMeshUint32(bytes, vertexCount);
     for (const Vertex& vertex : vertices)
     {
-        AppendVertex(bytes, vertex);
+        AppendMeshVertex(bytes, vertex);
     }
-    AppendUint32(bytes, triangleCount);
+    AppendMeshUint32(bytes, triangleCount);
     for (std::uint32_t index : indices)
     {
-        AppendUint32(bytes, index);
+        AppendMeshUint32(bytes, index);
     }
     return bytes;
 }

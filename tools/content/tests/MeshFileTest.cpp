@@ -8,12 +8,12 @@ namespace
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
-content::MeshData ThreeVerticesOneTriangle()
+MeshData ThreeVerticesOneTriangle()
 {
-    content::MeshData mesh;
+    MeshData mesh;
     mesh.vertices = {
         {1.0f, -2.0f, 0.5f, 1, 2, 3, 4}, {0.0f, 0.0f, 0.0f, 0, 0, 0, 0}, {-0.0f, 3.0f, 0.25f, 255, 254, 128, 89}};
-    mesh.triangles = {{2, 0, 1}};
+    mesh.indices = {2, 0, 1};
     return mesh;
 }
 
@@ -41,15 +41,15 @@ TEST(MeshFile, AnEmptyMeshIsEightZeroBytes)
     std::vector<std::uint8_t> bytes{9, 9, 9};
     std::string error;
 
-    ASSERT_TRUE(content::EncodeMesh(content::MeshData(), bytes, error)) << error;
+    ASSERT_TRUE(content::EncodeMesh(MeshData(), bytes, error)) << error;
 
     EXPECT_EQ(bytes, std::vector<std::uint8_t>(8, 0));
 }
 
 TEST(MeshFile, RefusesAnIndexThatIsNotLessThanTheVertexCount)
 {
-    content::MeshData mesh = ThreeVerticesOneTriangle();
-    mesh.triangles.push_back({0, 3, 1});
+    MeshData mesh = ThreeVerticesOneTriangle();
+    mesh.indices.insert(mesh.indices.end(), {0, 3, 1});
     std::vector<std::uint8_t> bytes;
     std::string error;
 
@@ -61,7 +61,7 @@ TEST(MeshFile, DecodingGivesBackWhatWasEncodedAndIgnoresBytesAfterTheIndices)
 {
     std::vector<std::uint8_t> bytes = kThreeVerticesOneTriangleBytes;
     bytes.insert(bytes.end(), {0xde, 0xad});
-    content::MeshData mesh;
+    MeshData mesh;
     std::string error;
 
     ASSERT_TRUE(content::DecodeMesh(bytes, mesh, error)) << error;
@@ -88,7 +88,7 @@ TEST(MeshFile, DecodingRejectsFilesShorterThanTheirCountsOrWithAnIndexOutOfRange
         const std::vector<std::uint8_t> bytes(kThreeVerticesOneTriangleBytes.begin(),
                                               kThreeVerticesOneTriangleBytes.begin() +
                                                   static_cast<std::ptrdiff_t>(truncation.length));
-        content::MeshData mesh;
+        MeshData mesh;
         std::string error;
         EXPECT_FALSE(content::DecodeMesh(bytes, mesh, error)) << truncation.length;
         EXPECT_THAT(error, HasSubstr(truncation.error)) << truncation.length;
@@ -96,7 +96,7 @@ TEST(MeshFile, DecodingRejectsFilesShorterThanTheirCountsOrWithAnIndexOutOfRange
 
     std::vector<std::uint8_t> badIndex = kThreeVerticesOneTriangleBytes;
     badIndex[full - 4] = 3;
-    content::MeshData mesh;
+    MeshData mesh;
     std::string error;
     EXPECT_FALSE(content::DecodeMesh(badIndex, mesh, error));
     EXPECT_THAT(error, HasSubstr("refers to a vertex that the file does not hold"));
@@ -115,7 +115,7 @@ TEST(MeshFile, DecodingAppliesTheProgramsBufferLimitsBeforeTheFileLength)
     };
     for (const auto& tooMany : cases)
     {
-        content::MeshData mesh;
+        MeshData mesh;
         std::string error;
         EXPECT_FALSE(content::DecodeMesh(tooMany.bytes, mesh, error)) << tooMany.error;
         EXPECT_THAT(error, HasSubstr(tooMany.error));

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <set>
 #include <tuple>
+#include <vector>
 
 // Readable test names for the parameter cases.
 namespace content
@@ -38,26 +41,38 @@ void PrintTo(const FloorParameters& p, std::ostream* out)
 
 namespace
 {
-using content::MeshData;
 using content::Vector3d;
 
-Vector3d Position(const content::MeshVertex& v)
+// The corners of one triangle, in their stored order.
+using Triangle = std::array<std::uint32_t, 3>;
+
+std::vector<Triangle> Triangles(const MeshData& mesh)
+{
+    std::vector<Triangle> triangles(mesh.TriangleCount());
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+    {
+        triangles[t] = {mesh.indices[3 * t], mesh.indices[3 * t + 1], mesh.indices[3 * t + 2]};
+    }
+    return triangles;
+}
+
+Vector3d Position(const Vertex& v)
 {
     return {v.x, v.y, v.z};
 }
 
-Vector3d Corner(const MeshData& mesh, const content::Triangle& triangle, std::size_t corner)
+Vector3d Corner(const MeshData& mesh, const Triangle& triangle, std::size_t corner)
 {
     return Position(mesh.vertices[triangle[corner]]);
 }
 
 // Points along the front side (counter-clockwise corners); its length is twice the area.
-Vector3d FrontNormal(const MeshData& mesh, const content::Triangle& t)
+Vector3d FrontNormal(const MeshData& mesh, const Triangle& t)
 {
     return content::Cross(Corner(mesh, t, 1) - Corner(mesh, t, 0), Corner(mesh, t, 2) - Corner(mesh, t, 0));
 }
 
-Vector3d Centroid(const MeshData& mesh, const content::Triangle& t)
+Vector3d Centroid(const MeshData& mesh, const Triangle& t)
 {
     return (1.0 / 3.0) * (Corner(mesh, t, 0) + Corner(mesh, t, 1) + Corner(mesh, t, 2));
 }
@@ -70,10 +85,10 @@ void ExpectClosedAndConsistentlyFaced(const MeshData& mesh)
     std::map<std::pair<Point, Point>, int> directedEdges;
     const auto point = [&mesh](std::uint32_t index)
     {
-        const content::MeshVertex& v = mesh.vertices[index];
+        const Vertex& v = mesh.vertices[index];
         return Point{v.x, v.y, v.z};
     };
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         for (std::size_t corner = 0; corner < 3; ++corner)
         {
@@ -138,10 +153,10 @@ class ContentMeshes : public ::testing::TestWithParam<ContentMeshCase>
 TEST_P(ContentMeshes, HaveOnlyIndicesOfTheirOwnVerticesAndNoDegenerateTriangles)
 {
     const MeshData mesh = GetParam().make();
-    ASSERT_FALSE(mesh.triangles.empty());
+    ASSERT_FALSE(mesh.indices.empty());
     int outOfRange = 0;
     int degenerate = 0;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         if (std::any_of(t.begin(), t.end(), [&mesh](std::uint32_t i) { return i >= mesh.vertices.size(); }))
         {
@@ -165,7 +180,7 @@ TEST_P(ContentMeshes, AreEncodedInEightBytesPlusSixteenPerVertexPlusTwelvePerTri
 
     ASSERT_TRUE(content::EncodeMesh(mesh, bytes, error)) << error;
 
-    EXPECT_EQ(bytes.size(), 8 + 16 * mesh.vertices.size() + 12 * mesh.triangles.size());
+    EXPECT_EQ(bytes.size(), 8 + 16 * mesh.vertices.size() + 12 * mesh.TriangleCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ContentMeshes,
@@ -214,13 +229,13 @@ TEST_P(TorusShapes, HasOneVertexPerRingAndTubeStepAndTwoTrianglesEach)
 {
     const std::size_t steps = std::size_t{GetParam().ringSegments} * GetParam().tubeSegments;
     EXPECT_EQ(mesh.vertices.size(), steps);
-    EXPECT_EQ(mesh.triangles.size(), 2 * steps);
+    EXPECT_EQ(mesh.TriangleCount(), 2 * steps);
 }
 
 TEST_P(TorusShapes, EveryVertexLiesOnTheTube)
 {
     double worst = 0.0;
-    for (const content::MeshVertex& v : mesh.vertices)
+    for (const Vertex& v : mesh.vertices)
     {
         const Vector3d p = Position(v);
         worst = std::max(worst, std::abs(content::Length(p - TubeCentreNear(p)) - GetParam().tubeRadius));
@@ -233,7 +248,7 @@ TEST_P(TorusShapes, EveryTriangleFacesAwayFromItsTubeCentre)
     // Each corner lies on the tube around the centre circle's point nearest to it; the
     // triangle's own tube centre is the mean of its corners' ones, also when the torus is coarse.
     int inwards = 0;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         const Vector3d tubeCentre =
             (1.0 / 3.0) * (TubeCentreNear(Corner(mesh, t, 0)) + TubeCentreNear(Corner(mesh, t, 1)) +
@@ -243,7 +258,7 @@ TEST_P(TorusShapes, EveryTriangleFacesAwayFromItsTubeCentre)
             ++inwards;
         }
     }
-    EXPECT_EQ(inwards, 0) << "of " << mesh.triangles.size();
+    EXPECT_EQ(inwards, 0) << "of " << mesh.TriangleCount();
 }
 
 TEST_P(TorusShapes, IsAClosedSurface)
@@ -253,8 +268,7 @@ TEST_P(TorusShapes, IsAClosedSurface)
 
 TEST_P(TorusShapes, IsOpaque)
 {
-    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
-                            [](const content::MeshVertex& v) { return v.a == 255; }));
+    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.a == 255; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TorusShapes,
@@ -290,7 +304,7 @@ protected:
 TEST_P(RoundedBoxShapes, EveryVertexLiesOnTheRoundedSurface)
 {
     double worst = 0.0;
-    for (const content::MeshVertex& v : mesh.vertices)
+    for (const Vertex& v : mesh.vertices)
     {
         worst = std::max(worst, std::abs(content::RoundedBoxDistance(GetParam(), Position(v))));
     }
@@ -300,14 +314,14 @@ TEST_P(RoundedBoxShapes, EveryVertexLiesOnTheRoundedSurface)
 TEST_P(RoundedBoxShapes, EveryTriangleFacesAwayFromTheCentre)
 {
     int inwards = 0;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         if (!(content::Dot(FrontNormal(mesh, t), Centroid(mesh, t)) > 0.0))
         {
             ++inwards;
         }
     }
-    EXPECT_EQ(inwards, 0) << "of " << mesh.triangles.size();
+    EXPECT_EQ(inwards, 0) << "of " << mesh.TriangleCount();
 }
 
 TEST_P(RoundedBoxShapes, IsAClosedSurface)
@@ -318,15 +332,15 @@ TEST_P(RoundedBoxShapes, IsAClosedSurface)
 TEST_P(RoundedBoxShapes, EveryVertexHasTheGivenAlpha)
 {
     const std::uint8_t alpha = content::ColourByte(GetParam().alpha);
-    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
-                            [alpha](const content::MeshVertex& v) { return v.a == alpha; }));
+    EXPECT_TRUE(
+        std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [alpha](const Vertex& v) { return v.a == alpha; }));
 }
 
 TEST_P(RoundedBoxShapes, ReachesItsHalfExtentsOnEveryAxis)
 {
     Vector3d lowest{1e9, 1e9, 1e9};
     Vector3d highest{-1e9, -1e9, -1e9};
-    for (const content::MeshVertex& v : mesh.vertices)
+    for (const Vertex& v : mesh.vertices)
     {
         lowest = {std::min<double>(lowest.x, v.x), std::min<double>(lowest.y, v.y), std::min<double>(lowest.z, v.z)};
         highest = {std::max<double>(highest.x, v.x), std::max<double>(highest.y, v.y),
@@ -393,7 +407,7 @@ bool IsFadedOut(const content::FloorParameters& p, Tile tile)
 }
 
 // The tiles that a triangle covers some of.
-std::vector<Tile> TilesUnder(const content::FloorParameters& p, const MeshData& mesh, const content::Triangle& t)
+std::vector<Tile> TilesUnder(const content::FloorParameters& p, const MeshData& mesh, const Triangle& t)
 {
     const auto tileIndex = [&p](double coordinate)
     { return static_cast<std::int64_t>(std::floor(coordinate / p.tileSize + 0.5 * p.tilesPerSide)); };
@@ -427,7 +441,7 @@ std::tuple<std::uint8_t, std::uint8_t, std::uint8_t> Bytes(content::ColourRgb c)
     return std::make_tuple(content::ColourByte(c.r), content::ColourByte(c.g), content::ColourByte(c.b));
 }
 
-std::tuple<std::uint8_t, std::uint8_t, std::uint8_t> ColourOf(const content::MeshVertex& v)
+std::tuple<std::uint8_t, std::uint8_t, std::uint8_t> ColourOf(const Vertex& v)
 {
     return std::make_tuple(v.r, v.g, v.b);
 }
@@ -455,7 +469,7 @@ protected:
 TEST_P(FloorShapes, LiesAtYZeroAndEveryTriangleFacesUp)
 {
     int notUp = 0;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         const Vector3d normal = FrontNormal(mesh, t);
         if (!(normal.y > 0.0 && normal.x == 0.0 && normal.z == 0.0))
@@ -464,19 +478,18 @@ TEST_P(FloorShapes, LiesAtYZeroAndEveryTriangleFacesUp)
         }
     }
     EXPECT_EQ(notUp, 0);
-    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
-                            [](const content::MeshVertex& v) { return v.y == 0.0f; }));
+    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.y == 0.0f; }));
 }
 
 TEST_P(FloorShapes, CoversItsSquareWithoutCracksOrOverlaps)
 {
     double area = 0.0;
     float extent = 0.0f;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         area += 0.5 * content::Length(FrontNormal(mesh, t));
     }
-    for (const content::MeshVertex& v : mesh.vertices)
+    for (const Vertex& v : mesh.vertices)
     {
         extent = std::max({extent, std::abs(v.x), std::abs(v.z)});
     }
@@ -489,12 +502,12 @@ TEST_P(FloorShapes, CoversItsSquareWithoutCracksOrOverlaps)
     // leave pixel-sized cracks) fails it. Edges on the square's border are walked once.
     using Point = std::pair<float, float>;
     std::map<std::pair<Point, Point>, int> directedEdges;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         for (std::size_t corner = 0; corner < 3; ++corner)
         {
-            const content::MeshVertex& from = mesh.vertices[t[corner]];
-            const content::MeshVertex& to = mesh.vertices[t[(corner + 1) % 3]];
+            const Vertex& from = mesh.vertices[t[corner]];
+            const Vertex& to = mesh.vertices[t[(corner + 1) % 3]];
             ++directedEdges[{{from.x, from.z}, {to.x, to.z}}];
         }
     }
@@ -523,7 +536,7 @@ TEST_P(FloorShapes, MergesOnlyTilesWhereTheFadeHasEndedAndShowsThemInTheMeanGrey
     int spanningUnfaded = 0;
     int wrongMergedColour = 0;
     int merged = 0;
-    for (const content::Triangle& t : mesh.triangles)
+    for (const Triangle& t : Triangles(mesh))
     {
         const std::vector<Tile> tiles = TilesUnder(p, mesh, t);
         if (tiles.size() == 1 && !IsFadedOut(p, tiles.front()))
@@ -551,8 +564,7 @@ TEST_P(FloorShapes, MergesOnlyTilesWhereTheFadeHasEndedAndShowsThemInTheMeanGrey
 
 TEST_P(FloorShapes, IsOpaque)
 {
-    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
-                            [](const content::MeshVertex& v) { return v.a == 255; }));
+    EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.a == 255; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FloorShapes,
@@ -570,7 +582,7 @@ TEST(Floor, WithoutMergingHasFourVerticesAndTwoTrianglesForEveryTile)
         ASSERT_TRUE(content::MakeFloor(p, floor, error)) << error;
         const std::size_t tiles = std::size_t{p.tilesPerSide} * p.tilesPerSide;
         EXPECT_EQ(floor.vertices.size(), 4 * tiles);
-        EXPECT_EQ(floor.triangles.size(), 2 * tiles);
+        EXPECT_EQ(floor.TriangleCount(), 2 * tiles);
     }
 }
 
@@ -580,7 +592,7 @@ TEST(Floor, MergingTakesFewerTrianglesWhereTheFadeHasEnded)
     MeshData whollyFaded;
     std::string error;
     ASSERT_TRUE(content::MakeFloor(FadingFloor(5, -2.0, -1.0), whollyFaded, error)) << error;
-    EXPECT_EQ(whollyFaded.triangles.size(), 2u * 5u);
+    EXPECT_EQ(whollyFaded.TriangleCount(), 2u * 5u);
 
     const content::FloorParameters p = content::FloorContent();
     const MeshData floor = MakeContentFloor();
@@ -594,7 +606,7 @@ TEST(Floor, MergingTakesFewerTrianglesWhereTheFadeHasEnded)
     }
     const std::size_t tiles = std::size_t{p.tilesPerSide} * p.tilesPerSide;
     EXPECT_GT(fadedOut, 0u);
-    EXPECT_LT(floor.triangles.size(), 2 * tiles - fadedOut);
+    EXPECT_LT(floor.TriangleCount(), 2 * tiles - fadedOut);
 }
 
 TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
@@ -604,12 +616,12 @@ TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
 
     std::set<Tile> unfaded;
     int wrong = 0;
-    for (const content::Triangle& t : floor.triangles)
+    for (const Triangle& t : Triangles(floor))
     {
         const bool nearMiddle = std::all_of(t.begin(), t.end(),
                                             [&](std::uint32_t i)
                                             {
-                                                const content::MeshVertex& v = floor.vertices[i];
+                                                const Vertex& v = floor.vertices[i];
                                                 return std::hypot(v.x, v.z) <= p.fadeStart;
                                             });
         if (!nearMiddle)
@@ -632,9 +644,8 @@ TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
 
     // The outermost corner is the darkest: beyond the fade's end, where the tiles are merged.
     const auto corner = static_cast<float>(TileEdge(p, 0));
-    const auto outermost =
-        std::find_if(floor.vertices.begin(), floor.vertices.end(),
-                     [corner](const content::MeshVertex& v) { return v.x == corner && v.z == corner; });
+    const auto outermost = std::find_if(floor.vertices.begin(), floor.vertices.end(),
+                                        [corner](const Vertex& v) { return v.x == corner && v.z == corner; });
     ASSERT_NE(outermost, floor.vertices.end());
     EXPECT_EQ(ColourOf(*outermost), MergedColour(p));
 }
@@ -645,7 +656,7 @@ TEST(Composition, TheTransparentObjectEnclosesTheTorusWithRoomToSpare)
 {
     const MeshData torus = MakeContentTorus();
     double closest = -1e9;
-    for (const content::MeshVertex& v : torus.vertices)
+    for (const Vertex& v : torus.vertices)
     {
         closest = std::max(closest, content::RoundedBoxDistance(content::TransparentObjectContent(), Position(v)));
     }
@@ -659,11 +670,11 @@ TEST(Composition, TheTransparentObjectsFacetsEncloseTheTorusWithRoomToSpare)
     const MeshData torus = MakeContentTorus();
     const MeshData box = MakeContentTransparentObject();
     double closest = -1e9;
-    for (const content::Triangle& t : box.triangles)
+    for (const Triangle& t : Triangles(box))
     {
         const Vector3d normal = content::Normalised(FrontNormal(box, t));
         const Vector3d onPlane = Corner(box, t, 0);
-        for (const content::MeshVertex& v : torus.vertices)
+        for (const Vertex& v : torus.vertices)
         {
             closest = std::max(closest, content::Dot(normal, Position(v) - onPlane));
         }
@@ -675,9 +686,8 @@ TEST(Composition, TheTorusAndTheTransparentObjectStayAboveTheFloor)
 {
     for (const MeshData& mesh : {MakeContentTorus(), MakeContentTransparentObject()})
     {
-        const auto lowest =
-            std::min_element(mesh.vertices.begin(), mesh.vertices.end(),
-                             [](const content::MeshVertex& a, const content::MeshVertex& b) { return a.y < b.y; });
+        const auto lowest = std::min_element(mesh.vertices.begin(), mesh.vertices.end(),
+                                             [](const Vertex& a, const Vertex& b) { return a.y < b.y; });
         ASSERT_NE(lowest, mesh.vertices.end());
         EXPECT_GT(lowest->y, content::kFloorHeightInScene);
     }
@@ -694,12 +704,12 @@ TEST(Composition, TheTransparentObjectIsTranslucent)
 TEST(Composition, TheTorusShowsTheWholeHueCircle)
 {
     const MeshData torus = MakeContentTorus();
-    const auto reddest = std::max_element(torus.vertices.begin(), torus.vertices.end(),
-                                          [](const content::MeshVertex& a, const content::MeshVertex& b)
-                                          { return a.r - a.g - a.b < b.r - b.g - b.b; });
-    const auto bluest = std::max_element(torus.vertices.begin(), torus.vertices.end(),
-                                         [](const content::MeshVertex& a, const content::MeshVertex& b)
-                                         { return a.b - a.r - a.g < b.b - b.r - b.g; });
+    const auto reddest =
+        std::max_element(torus.vertices.begin(), torus.vertices.end(),
+                         [](const Vertex& a, const Vertex& b) { return a.r - a.g - a.b < b.r - b.g - b.b; });
+    const auto bluest =
+        std::max_element(torus.vertices.begin(), torus.vertices.end(),
+                         [](const Vertex& a, const Vertex& b) { return a.b - a.r - a.g < b.b - b.r - b.g; });
     EXPECT_GT(reddest->r, 2 * std::max(reddest->g, reddest->b));
     EXPECT_GT(bluest->b, 2 * std::max(bluest->r, bluest->g));
 }

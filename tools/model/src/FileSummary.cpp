@@ -1,5 +1,7 @@
 #include "FileSummary.h"
 
+#include "Failure.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -75,13 +77,13 @@ std::string HexByte(unsigned value)
     return text;
 }
 
-std::uint8_t Channel(const MeshVertex& vertex, std::size_t channel)
+std::uint8_t Channel(const Vertex& vertex, std::size_t channel)
 {
     const std::uint8_t components[] = {vertex.r, vertex.g, vertex.b, vertex.a};
     return components[channel];
 }
 
-std::uint32_t PackedColour(const MeshVertex& vertex)
+std::uint32_t PackedColour(const Vertex& vertex)
 {
     return static_cast<std::uint32_t>(vertex.r) << 24 | static_cast<std::uint32_t>(vertex.g) << 16 |
            static_cast<std::uint32_t>(vertex.b) << 8 | static_cast<std::uint32_t>(vertex.a);
@@ -89,7 +91,7 @@ std::uint32_t PackedColour(const MeshVertex& vertex)
 
 void MeasureBounds(const MeshData& mesh, MeshStatistics& statistics)
 {
-    for (const MeshVertex& vertex : mesh.vertices)
+    for (const Vertex& vertex : mesh.vertices)
     {
         const std::array<float, 3> position = {vertex.x, vertex.y, vertex.z};
         if (!std::all_of(position.begin(), position.end(), [](float coordinate) { return std::isfinite(coordinate); }))
@@ -117,7 +119,7 @@ void MeasureColours(const MeshData& mesh, MeshStatistics& statistics)
         ChannelStatistics& measured = statistics.channels[channel];
         measured.min = 255;
         std::uint64_t sum = 0;
-        for (const MeshVertex& vertex : mesh.vertices)
+        for (const Vertex& vertex : mesh.vertices)
         {
             const std::uint8_t value = Channel(vertex, channel);
             measured.min = std::min(measured.min, value);
@@ -129,7 +131,7 @@ void MeasureColours(const MeshData& mesh, MeshStatistics& statistics)
 
     std::vector<std::uint32_t> colours;
     colours.reserve(mesh.vertices.size());
-    for (const MeshVertex& vertex : mesh.vertices)
+    for (const Vertex& vertex : mesh.vertices)
     {
         colours.push_back(PackedColour(vertex));
     }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "MeshData.h"
-
 #include "graphics/EffectFile.h"
+#include "graphics/MeshData.h"
 
 #include <array>
 #include <cstddef>

@@ -46,7 +46,7 @@ struct ResultHeader
     std::uint64_t indexCount;
 };
 static_assert(std::is_trivially_copyable<ResultHeader>::value, "the header goes through a pipe byte for byte");
-static_assert(std::is_trivially_copyable<MeshVertex>::value, "vertices go through a pipe byte for byte");
+static_assert(std::is_trivially_copyable<Vertex>::value, "vertices go through a pipe byte for byte");
 
 class FileDescriptor
 {
@@ -153,7 +153,7 @@ bool SendResult(int fd, bool succeeded, const MeshData& mesh, const ImportReport
     header.vertexCount = succeeded ? mesh.vertices.size() : 0;
     header.indexCount = succeeded ? mesh.indices.size() : 0;
     return WriteAll(fd, &header, sizeof header) && WriteAll(fd, failure.message.data(), header.messageBytes) &&
-           WriteAll(fd, mesh.vertices.data(), sizeof(MeshVertex) * header.vertexCount) &&
+           WriteAll(fd, mesh.vertices.data(), sizeof(Vertex) * header.vertexCount) &&
            WriteAll(fd, mesh.indices.data(), sizeof(std::uint32_t) * header.indexCount);
 }
 
@@ -297,9 +297,9 @@ bool ReceiveResult(const std::vector<std::uint8_t>& bytes, MeshData& mesh, Impor
         return false;
     }
     std::memcpy(&header, bytes.data(), sizeof header);
-    if (header.magic != kResultMagic || header.vertexCount > kMaxVertexCount ||
-        header.indexCount > 3 * kMaxTriangleCount ||
-        bytes.size() != sizeof header + std::uint64_t(header.messageBytes) + sizeof(MeshVertex) * header.vertexCount +
+    if (header.magic != kResultMagic || header.vertexCount > kMostMeshVertices ||
+        header.indexCount > std::uint64_t{3} * kMostMeshTriangles ||
+        bytes.size() != sizeof header + std::uint64_t(header.messageBytes) + sizeof(Vertex) * header.vertexCount +
                             sizeof(std::uint32_t) * header.indexCount)
     {
         return false;
@@ -311,8 +311,8 @@ bool ReceiveResult(const std::vector<std::uint8_t>& bytes, MeshData& mesh, Impor
     at += header.messageBytes;
     report = header.report;
     mesh.vertices.resize(static_cast<std::size_t>(header.vertexCount));
-    std::memcpy(mesh.vertices.data(), at, sizeof(MeshVertex) * mesh.vertices.size());
-    at += sizeof(MeshVertex) * mesh.vertices.size();
+    std::memcpy(mesh.vertices.data(), at, sizeof(Vertex) * mesh.vertices.size());
+    at += sizeof(Vertex) * mesh.vertices.size();
     mesh.indices.resize(static_cast<std::size_t>(header.indexCount));
     std::memcpy(mesh.indices.data(), at, sizeof(std::uint32_t) * mesh.indices.size());
     return true;

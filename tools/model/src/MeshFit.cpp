@@ -13,7 +13,7 @@ MeshBounds ComputeBounds(const MeshData& mesh)
 {
     MeshBounds bounds;
     bool first = true;
-    for (const MeshVertex& vertex : mesh.vertices)
+    for (const Vertex& vertex : mesh.vertices)
     {
         const double p[3] = {vertex.x, vertex.y, vertex.z};
         for (int axis = 0; axis < 3; ++axis)
@@ -41,7 +41,7 @@ bool FitMesh(MeshData& mesh, double size, const std::string& what, Failure& fail
     {
         centre[axis] = (bounds.min[axis] + bounds.max[axis]) / 2.0;
     }
-    for (MeshVertex& vertex : mesh.vertices)
+    for (Vertex& vertex : mesh.vertices)
     {
         vertex.x = static_cast<float>((vertex.x - centre[0]) * scale);
         vertex.y = static_cast<float>((vertex.y - centre[1]) * scale);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Failure.h"
-#include "MeshData.h"
+
+#include "graphics/MeshData.h"
 
 #include <string>
 

@@ -19,7 +19,7 @@ constexpr double kCameraDistance = 2.2;
 constexpr std::array<double, 3> kBackground = {0.16, 0.16, 0.18};
 constexpr std::uint8_t kRenderStates = DepthTesting | DepthWriting | FaceCulling;
 
-content::MeshData ToUnitSphere(const MeshData& mesh)
+MeshData ToUnitSphere(const MeshData& mesh)
 {
     const MeshBounds bounds = ComputeBounds(mesh);
     double centre[3];
@@ -33,18 +33,12 @@ content::MeshData ToUnitSphere(const MeshData& mesh)
     const double radius = std::sqrt(radiusSquared);
     const double scale = radius > 0.0 && std::isfinite(radius) ? 1.0 / radius : 1.0;
 
-    content::MeshData unit;
-    unit.vertices = mesh.vertices;
-    for (MeshVertex& vertex : unit.vertices)
+    MeshData unit = mesh;
+    for (Vertex& vertex : unit.vertices)
     {
         vertex.x = static_cast<float>((vertex.x - centre[0]) * scale);
         vertex.y = static_cast<float>((vertex.y - centre[1]) * scale);
         vertex.z = static_cast<float>((vertex.z - centre[2]) * scale);
-    }
-    unit.triangles.reserve(mesh.TriangleCount());
-    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
-    {
-        unit.triangles.push_back({mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
     }
     return unit;
 }

@@ -59,10 +59,10 @@ void OptimiseUnguarded(MeshData& mesh, TriangleOrder order, OptimiseReport& repo
         }
     }
 
-    std::vector<MeshVertex> fetchOrdered(mesh.vertices.size());
+    std::vector<Vertex> fetchOrdered(mesh.vertices.size());
     const std::size_t usedCount =
         meshopt_optimizeVertexFetch(fetchOrdered.data(), mesh.indices.data(), mesh.indices.size(), mesh.vertices.data(),
-                                    mesh.vertices.size(), sizeof(MeshVertex));
+                                    mesh.vertices.size(), sizeof(Vertex));
     fetchOrdered.resize(usedCount);
     mesh.vertices = std::move(fetchOrdered);
     report.verticesAfter = mesh.vertices.size();

@@ -15,7 +15,7 @@ constexpr std::uint32_t kNone = ~std::uint32_t{0};
 // encloses nothing (a double-sided sheet, say): its outward side is not defined.
 constexpr double kLeastRelativeVolume = 1e-6;
 
-bool PositionLess(const MeshVertex& p, const MeshVertex& q)
+bool PositionLess(const Vertex& p, const Vertex& q)
 {
     if (p.x != q.x)
     {
@@ -127,7 +127,7 @@ Adjacency FindAdjacency(const MeshData& mesh)
     return adjacency;
 }
 
-double Determinant(const MeshVertex& origin, const MeshVertex& p0, const MeshVertex& p1, const MeshVertex& p2)
+double Determinant(const Vertex& origin, const Vertex& p0, const Vertex& p1, const Vertex& p2)
 {
     const double ax = double(p0.x) - origin.x, ay = double(p0.y) - origin.y, az = double(p0.z) - origin.z;
     const double bx = double(p1.x) - origin.x, by = double(p1.y) - origin.y, bz = double(p1.z) - origin.z;
@@ -182,7 +182,7 @@ Part CollectPart(const Adjacency& adjacency, std::uint32_t seed, std::vector<std
 // encloses none.
 int VolumeSign(const MeshData& mesh, const Part& part, const std::vector<bool>& againstSeed)
 {
-    const MeshVertex& origin = mesh.vertices[mesh.indices[3 * std::size_t(part.triangles[0])]];
+    const Vertex& origin = mesh.vertices[mesh.indices[3 * std::size_t(part.triangles[0])]];
     double volume = 0.0;
     double magnitude = 0.0;
     for (const std::uint32_t t : part.triangles)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MeshData.h"
+#include "graphics/MeshData.h"
 
 #include <cstdint>
 #include <vector>

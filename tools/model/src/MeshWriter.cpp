@@ -2,75 +2,59 @@
 
 #include "FileAccess.h"
 
-#include <cstring>
-
 namespace krvmesh
 {
 namespace
 {
-void AppendUint32(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+// Whether the program would load the file of `mesh`; if not, why, as krvmesh says it.
+bool CheckMeshForFile(const MeshData& mesh, const std::string& what, Failure& failure)
 {
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFFu));
-    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFFu));
-    bytes.push_back(static_cast<std::uint8_t>((value >> 16) & 0xFFu));
-    bytes.push_back(static_cast<std::uint8_t>((value >> 24) & 0xFFu));
-}
-
-void AppendFloat(std::vector<std::uint8_t>& bytes, float value)
-{
-    static_assert(sizeof(float) == sizeof(std::uint32_t), "IEEE-754 single precision floats");
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    AppendUint32(bytes, bits);
-}
-
-bool CheckIndices(const MeshData& mesh, const std::string& what, Failure& failure)
-{
-    if (mesh.indices.size() % 3 != 0)
+    const MeshDataCheckResult check = CheckMeshData(mesh);
+    switch (check.check)
     {
+    case MeshDataCheck::Valid:
+        return true;
+    case MeshDataCheck::TooManyVertices:
+    case MeshDataCheck::TooManyTriangles:
+        return CheckMeshLimits(what, mesh.vertices.size(), mesh.TriangleCount(), failure);
+    case MeshDataCheck::PartialTriangle:
         return Fail(failure, ExitCode::InvalidInput,
                     what + " has " + std::to_string(mesh.indices.size()) +
                         " indices, which is not a whole number of triangles");
+    case MeshDataCheck::IndexOutOfRange:
+        break;
     }
-    for (std::size_t i = 0; i < mesh.indices.size(); ++i)
-    {
-        if (mesh.indices[i] >= mesh.vertices.size())
-        {
-            return Fail(failure, ExitCode::InvalidInput,
-                        what + ": triangle " + std::to_string(i / 3) + " refers to vertex " +
-                            std::to_string(mesh.indices[i]) + ", but there are only " +
-                            Counted(mesh.vertices.size(), "vertex", "vertices"));
-        }
-    }
-    return true;
+    return Fail(failure, ExitCode::InvalidInput,
+                what + ": triangle " + std::to_string(check.badIndexPosition / 3) + " refers to vertex " +
+                    std::to_string(mesh.indices[check.badIndexPosition]) + ", but there are only " +
+                    Counted(mesh.vertices.size(), "vertex", "vertices"));
 }
 } // namespace
 
+bool CheckMeshLimits(const std::string& what, std::uint64_t vertexCount, std::uint64_t triangleCount, Failure& failure)
+{
+    if (vertexCount > kMostMeshVertices)
+    {
+        return Fail(failure, ExitCode::InvalidInput,
+                    what + " has " + std::to_string(vertexCount) + " vertices; a .mesh file holds at most " +
+                        std::to_string(kMostMeshVertices));
+    }
+    if (triangleCount > kMostMeshTriangles)
+    {
+        return Fail(failure, ExitCode::InvalidInput,
+                    what + " has " + std::to_string(triangleCount) + " triangles; a .mesh file holds at most " +
+                        std::to_string(kMostMeshTriangles));
+    }
+    return true;
+}
+
 bool EncodeMesh(const MeshData& mesh, const std::string& what, std::vector<std::uint8_t>& bytes, Failure& failure)
 {
-    if (!CheckMeshLimits(what, mesh.vertices.size(), mesh.TriangleCount(), failure) ||
-        !CheckIndices(mesh, what, failure))
+    if (!CheckMeshForFile(mesh, what, failure))
     {
         return false;
     }
-    bytes.clear();
-    bytes.reserve(8 + 16 * mesh.vertices.size() + 4 * mesh.indices.size());
-    AppendUint32(bytes, static_cast<std::uint32_t>(mesh.vertices.size()));
-    for (const MeshVertex& vertex : mesh.vertices)
-    {
-        AppendFloat(bytes, vertex.x);
-        AppendFloat(bytes, vertex.y);
-        AppendFloat(bytes, vertex.z);
-        bytes.push_back(vertex.r);
-        bytes.push_back(vertex.g);
-        bytes.push_back(vertex.b);
-        bytes.push_back(vertex.a);
-    }
-    AppendUint32(bytes, static_cast<std::uint32_t>(mesh.TriangleCount()));
-    for (const std::uint32_t index : mesh.indices)
-    {
-        AppendUint32(bytes, index);
-    }
+    bytes = EncodeMeshFile(mesh);
     return true;
 }
 

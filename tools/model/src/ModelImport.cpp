@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "MeshOrientation.h"
+#include "MeshWriter.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
@@ -284,7 +285,7 @@ bool AppendMesh(const aiScene& scene, const aiMesh& source, const std::string& p
                         Quoted(path) + " has a vertex position that is not a finite number");
         }
         const MeshColour colour = vertexColoured ? ColourBytes(source.mColors[0][v]) : meshColour;
-        MeshVertex vertex;
+        Vertex vertex;
         vertex.x = static_cast<float>(p.x);
         vertex.y = static_cast<float>(p.y);
         vertex.z = static_cast<float>(p.z);
@@ -357,10 +358,9 @@ void JoinEqualVertices(MeshData& mesh)
     std::vector<unsigned int> remap(mesh.vertices.size());
     const std::size_t uniqueCount =
         meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(), mesh.vertices.data(),
-                                    mesh.vertices.size(), sizeof(MeshVertex));
-    std::vector<MeshVertex> joined(uniqueCount);
-    meshopt_remapVertexBuffer(joined.data(), mesh.vertices.data(), mesh.vertices.size(), sizeof(MeshVertex),
-                              remap.data());
+                                    mesh.vertices.size(), sizeof(Vertex));
+    std::vector<Vertex> joined(uniqueCount);
+    meshopt_remapVertexBuffer(joined.data(), mesh.vertices.data(), mesh.vertices.size(), sizeof(Vertex), remap.data());
     std::vector<std::uint32_t> indices(mesh.indices.size());
     meshopt_remapIndexBuffer(indices.data(), mesh.indices.data(), mesh.indices.size(), remap.data());
     mesh.vertices = std::move(joined);

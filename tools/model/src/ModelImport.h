@@ -1,15 +1,24 @@
 #pragma once
 
 #include "Failure.h"
-#include "MeshData.h"
 #include "MeshOrientation.h"
 #include "Progress.h"
+
+#include "graphics/MeshData.h"
 
 #include <cstdint>
 #include <string>
 
 namespace krvmesh
 {
+struct MeshColour
+{
+    std::uint8_t r = 255;
+    std::uint8_t g = 255;
+    std::uint8_t b = 255;
+    std::uint8_t a = 255;
+};
+
 struct ImportOptions
 {
     // The colour of every vertex of a mesh that has neither vertex colours (channel 0) nor a

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Failure.h"
-#include "MeshData.h"
+#include "ModelImport.h"
 
 #include <map>
 #include <string>

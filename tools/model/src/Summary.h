@@ -1,7 +1,8 @@
 #pragma once
 
-#include "MeshData.h"
 #include "MeshOptimise.h"
+
+#include "graphics/MeshData.h"
 
 #include <string>
 

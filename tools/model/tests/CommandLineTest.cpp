@@ -335,7 +335,7 @@ TEST(ImportCommand, WritesTheFittedColouredCubeAndSummarisesWhatItDid)
     const MeshData mesh = ReadMeshOrFail(output);
     ASSERT_EQ(mesh.vertices.size(), 8u);
     ASSERT_EQ(mesh.TriangleCount(), 12u);
-    for (const MeshVertex& vertex : mesh.vertices)
+    for (const Vertex& vertex : mesh.vertices)
     {
         EXPECT_EQ(std::abs(vertex.x), 1.0f);
         EXPECT_EQ(std::abs(vertex.y), 1.0f);

@@ -2,11 +2,12 @@
 
 #include "TestSupport.h"
 
+#include "graphics/MeshData.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -18,28 +19,25 @@ namespace
 {
 using ::testing::HasSubstr;
 
-// File contents are built as byte strings: counts and indices little-endian, as the format has them.
+// File contents are built as byte strings, field by field as the format lays them out.
+std::string AsText(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string U32(std::uint32_t value)
 {
-    std::string bytes;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        bytes += static_cast<char>((value >> shift) & 0xFFu);
-    }
-    return bytes;
+    std::vector<std::uint8_t> bytes;
+    AppendMeshUint32(bytes, value);
+    return AsText(bytes);
 }
 
 std::string Vertex(float x, float y, float z, std::uint8_t r = 0, std::uint8_t g = 0, std::uint8_t b = 0,
                    std::uint8_t a = 255)
 {
-    std::string bytes;
-    for (const float coordinate : {x, y, z})
-    {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &coordinate, sizeof bits);
-        bytes += U32(bits);
-    }
-    return bytes + static_cast<char>(r) + static_cast<char>(g) + static_cast<char>(b) + static_cast<char>(a);
+    std::vector<std::uint8_t> bytes;
+    AppendMeshVertex(bytes, ::Vertex{x, y, z, r, g, b, a});
+    return AsText(bytes);
 }
 
 std::string Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c)

@@ -23,21 +23,13 @@ MeshData TwoVertexMesh()
     return mesh;
 }
 
-void AppendUint32(Bytes& bytes, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
-
 // A file with the given counts and zero bytes for the data, cut or padded to `size` bytes.
 Bytes FileWithCounts(std::uint32_t vertexCount, std::uint32_t triangleCount, std::size_t size)
 {
     Bytes bytes;
-    AppendUint32(bytes, vertexCount);
+    AppendMeshUint32(bytes, vertexCount);
     bytes.resize(4 + 16 * std::size_t{vertexCount});
-    AppendUint32(bytes, triangleCount);
+    AppendMeshUint32(bytes, triangleCount);
     bytes.resize(size);
     return bytes;
 }

@@ -65,7 +65,7 @@ TEST(FitMesh, PutsTheUnitCubeExactlyBetweenMinusOneAndOne)
 
     ASSERT_TRUE(FitMesh(mesh, 2.0, "model", failure));
 
-    for (const MeshVertex& vertex : mesh.vertices)
+    for (const Vertex& vertex : mesh.vertices)
     {
         for (const float coordinate : {vertex.x, vertex.y, vertex.z})
         {

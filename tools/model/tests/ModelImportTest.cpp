@@ -91,7 +91,7 @@ TEST_P(ImportedModel, JoinsEveryVertexThatPositionAndColourCannotTellApart)
     const MeshData mesh = ImportOrFail(ModelPath(GetParam().path));
 
     std::set<VertexKey> distinct;
-    for (const MeshVertex& vertex : mesh.vertices)
+    for (const Vertex& vertex : mesh.vertices)
     {
         distinct.insert(KeyOf(vertex));
     }
@@ -114,7 +114,7 @@ TEST_P(ImportedModel, TakesVertexColoursThenMaterialColoursAndTheGivenColourOnly
     Failure failure;
     ASSERT_TRUE(ImportModel(ModelPath(GetParam().path), options, mesh, report, failure)) << failure.message;
 
-    const auto isFallback = [](const MeshVertex& v) { return v.r == 1 && v.g == 2 && v.b == 3 && v.a == 4; };
+    const auto isFallback = [](const Vertex& v) { return v.r == 1 && v.g == 2 && v.b == 3 && v.a == 4; };
     const auto fallbackCount = std::count_if(mesh.vertices.begin(), mesh.vertices.end(), isFallback);
     const std::uint32_t meshes = report.sourceMeshCount;
     switch (GetParam().colours)
@@ -177,7 +177,7 @@ TEST(ImportColours, KeepsTheModelsVertexColoursExactly)
     {
         const auto found =
             std::find_if(mesh.vertices.begin(), mesh.vertices.end(),
-                         [&](const MeshVertex& v) { return v.x == corner.x && v.y == corner.y && v.z == corner.z; });
+                         [&](const Vertex& v) { return v.x == corner.x && v.y == corner.y && v.z == corner.z; });
         ASSERT_NE(found, mesh.vertices.end()) << corner.x << ' ' << corner.y << ' ' << corner.z;
         EXPECT_EQ(found->r, std::lround(corner.r * 255));
         EXPECT_EQ(found->g, std::lround(corner.g * 255));
@@ -192,7 +192,7 @@ TEST(ImportColours, KeepsFloatColoursWithAlphaFromAPly)
 
     ASSERT_EQ(mesh.TriangleCount(), 1u);
     ASSERT_EQ(mesh.vertices.size(), 3u);
-    for (const MeshVertex& vertex : mesh.vertices)
+    for (const Vertex& vertex : mesh.vertices)
     {
         EXPECT_EQ(vertex.r, 0);
         EXPECT_EQ(vertex.g, 0);
@@ -205,7 +205,7 @@ TEST(ImportColours, KeepsFloatColoursWithAlphaFromAPly)
 std::set<std::array<int, 4>> ColoursOf(const MeshData& mesh)
 {
     std::set<std::array<int, 4>> colours;
-    for (const MeshVertex& v : mesh.vertices)
+    for (const Vertex& v : mesh.vertices)
     {
         colours.insert({v.r, v.g, v.b, v.a});
     }
@@ -261,7 +261,7 @@ TEST(ImportColours, GivesEveryVertexTheGivenColourWithItsAlphaWhenTheModelHasNon
 {
     const MeshData mesh = ImportOrFail(ModelPath("PLY/cube.ply"), MeshColour{255, 128, 0, 64});
 
-    for (const MeshVertex& vertex : mesh.vertices)
+    for (const Vertex& vertex : mesh.vertices)
     {
         EXPECT_THAT((std::array<int, 4>{vertex.r, vertex.g, vertex.b, vertex.a}),
                     ::testing::ElementsAre(255, 128, 0, 64));
@@ -537,9 +537,9 @@ TEST(ImportWinding, TakesADoubleSidedSheetAsOpenAndFollowsItsNormals)
     std::size_t facingUp = 0;
     for (std::size_t t = 0; t < mesh.TriangleCount(); ++t)
     {
-        const MeshVertex& a = mesh.vertices[mesh.indices[3 * t]];
-        const MeshVertex& b = mesh.vertices[mesh.indices[3 * t + 1]];
-        const MeshVertex& c = mesh.vertices[mesh.indices[3 * t + 2]];
+        const Vertex& a = mesh.vertices[mesh.indices[3 * t]];
+        const Vertex& b = mesh.vertices[mesh.indices[3 * t + 1]];
+        const Vertex& c = mesh.vertices[mesh.indices[3 * t + 2]];
         facingUp += (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0 ? 1 : 0;
     }
     EXPECT_EQ(facingUp, 2u);

@@ -56,12 +56,12 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path)
 }
 
 // A red triangle in front of the camera, counter-clockwise seen from it, over the left half.
-content::MeshData RedTriangle()
+MeshData RedTriangle()
 {
-    content::MeshData mesh;
+    MeshData mesh;
     mesh.vertices = {
         {-3.0f, -2.0f, 0.0f, 255, 0, 0, 255}, {0.0f, -2.0f, 0.0f, 255, 0, 0, 255}, {-3.0f, 2.0f, 0.0f, 255, 0, 0, 255}};
-    mesh.triangles = {{0, 1, 2}};
+    mesh.indices = {0, 1, 2};
     return mesh;
 }
 
@@ -104,8 +104,8 @@ TEST(PreviewImage, LitShadingDarkensATriangleByHowFarItTurnsFromTheLight)
 {
     // The light comes from the upper left in front of the camera: a triangle facing the camera is
     // lit partly, the same triangle turned round (drawn without culling) by the ambient part only.
-    content::MeshData turnedRound = RedTriangle();
-    turnedRound.triangles = {{0, 2, 1}};
+    MeshData turnedRound = RedTriangle();
+    turnedRound.indices = {0, 2, 1};
     preview::Image plain(64, 48);
     preview::Image lit(64, 48);
     preview::Image litFromBehind(64, 48);

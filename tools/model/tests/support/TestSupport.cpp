@@ -162,12 +162,10 @@ MeshData ReadMeshOrFail(const std::string& path)
 
 bool IsWellFormed(const MeshData& mesh)
 {
-    return mesh.indices.size() % 3 == 0 &&
-           std::all_of(mesh.indices.begin(), mesh.indices.end(),
-                       [&](std::uint32_t index) { return index < mesh.vertices.size(); });
+    return CheckMeshData(mesh).check == MeshDataCheck::Valid;
 }
 
-VertexKey KeyOf(const MeshVertex& vertex)
+VertexKey KeyOf(const Vertex& vertex)
 {
     VertexKey key;
     std::memcpy(key.data(), &vertex, key.size());
@@ -203,7 +201,7 @@ struct Vector
     double x, y, z;
 };
 
-Vector PositionOf(const MeshVertex& vertex)
+Vector PositionOf(const Vertex& vertex)
 {
     return {vertex.x, vertex.y, vertex.z};
 }
@@ -361,7 +359,7 @@ DecodedImage DecodeImageFile(const std::string& path)
 Bounds BoundsOf(const MeshData& mesh)
 {
     Bounds bounds = {{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}};
-    for (const MeshVertex& vertex : mesh.vertices)
+    for (const Vertex& vertex : mesh.vertices)
     {
         const double p[3] = {vertex.x, vertex.y, vertex.z};
         for (int axis = 0; axis < 3; ++axis)

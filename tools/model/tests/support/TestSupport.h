@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MeshData.h"
+#include "ModelImport.h"
 
 #include <array>
 #include <cstdint>
@@ -52,14 +52,15 @@ MeshData ImportOrFail(const std::string& path, const MeshColour& fallback = Mesh
 // Reads a .mesh file and fails the current test when that fails.
 MeshData ReadMeshOrFail(const std::string& path);
 
-// Checks what every loadable mesh satisfies: whole triangles and indices less than the vertex count.
+// Checks what every loadable mesh satisfies (CheckMeshData): whole triangles, indices less than the
+// vertex count, and counts within the format's limits.
 bool IsWellFormed(const MeshData& mesh);
 
 // A vertex as its 16 bytes, and a triangle as its three vertices.
 using VertexKey = std::array<std::uint8_t, 16>;
 using TriangleKey = std::array<VertexKey, 3>;
 
-VertexKey KeyOf(const MeshVertex& vertex);
+VertexKey KeyOf(const Vertex& vertex);
 
 // The triangles in draw order, each with its corners in stored order.
 std::vector<TriangleKey> TriangleSequence(const MeshData& mesh);

@@ -1,0 +1,59 @@
+#pragma once
+
+// A mesh in memory as the tools make, change, write and read it, and the .mesh bytes of it both
+// ways: the one writer and reader of the format that graphics/MeshFile.h lays out and checks.
+// Standard C++ only. The program itself does not link it: it reads a file in place and hands the
+// bytes to the GPU (graphics/Mesh.cpp).
+#include "graphics/MeshFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A triangle list: three indices per triangle, counter-clockwise corners seen from the front.
+struct MeshData
+{
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+
+    std::size_t TriangleCount() const { return indices.size() / 3; }
+};
+
+// Each rule a mesh in memory can break, in the order the check applies them: the program would
+// refuse a file written from a mesh that breaks one.
+enum class MeshDataCheck
+{
+    Valid,
+    // More vertices than kMostMeshVertices.
+    TooManyVertices,
+    // More whole triangles than kMostMeshTriangles.
+    TooManyTriangles,
+    // The number of indices is not a multiple of 3.
+    PartialTriangle,
+    // An index is not less than the number of vertices.
+    IndexOutOfRange,
+};
+
+struct MeshDataCheckResult
+{
+    MeshDataCheck check = MeshDataCheck::Valid;
+    // Where the first index out of range stands in the indices.
+    std::size_t badIndexPosition = 0;
+};
+
+// Whether the program would load the file that EncodeMeshFile writes from mesh.
+MeshDataCheckResult CheckMeshData(const MeshData& mesh);
+
+// The .mesh bytes of mesh: its counts, its vertices and the indices of its whole triangles,
+// little-endian whatever the host's byte order. It writes what it is given: CheckMeshData says
+// first whether the program would load the file.
+std::vector<std::uint8_t> EncodeMeshFile(const MeshData& mesh);
+
+// The parts of the layout one at a time, for files that break its rules on purpose: a count or
+// an index as a little-endian uint32, a vertex as its 16 bytes.
+void AppendMeshUint32(std::vector<std::uint8_t>& bytes, std::uint32_t value);
+void AppendMeshVertex(std::vector<std::uint8_t>& bytes, const Vertex& vertex);
+
+// The vertices and indices of a file that CheckMeshFile has found valid; file is its result over
+// these bytes.
+MeshData DecodeMeshFile(const std::uint8_t* bytes, const MeshFileCheckResult& file);
