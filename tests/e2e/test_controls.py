@@ -15,9 +15,11 @@ import time
 import unittest
 from typing import Dict, Optional
 
-import harness
 import scene_geometry as geometry
 import scene_view
+from harness.images import colour_is_near
+from harness.program_session import ProgramSession
+from harness.program_test_case import ProgramTestCase
 
 HOLD_SECONDS = 0.5
 
@@ -84,13 +86,13 @@ def shift_when_the_camera_moves(camera_x: float) -> Dict[str, float]:
     }
 
 
-class ControlsTest(harness.ProgramTestCase):
+class ControlsTest(ProgramTestCase):
     def start_scene(self):
         session = self.start_program()
         area = session.client_area_on_screen()
         return session, area, scene_view.wait_for_first_frame(session, area, "start")
 
-    def hold(self, session: harness.ProgramSession, key: str) -> float:
+    def hold(self, session: ProgramSession, key: str) -> float:
         """Holds `key` for HOLD_SECONDS and returns how long that took in all."""
         started = time.monotonic()
         session.hold_key(key, HOLD_SECONDS)
@@ -201,7 +203,7 @@ class ControlsTest(harness.ProgramTestCase):
             1
             for y in range(area.height)
             for x in range(area.width)
-            if not harness.colour_is_near(unmoved.pixel(x, y), before.pixel(x, y), UNCHANGED_TOLERANCE)
+            if not colour_is_near(unmoved.pixel(x, y), before.pixel(x, y), UNCHANGED_TOLERANCE)
         )
         self.assertEqual(changed, 0, f"{changed} of {area.width * area.height} pixels changed")
 

@@ -7,9 +7,10 @@ over what lies behind it. Every probe point is worked out from the content's geo
 import unittest
 from typing import Dict, Optional
 
-import harness
 import scene_geometry as geometry
 import scene_view
+from harness.images import Colour
+from harness.program_test_case import ProgramTestCase
 from scene_view import BLACK
 
 # The clear colour is exact; the tolerance only allows for the screenshot's conversion.
@@ -37,7 +38,7 @@ def midpoint(first: float, second: float) -> int:
     return int((first + second) / 2)
 
 
-class SceneTest(harness.ProgramTestCase):
+class SceneTest(ProgramTestCase):
     # Variables for the program alone: the same tests then run on another OpenGL context.
     ENVIRONMENT: Optional[Dict[str, str]] = None
 
@@ -46,7 +47,7 @@ class SceneTest(harness.ProgramTestCase):
         cls.session = cls.start_program_for_class(environment=cls.ENVIRONMENT)
         cls.view = scene_view.wait_for_first_frame(cls.session, cls.session.client_area_on_screen(), "scene")
 
-    def colour_at(self, x: int, y: int) -> harness.Colour:
+    def colour_at(self, x: int, y: int) -> Colour:
         return self.view.pixel(x, y)
 
     def assertFaintBoxBlue(self, colour, where: str) -> None:

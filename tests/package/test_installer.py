@@ -9,7 +9,10 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from packages import PackagedProgramTestCase, build_package, content_files, files_under, harness, run_tests
+from packages import PackagedProgramTestCase, build_package, content_files, files_under, run_tests
+
+# packages has put tests/e2e, where the harness lives, on the import path.
+from harness.shortcut_files import read_shell_link  # noqa: E402
 
 UNINSTALLER_NAME = "Uninstall.exe"
 UNINSTALL_SHORTCUT_NAME = "Uninstall.lnk"
@@ -19,7 +22,7 @@ arguments = argparse.Namespace()
 
 def uninstall_entry(registry, product):
     """The values of the product's key under ...\\Uninstall (in the native or the 32-bit view) in
-    a registry as `harness.parse_registry` reads it, or None when there is no such key."""
+    a registry as `WineServer.registry` gives it, or None when there is no such key."""
     wanted = f"\\uninstall\\{product}".lower()
     return next((values for key, values in registry.items() if key.lower().endswith(wanted)), None)
 
@@ -77,7 +80,7 @@ class InstallerTest(PackagedProgramTestCase):
     def the_shortcut(self):
         shortcuts = self.start_menu_shortcuts()
         self.assertEqual(len(shortcuts), 1, f"shortcuts found: {shortcuts}")
-        return harness.read_shell_link(shortcuts[0].read_bytes())
+        return read_shell_link(shortcuts[0].read_bytes())
 
     def registry_entry(self):
         return uninstall_entry(self.wine.registry(), arguments.product)
@@ -124,7 +127,7 @@ class InstallerTest(PackagedProgramTestCase):
         self.assertEqual(len(folders), 1, f"Start Menu folders found: {folders}")
         shortcuts = sorted(path.name for path in folders[0].iterdir())
         self.assertEqual(shortcuts, [f"{arguments.product}.lnk", UNINSTALL_SHORTCUT_NAME])
-        uninstall = harness.read_shell_link((folders[0] / UNINSTALL_SHORTCUT_NAME).read_bytes())
+        uninstall = read_shell_link((folders[0] / UNINSTALL_SHORTCUT_NAME).read_bytes())
         uninstaller = self.wine.windows_path(self.install_folder / UNINSTALLER_NAME)
         self.assertEqual(uninstall.target.lower(), uninstaller.lower())
 
