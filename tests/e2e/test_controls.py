@@ -13,11 +13,11 @@ they move nothing.
 
 import time
 import unittest
-from typing import Dict, Optional
+from typing import Dict, Optional, Tuple
 
 import scene_geometry as geometry
 import scene_view
-from harness.images import colour_is_near
+from harness.images import Rect, colour_is_near
 from harness.program_session import ProgramSession
 from harness.program_test_case import ProgramTestCase
 
@@ -92,11 +92,22 @@ class ControlsTest(ProgramTestCase):
         area = session.client_area_on_screen()
         return session, area, scene_view.wait_for_first_frame(session, area, "start")
 
-    def hold(self, session: ProgramSession, key: str) -> float:
-        """Holds `key` for HOLD_SECONDS and returns how long that took in all."""
+    def hold(self, session: ProgramSession, key: str, area: Rect) -> Tuple[float, scene_view.ClientView]:
+        """Holds `key` for HOLD_SECONDS and returns how long that took in all, and the client area
+        once the scene has settled."""
         started = time.monotonic()
         session.hold_key(key, HOLD_SECONDS)
-        return time.monotonic() - started
+        took = time.monotonic() - started
+        time.sleep(SETTLE_SECONDS)
+        return took, scene_view.look(session, f"after-{key.lower()}", area)
+
+    def tap(self, session: ProgramSession, key: str, area: Rect, tap: int) -> scene_view.ClientView:
+        """Taps `key` once, as quickly as it goes down and up, and returns the client area once the
+        scene has settled."""
+        session.display.focus(session.main_window)
+        session.display.run("xdotool", "keydown", key, "keyup", key)
+        time.sleep(SETTLE_SECONDS)
+        return scene_view.look(session, f"after-{key}-{tap}", area)
 
     def assertDistance(self, units: float, speed: float, took: float, what: str) -> None:
         least, most = LEAST_SHARE * speed * HOLD_SECONDS, MOST_SHARE * speed * took
@@ -105,9 +116,7 @@ class ControlsTest(ProgramTestCase):
 
     def test_right_arrow_moves_the_torus_right_and_leaves_the_box_and_the_floor(self):
         session, area, before = self.start_scene()
-        took = self.hold(session, "Right")
-        time.sleep(SETTLE_SECONDS)
-        after = scene_view.look(session, "after-right", area)
+        took, after = self.hold(session, "Right", area)
 
         start, end = landmarks(before), landmarks(after)
         self.assertNotIn(None, end.values(), f"a landmark has gone: {end}")
@@ -128,9 +137,7 @@ class ControlsTest(ProgramTestCase):
         for key, direction in (("d", 1.0), ("a", -1.0)):
             with self.subTest(key=key):
                 session, area, before = self.start_scene()
-                took = self.hold(session, key)
-                time.sleep(SETTLE_SECONDS)
-                after = scene_view.look(session, f"after-{key}", area)
+                took, after = self.hold(session, key, area)
 
                 start, end = landmarks(before), landmarks(after)
                 self.assertNotIn(None, end.values(), f"a landmark has gone: {end}")
@@ -152,10 +159,7 @@ class ControlsTest(ProgramTestCase):
         start = before.extent(scene_view.is_torus_colour)
         seen = [start]
         for tap in range(1, MOST_TAPS + 1):
-            session.display.focus(session.main_window)
-            session.display.run("xdotool", "keydown", "w", "keyup", "w")
-            time.sleep(SETTLE_SECONDS)
-            view = scene_view.look(session, f"after-w-{tap}", area)
+            view = self.tap(session, "w", area, tap)
             now = view.extent(scene_view.is_torus_colour)
             seen.append(now)
             if now is None or self.fills_the_picture(now, view) or now.width >= FORWARD_GROWTH * start.width:
@@ -209,9 +213,7 @@ class ControlsTest(ProgramTestCase):
 
         # The same keys, with the program in front again.
         session.bring_to_front()
-        took = self.hold(session, "Left")
-        time.sleep(SETTLE_SECONDS)
-        moved = scene_view.look(session, "after-left", area)
+        took, moved = self.hold(session, "Left", area)
         start, end = landmarks(unmoved), landmarks(moved)
         self.assertNotIn(None, end.values(), f"a landmark has gone: {end}")
         units = (start["torus"] - end["torus"]) / shift_when_the_camera_moves(-1.0)["torus"]
@@ -224,10 +226,7 @@ class ControlsTest(ProgramTestCase):
         # S moves the camera back, so that the torus shrinks.
         width = end_width = moved.extent(scene_view.is_torus_colour).width
         for tap in range(1, MOST_TAPS + 1):
-            session.display.focus(session.main_window)
-            session.display.run("xdotool", "keydown", "s", "keyup", "s")
-            time.sleep(SETTLE_SECONDS)
-            torus = scene_view.look(session, f"after-s-{tap}", area).extent(scene_view.is_torus_colour)
+            torus = self.tap(session, "s", area, tap).extent(scene_view.is_torus_colour)
             end_width = torus.width if torus else 0
             if end_width < width:
                 break

@@ -173,6 +173,11 @@ def lines_in_order(output: str, *patterns: str) -> List[str]:
     return found
 
 
+def light_pixels(shot: Image) -> int:
+    """How many pixels of the whole screenshot are light, as a message box's face is."""
+    return shot.count_pixels(Rect(0, 0, shot.width, shot.height), lambda colour: min(colour) > 200)
+
+
 class RunScriptTestCase(ProgramTestCase):
     def broken_mesh_overlay(self) -> Path:
         overlay = self.temporary_folder()
@@ -245,16 +250,10 @@ class RunScriptWithoutDisplayTest(RunScriptTestCase):
         box_shot = Image.load(printed_path(output, "Screenshot of the report box"))
         self.assertIsAScreenshotOfTheWindowAlone(box_shot)
         # The box's light face over the window's background (nothing is drawn after the failure).
-        light = box_shot.count_pixels(
-            Rect(0, 0, box_shot.width, box_shot.height), lambda colour: min(colour) > 200
-        )
-        self.assertGreater(light, 200 * 60, "the box is not in the screenshot")
+        self.assertGreater(light_pixels(box_shot), 200 * 60, "the box is not in the screenshot")
         window_shot = Image.load(printed_path(output, "Screenshot of the window"))
         self.assertIsAScreenshotOfTheWindowAlone(window_shot)
-        light = window_shot.count_pixels(
-            Rect(0, 0, window_shot.width, window_shot.height), lambda colour: min(colour) > 200
-        )
-        self.assertLess(light, 200 * 60, "the box is still in the screenshot of the window")
+        self.assertLess(light_pixels(window_shot), 200 * 60, "the box is still in the screenshot of the window")
 
     def test_an_unusable_display_is_named_and_the_scene_is_photographed_on_a_private_xvfb(self):
         completed = run_script(env=script_environment(display=UNUSABLE_DISPLAY))

@@ -55,8 +55,19 @@ def content_files(data_dir):
     return {path for path in files_under(data_dir) if Path(path).name not in REPOSITORY_PLACEHOLDERS}
 
 
+def program_and_content_files(file_name, data_dir):
+    """The files that a package puts into the program's folder: the program and its data/."""
+    return {file_name} | {f"data/{path}" for path in content_files(data_dir)}
+
+
 class PackagedProgramTestCase(ProgramTestCase):
     """Checks of the program as a package leaves it, started the way a user starts it."""
+
+    def assertHoldsTheContent(self, data_folder, data_dir) -> None:
+        """Each content file of the project's `data_dir` is in `data_folder`, byte for byte."""
+        for path in sorted(content_files(data_dir)):
+            with self.subTest(file=path):
+                self.assertEqual((Path(data_folder) / path).read_bytes(), (Path(data_dir) / path).read_bytes())
 
     def assertRunsShowingTheSceneUntilAltF4(self, session: ProgramSession) -> None:
         """The program found its data where it was started: its window stays up and shows the
@@ -117,6 +128,18 @@ class PackagedProgramTestCase(ProgramTestCase):
         lighter = shot.count_pixels(floor, lambda colour: sum(colour) / 3 > mean + 10)
         self.assertGreater(darker, floor_pixels // 4, f"{darker} of {floor_pixels} floor pixels are dark squares")
         self.assertGreater(lighter, floor_pixels // 4, f"{lighter} of {floor_pixels} floor pixels are light squares")
+
+
+def package_test_options(description: str) -> argparse.ArgumentParser:
+    """A command line with the options that every test of a package takes: how to make the
+    package, and what it should hold."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--cpack", required=True)
+    parser.add_argument("--config", required=True, help="CPackConfig.cmake of the build tree")
+    parser.add_argument("--package-name", required=True)
+    parser.add_argument("--file-name", required=True, help="the program's file name")
+    parser.add_argument("--data-dir", required=True, help="the project's data/ folder")
+    return parser
 
 
 def run_tests(parser: argparse.ArgumentParser, arguments: argparse.Namespace) -> None:

@@ -9,7 +9,14 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from packages import PackagedProgramTestCase, build_package, content_files, files_under, run_tests
+from packages import (
+    PackagedProgramTestCase,
+    build_package,
+    files_under,
+    package_test_options,
+    program_and_content_files,
+    run_tests,
+)
 
 # packages has put tests/e2e, where the harness lives, on the import path.
 from harness.shortcut_files import read_shell_link  # noqa: E402
@@ -86,14 +93,9 @@ class InstallerTest(PackagedProgramTestCase):
         return uninstall_entry(self.wine.registry(), arguments.product)
 
     def test_installs_the_program_and_its_data_into_program_files(self):
-        expected = {arguments.file_name, UNINSTALLER_NAME}
-        expected |= {f"data/{path}" for path in content_files(arguments.data_dir)}
+        expected = program_and_content_files(arguments.file_name, arguments.data_dir) | {UNINSTALLER_NAME}
         self.assertEqual(files_under(self.install_folder), expected)
-        for path in sorted(content_files(arguments.data_dir)):
-            with self.subTest(file=path):
-                self.assertEqual(
-                    (self.install_folder / "data" / path).read_bytes(), (Path(arguments.data_dir) / path).read_bytes()
-                )
+        self.assertHoldsTheContent(self.install_folder / "data", arguments.data_dir)
 
     def test_registers_the_uninstaller_with_windows(self):
         entry = self.registry_entry()
@@ -167,18 +169,13 @@ def load_tests(loader, tests, pattern):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--cpack", required=True)
-    parser.add_argument("--config", required=True, help="CPackConfig.cmake of the build tree")
-    parser.add_argument("--package-name", required=True)
+    parser = package_test_options(__doc__)
     parser.add_argument("--product", required=True, help="the install folder's and the shortcut's name")
     parser.add_argument("--version", required=True)
     parser.add_argument("--vendor", required=True)
-    parser.add_argument("--file-name", required=True, help="the program's file name")
     parser.add_argument(
         "--program-files", required=True, help="the Program Files folder on drive C: that the installer uses"
     )
-    parser.add_argument("--data-dir", required=True, help="the project's data/ folder")
     run_tests(parser, arguments)
 
 

@@ -9,7 +9,14 @@ import zipfile
 from pathlib import Path
 
 import resource_checks
-from packages import PackagedProgramTestCase, build_package, content_files, files_under, run_tests
+from packages import (
+    PackagedProgramTestCase,
+    build_package,
+    files_under,
+    package_test_options,
+    program_and_content_files,
+    run_tests,
+)
 
 arguments = argparse.Namespace()
 
@@ -36,15 +43,11 @@ class ZipPackageTest(PackagedProgramTestCase):
 
     def test_folder_holds_the_program_and_its_data_and_nothing_else(self):
         self.assertTrue((self.program_folder / "data").is_dir())
-        expected = {arguments.file_name} | {f"data/{path}" for path in content_files(arguments.data_dir)}
+        expected = program_and_content_files(arguments.file_name, arguments.data_dir)
         self.assertEqual(files_under(self.program_folder), expected)
 
     def test_data_is_the_projects_content(self):
-        for path in sorted(content_files(arguments.data_dir)):
-            with self.subTest(file=path):
-                self.assertEqual(
-                    (self.program_folder / "data" / path).read_bytes(), (Path(arguments.data_dir) / path).read_bytes()
-                )
+        self.assertHoldsTheContent(self.program_folder / "data", arguments.data_dir)
 
     def test_program_keeps_its_resources(self):
         self.assertEqual(
@@ -58,13 +61,8 @@ class ZipPackageTest(PackagedProgramTestCase):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--cpack", required=True)
-    parser.add_argument("--config", required=True, help="CPackConfig.cmake of the build tree")
-    parser.add_argument("--package-name", required=True)
-    parser.add_argument("--file-name", required=True, help="the program's file name")
+    parser = package_test_options(__doc__)
     parser.add_argument("--built-executable", required=True)
-    parser.add_argument("--data-dir", required=True, help="the project's data/ folder")
     run_tests(parser, arguments)
 
 
