@@ -114,7 +114,7 @@ class ControlsTest(ProgramTestCase):
         self.assertGreaterEqual(units, least, f"{what} moved {units:.2f} units, less than {least:.2f}")
         self.assertLessEqual(units, most, f"{what} moved {units:.2f} units, more than {most:.2f}")
 
-    def test_right_arrow_moves_the_torus_right_and_leaves_the_box_and_the_floor(self):
+    def test_right_arrow_moves_only_the_torus(self):
         session, area, before = self.start_scene()
         took, after = self.hold(session, "Right", area)
 
@@ -132,7 +132,7 @@ class ControlsTest(ProgramTestCase):
             with self.subTest(floor=(x_pixel, y_pixel)):
                 self.assertPixelNear(after.pixel(x_pixel, y_pixel), before.pixel(x_pixel, y_pixel), 2)
 
-    def test_a_and_d_move_the_camera_sideways_so_the_scene_shifts_the_other_way(self):
+    def test_a_and_d_move_the_camera_sideways(self):
         # (key, the direction in x the camera moves)
         for key, direction in (("d", 1.0), ("a", -1.0)):
             with self.subTest(key=key):
@@ -154,7 +154,7 @@ class ControlsTest(ProgramTestCase):
                 # The next case starts the program afresh; this one need not go on beside it.
                 session.__exit__(None, None, None)
 
-    def test_w_moves_the_camera_forward_so_the_torus_grows(self):
+    def test_w_moves_the_camera_forward(self):
         session, area, before = self.start_scene()
         start = before.extent(scene_view.is_torus_colour)
         seen = [start]
@@ -192,7 +192,7 @@ class ControlsTest(ProgramTestCase):
             self.assertLess(now.top, start.top, f"{start} -> {now}")
             self.assertGreater(now.bottom, start.bottom, f"{start} -> {now}")
 
-    def test_keys_typed_into_another_window_move_nothing_until_the_program_is_in_front_again(self):
+    def test_keys_count_only_while_in_front(self):
         session, area, before = self.start_scene()
         _, notepad = session.start_beside(NOTEPAD, NOTEPAD_TITLE)
         session.display.move_window(notepad, session.display.window_geometry(session.main_window).right + BESIDE_GAP, 0)

@@ -25,14 +25,14 @@ class MainWindowTest(ProgramTestCase):
         cls.session = cls.start_program_for_class()
         cls.window = cls.session.main_window_info()
 
-    def test_title_is_the_game_name_on_screen_and_in_windows(self):
+    def test_title_is_the_game_name(self):
         self.assertEqual(self.window.title, MAIN_WINDOW_TITLE)
         self.assertEqual(self.session.display.window_name(self.session.main_window), MAIN_WINDOW_TITLE)
 
-    def test_class_name_is_the_main_window_class(self):
+    def test_class_is_the_main_window_class(self):
         self.assertEqual(self.window.class_name, MAIN_WINDOW_CLASS)
 
-    def test_style_is_a_caption_with_system_menu_and_minimize_box_only(self):
+    def test_style_is_caption_menu_and_minimize(self):
         style = self.window.style
         for name, bit in (("WS_CAPTION", WS_CAPTION), ("WS_SYSMENU", WS_SYSMENU), ("WS_MINIMIZEBOX", WS_MINIMIZEBOX)):
             with self.subTest(set=name):
@@ -50,11 +50,11 @@ class MainWindowTest(ProgramTestCase):
         self.assertEqual(self.window.style & WS_VISIBLE, WS_VISIBLE)
         self.assertTrue(self.session.display.is_viewable(self.session.main_window))
 
-    def test_extended_style_has_window_edge_and_client_edge(self):
+    def test_extended_style_has_both_edges(self):
         wanted = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE
         self.assertEqual(self.window.ex_style & wanted, wanted, f"extended style {self.window.ex_style:#010x}")
 
-    def test_client_area_is_800_by_600_and_on_screen(self):
+    def test_client_area_is_800_by_600(self):
         self.assertEqual(self.window.client_rect, Rect(0, 0, 800, 600))
         left, top = self.window.client_origin
         self.assertGreaterEqual(left, 0)

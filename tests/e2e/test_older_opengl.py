@@ -32,7 +32,7 @@ class HeldBackSceneTest(test_scene.SceneTest):
 
 
 class HeldBackStartTest(ProgramTestCase):
-    def test_the_scene_shows_without_a_report_and_alt_f4_ends_with_0(self):
+    def test_the_scene_shows_without_a_report(self):
         session = self.start_program(environment=HELD_BACK_OPENGL)
         area = session.client_area_on_screen()
         view = scene_view.wait_for_first_frame(session, area)

@@ -37,13 +37,13 @@ class QuittingTest(ProgramTestCase):
         self.assertGreater(blue, pixels // 4, f"{blue} of {pixels} icon pixels are blue")
         self.assertLess(red_or_yellow, pixels // 20, f"{red_or_yellow} of {pixels} icon pixels are red or yellow")
 
-    def test_escape_answered_yes_ends_the_program_with_exit_code_1(self):
+    def test_escape_yes_quits_with_1(self):
         session = self.start_program()
         box = self.ask_to_quit(session)
         session.click_message_box_button(box, "Yes")
         self.assertEqual(session.wait_for_exit(), 1)
 
-    def test_escape_answered_no_keeps_the_program_running_until_alt_f4_ends_it_with_0(self):
+    def test_escape_no_keeps_running(self):
         session = self.start_program()
         box = self.ask_to_quit(session)
         session.click_message_box_button(box, "No")
@@ -58,7 +58,7 @@ class QuittingTest(ProgramTestCase):
         session.press_keys("alt+F4")
         self.assertEqual(session.wait_for_exit(), 0)
 
-    def test_alt_f4_ends_the_program_with_exit_code_0_without_asking(self):
+    def test_alt_f4_quits_with_0_without_asking(self):
         session = self.start_program()
         session.press_keys("alt+F4")
         deadline = time.monotonic() + EXIT_TIMEOUT

@@ -192,7 +192,7 @@ class RunScriptTestCase(ProgramTestCase):
 
 
 class RunScriptUsageTest(RunScriptTestCase):
-    def test_help_prints_the_usage_and_exits_0(self):
+    def test_help_prints_the_usage(self):
         for option in ("--help", "-h"):
             with self.subTest(option=option):
                 completed = run_script(option, env=script_environment(), timeout=USAGE_TIMEOUT)
@@ -201,7 +201,7 @@ class RunScriptUsageTest(RunScriptTestCase):
                 self.assertIn("KRV_WINEPREFIX", completed.stdout)
                 self.assertEqual(completed.stderr, "")
 
-    def test_misuse_is_named_and_ends_with_exit_code_2_before_anything_is_done(self):
+    def test_misuse_is_named_and_ends_with_2(self):
         missing = self.temporary_folder() / "missing"
         cases = [
             (["--frobnicate"], {}, "unknown option: --frobnicate"),
@@ -226,7 +226,7 @@ class RunScriptUsageTest(RunScriptTestCase):
 
 
 class RunScriptWithoutDisplayTest(RunScriptTestCase):
-    def test_a_broken_mesh_is_printed_photographed_closed_and_the_program_ends_with_0(self):
+    def test_a_report_box_is_printed_and_closed(self):
         # NOTE: Wine repaints the window where the box was up to two seconds after it has gone.
         env = script_environment(KRV_RUN_SHOW_SECONDS=REPAINTED_SECONDS)
         completed = run_script("--data", str(self.broken_mesh_overlay()), env=env)
@@ -255,7 +255,7 @@ class RunScriptWithoutDisplayTest(RunScriptTestCase):
         self.assertIsAScreenshotOfTheWindowAlone(window_shot)
         self.assertLess(light_pixels(window_shot), 200 * 60, "the box is still in the screenshot of the window")
 
-    def test_an_unusable_display_is_named_and_the_scene_is_photographed_on_a_private_xvfb(self):
+    def test_an_unusable_display_falls_back_to_xvfb(self):
         completed = run_script(env=script_environment(display=UNUSABLE_DISPLAY))
         output = completed.stdout
         self.assertEqual(completed.returncode, 0, output + completed.stderr)
@@ -280,7 +280,7 @@ class RunScriptWithoutDisplayTest(RunScriptTestCase):
 
 
 class RunScriptOnADisplayTest(RunScriptTestCase):
-    def test_a_report_is_printed_while_its_box_is_open_and_ctrl_c_ends_the_run(self):
+    def test_reports_are_printed_until_ctrl_c(self):
         with XDisplay() as display:
             with ScriptInBackground(
                 "--data", str(self.broken_mesh_overlay()), env=script_environment(display=display.name)
@@ -299,7 +299,7 @@ class RunScriptOnADisplayTest(RunScriptTestCase):
                     what="the main window to go",
                 )
 
-    def test_the_run_ends_when_the_user_closes_the_window_with_the_programs_exit_code(self):
+    def test_closing_the_window_ends_the_run(self):
         with XDisplay() as display:
             with ScriptInBackground(env=script_environment(display=display.name)) as run:
                 run.wait_for_line(rf"^==> Running the program on {re.escape(display.name)} ")
@@ -312,7 +312,7 @@ class RunScriptOnADisplayTest(RunScriptTestCase):
 
 
 class RunScriptSideBySideTest(RunScriptTestCase):
-    def test_a_second_run_ends_while_the_first_still_runs(self):
+    def test_a_second_run_does_not_wait(self):
         long_run = script_environment(KRV_RUN_SHOW_SECONDS=str(RUN_TIMEOUT))
         with ScriptInBackground(env=long_run) as first:
             first.wait_for_line(r"^Xvfb is running on ")
@@ -326,7 +326,7 @@ class RunScriptSideBySideTest(RunScriptTestCase):
             first.interrupt()
             self.assertEqual(first.wait(), EXIT_CODE_INTERRUPTED, first.output)
 
-    def test_a_build_that_has_to_wait_for_another_says_so(self):
+    def test_a_waiting_build_says_so(self):
         lock_path = build_folder() / ".build-lock"
         with open(lock_path, "a") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
@@ -340,7 +340,7 @@ class RunScriptSideBySideTest(RunScriptTestCase):
 
 
 class RunScriptBuildTest(RunScriptTestCase):
-    def test_a_cold_run_builds_the_program_its_data_and_the_probe_and_no_test(self):
+    def test_a_cold_run_builds_what_it_runs(self):
         build = self.temporary_folder()
         completed = run_script(env=script_environment(KRV_RUN_BUILD_DIR=str(build)), timeout=COLD_BUILD_TIMEOUT)
         self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
@@ -358,7 +358,7 @@ class RunScriptBuildTest(RunScriptTestCase):
 
 
 class RunProgramReportsTest(RunScriptTestCase):
-    def test_reports_one_after_another_before_any_window_are_each_printed_photographed_and_closed(self):
+    def test_each_report_box_is_closed_in_turn(self):
         output_folder = self.artifacts_folder()
         completed = subprocess.run(
             [

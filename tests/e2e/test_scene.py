@@ -61,7 +61,7 @@ class SceneTest(ProgramTestCase):
         self.assertGreaterEqual(blue - red, 15, f"{where}: {colour} is not blue")
         self.assertGreaterEqual(green - red, 10, f"{where}: {colour} is not a pale blue")
 
-    def test_background_is_black_where_nothing_is_drawn(self):
+    def test_background_is_black(self):
         # The top corners, the top middle (above the box), and just above the floor's far edge at
         # the sides, where the rays pass over the floor.
         far_edge_row = geometry.floor_row(-geometry.FLOOR_HALF_SIZE)
@@ -70,7 +70,7 @@ class SceneTest(ProgramTestCase):
             with self.subTest(point=(x, y)):
                 self.assertPixelNear(self.colour_at(x, y), BLACK, BACKGROUND_TOLERANCE, f"({x}, {y})")
 
-    def test_torus_appears_in_its_rainbow_colours_where_the_camera_sees_it(self):
+    def test_torus_hues_follow_the_ring(self):
         # The middle of the tube at three places around the ring: the hue runs with the angle
         # around it (red on +x, yellow-green towards the camera); the surface seen there lies a
         # little nearer the camera, towards +z, which turns the cyan at -x towards green.
@@ -84,6 +84,7 @@ class SceneTest(ProgramTestCase):
                     CHANNEL_NAMES[colour.index(max(colour))], CHANNEL_NAMES[largest], "wrong largest channel"
                 )
 
+    def test_torus_colours_fill_its_silhouette(self):
         # The saturated colours lie within the torus's silhouette and reach its left and top
         # edges; its right and lower parts lie in shade, which takes some of their colour.
         left, top, right, bottom = geometry.torus_screen_bounds()
@@ -98,7 +99,7 @@ class SceneTest(ProgramTestCase):
             seen.bottom - seen.top, 0.8 * (bottom - top), f"{seen} within {top:.1f} to {bottom:.1f}"
         )
 
-    def test_floor_shows_two_grey_levels_on_neighbouring_tiles(self):
+    def test_floor_shows_two_greys(self):
         # The middles of the two tiles on either side of x = 0, 7 to 8 in front of the origin, in
         # the lower part of the picture: the same distance from the floor's middle and the same
         # depth, so the same fade and light; only their colours differ.
@@ -116,7 +117,7 @@ class SceneTest(ProgramTestCase):
             with self.subTest(channel=CHANNEL_NAMES[channel], lighter=lighter, darker=darker):
                 self.assertAlmostEqual(darker[channel] / lighter[channel], expected, delta=0.05)
 
-    def test_box_over_the_background_is_its_faint_blue(self):
+    def test_box_over_black_is_faint_blue(self):
         # Inside the box's silhouette, outside the torus's, above the floor's far edge: halfway
         # between the two silhouettes on a row through the box's upper half, on both sides, and
         # in the middle column between the box's top and the torus's.
@@ -135,7 +136,7 @@ class SceneTest(ProgramTestCase):
             with self.subTest(point=(x, y), colour=colour):
                 self.assertFaintBoxBlue(colour, f"({x}, {y})")
 
-    def test_box_over_the_floor_lets_the_checkerboard_through_tinted(self):
+    def test_box_over_the_floor_blends(self):
         # The floor row that passes below the torus through the box (tiles from z = -1 to 0, seen
         # from 10 to 11 away), and on it the two tiles that the box's silhouette cuts on its left
         # and right: each probed halfway between a tile edge and the silhouette, inside and out.

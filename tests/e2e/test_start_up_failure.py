@@ -25,7 +25,7 @@ class MissingFloorMeshTest(ProgramTestCase):
         (copy_program_data(work) / "floor.mesh").unlink()
         return self.start_program(work)
 
-    def test_the_report_is_shown_once_and_closing_the_window_ends_with_0(self):
+    def test_the_report_is_a_plain_box(self):
         session = self.start_without_the_floor_mesh()
         box = session.wait_for_message_box(UNTITLED_MESSAGE_BOX_TITLE)
         self.assertEqual(session.program.debugger_output(), [DebugString(MISSING_FLOOR_REPORT, True)])
@@ -34,7 +34,9 @@ class MissingFloorMeshTest(ProgramTestCase):
         self.assertIsNone(box.owner, "the report's box has an owner")
         self.assertNoIcon(self.painted_box(session, box), box.icon.rect)
 
-        session.click_message_box_button(box, "OK")
+    def test_the_window_stays_until_closed_with_0(self):
+        session = self.start_without_the_floor_mesh()
+        session.answer_message_box(UNTITLED_MESSAGE_BOX_TITLE, "OK")
         time.sleep(RUNNING_SECONDS)
         self.assertTrue(session.program.is_running(), "the program ended after the report")
         self.assertIsNone(session.probe.dialog(), "a second message box opened")
@@ -46,7 +48,7 @@ class MissingFloorMeshTest(ProgramTestCase):
         # Shutting down again at the end reports nothing more.
         self.assertEqual(session.program.debugger_output(), [DebugString(MISSING_FLOOR_REPORT, True)])
 
-    def test_nothing_is_drawn_over_the_window_background(self):
+    def test_nothing_is_drawn_in_the_window(self):
         # With no context no frame reaches the window, so it shows its class brush, the system's
         # desktop colour (COLOR_BACKGROUND + 1): black on a default Windows 10 or 11, the
         # prefix's own colour under Wine.

@@ -62,7 +62,7 @@ def faults(difference: image_difference.Difference) -> List[str]:
 
 
 class StartViewTest(ProgramTestCase):
-    def test_the_start_view_differs_from_the_reference_by_less_than_a_person_would_notice(self):
+    def test_matches_the_reference(self):
         session = self.start_program()
         area = session.client_area_on_screen()
         scene_view.wait_for_first_frame(session, area)
@@ -91,13 +91,13 @@ class StartViewLimitsTest(unittest.TestCase):
         change(pixels, lambda x, y: 3 * (y * self.reference.width + x))
         return Image(self.reference.width, self.reference.height, bytes(pixels))
 
-    def test_the_reference_does_not_differ_from_itself(self):
+    def test_the_reference_matches_itself(self):
         difference = measure(self.reference, self.reference)
         self.assertEqual(difference.pixels_beyond, 0)
         self.assertEqual(difference.worst_patch_mean, 0)
         self.assertEqual(faults(difference), [])
 
-    def test_single_pixels_changed_along_an_outline_pass(self):
+    def test_single_outline_pixels_pass(self):
         # As many pixels as the facets turn, 16 apart, each by 150 levels in one channel.
         def turn(pixels, offset):
             for n in range(40):
@@ -124,7 +124,7 @@ class StartViewLimitsTest(unittest.TestCase):
 
         self.assertNotEqual(faults(measure(self.reference, self.changed(lighten))), [])
 
-    def test_shading_changed_a_little_over_the_whole_torus_fails(self):
+    def test_a_slightly_darker_torus_fails(self):
         # 7 levels darker, within the pixel tolerance, over the torus's box.
         def darken(pixels, offset):
             for y in range(255, 355):

@@ -92,12 +92,12 @@ class InstallerTest(PackagedProgramTestCase):
     def registry_entry(self):
         return uninstall_entry(self.wine.registry(), arguments.product)
 
-    def test_installs_the_program_and_its_data_into_program_files(self):
+    def test_installs_into_program_files(self):
         expected = program_and_content_files(arguments.file_name, arguments.data_dir) | {UNINSTALLER_NAME}
         self.assertEqual(files_under(self.install_folder), expected)
         self.assertHoldsTheContent(self.install_folder / "data", arguments.data_dir)
 
-    def test_registers_the_uninstaller_with_windows(self):
+    def test_registers_the_uninstaller(self):
         entry = self.registry_entry()
         self.assertIsNotNone(entry, "no uninstall entry in the registry")
         uninstaller = self.wine.windows_path(self.install_folder / UNINSTALLER_NAME)
@@ -112,19 +112,19 @@ class InstallerTest(PackagedProgramTestCase):
             with self.subTest(value=name):
                 self.assertEqual(entry.get(name), value)
 
-    def test_uninstall_entry_gives_the_installed_size_in_kib(self):
+    def test_registers_the_installed_size(self):
         entry = self.registry_entry()
         self.assertIsNotNone(entry, "no uninstall entry in the registry")
         installed_bytes = sum(path.stat().st_size for path in self.install_folder.rglob("*") if path.is_file())
         # A DWORD (parse_registry gives DWORDs as int, anything else as text).
         self.assertEqual(entry.get("EstimatedSize"), installed_bytes // 1024)
 
-    def test_start_menu_shortcut_starts_the_program_in_the_install_folder(self):
+    def test_shortcut_starts_in_the_install_folder(self):
         link = self.the_shortcut()
         self.assertEqual(link.target.lower(), self.wine.windows_path(self.install_folder / arguments.file_name).lower())
         self.assertEqual(link.working_directory.lower(), self.wine.windows_path(self.install_folder).lower())
 
-    def test_start_menu_folder_holds_the_program_and_the_uninstaller(self):
+    def test_start_menu_holds_both_shortcuts(self):
         folders = self.start_menu_folders()
         self.assertEqual(len(folders), 1, f"Start Menu folders found: {folders}")
         shortcuts = sorted(path.name for path in folders[0].iterdir())
@@ -133,7 +133,7 @@ class InstallerTest(PackagedProgramTestCase):
         uninstaller = self.wine.windows_path(self.install_folder / UNINSTALLER_NAME)
         self.assertEqual(uninstall.target.lower(), uninstaller.lower())
 
-    def test_program_started_as_the_shortcut_says_shows_the_scene_until_alt_f4(self):
+    def test_program_runs_from_the_shortcut(self):
         link = self.the_shortcut()
         # NOTE: Wine's start /wait does not wait for a program started through a shortcut, so the
         # test starts the shortcut's target in the shortcut's working folder itself, as the shell
@@ -141,7 +141,7 @@ class InstallerTest(PackagedProgramTestCase):
         session = self.start_program(self.wine.unix_path(link.working_directory), program=link.target, wine=self.wine)
         self.assertRunsShowingTheSceneUntilAltF4(session)
 
-    def test_uninstaller_removes_what_the_installer_put_there(self):
+    def test_uninstaller_removes_everything(self):
         # NOTE: the uninstaller copies itself to the temporary folder, starts the copy and ends at
         # once; the end of the Wine server's processes is the end of the copy.
         self.run_silently("uninstaller", self.wine.windows_path(self.install_folder / UNINSTALLER_NAME))
@@ -154,13 +154,13 @@ class InstallerTest(PackagedProgramTestCase):
 
 # The uninstaller's test comes last: it removes what the others look at.
 TEST_ORDER = [
-    "test_installs_the_program_and_its_data_into_program_files",
-    "test_registers_the_uninstaller_with_windows",
-    "test_uninstall_entry_gives_the_installed_size_in_kib",
-    "test_start_menu_shortcut_starts_the_program_in_the_install_folder",
-    "test_start_menu_folder_holds_the_program_and_the_uninstaller",
-    "test_program_started_as_the_shortcut_says_shows_the_scene_until_alt_f4",
-    "test_uninstaller_removes_what_the_installer_put_there",
+    "test_installs_into_program_files",
+    "test_registers_the_uninstaller",
+    "test_registers_the_installed_size",
+    "test_shortcut_starts_in_the_install_folder",
+    "test_start_menu_holds_both_shortcuts",
+    "test_program_runs_from_the_shortcut",
+    "test_uninstaller_removes_everything",
 ]
 
 

@@ -37,11 +37,11 @@ class ZipPackageTest(PackagedProgramTestCase):
             opened.extractall(cls.unpacked)
         cls.program_folder = cls.unpacked / arguments.package_name
 
-    def test_archive_holds_one_folder_named_like_the_package(self):
+    def test_archive_holds_one_folder(self):
         self.assertEqual({entry.split("/")[0] for entry in self.entries}, {arguments.package_name})
         self.assertEqual([path.name for path in self.unpacked.iterdir()], [arguments.package_name])
 
-    def test_folder_holds_the_program_and_its_data_and_nothing_else(self):
+    def test_folder_holds_program_and_data_only(self):
         self.assertTrue((self.program_folder / "data").is_dir())
         expected = program_and_content_files(arguments.file_name, arguments.data_dir)
         self.assertEqual(files_under(self.program_folder), expected)
@@ -55,7 +55,7 @@ class ZipPackageTest(PackagedProgramTestCase):
             resource_checks.list_resources(arguments.built_executable),
         )
 
-    def test_program_started_in_the_unpacked_folder_shows_the_scene_until_alt_f4(self):
+    def test_program_runs_where_unpacked(self):
         session = self.start_program(self.program_folder, program=self.program_folder / arguments.file_name)
         self.assertRunsShowingTheSceneUntilAltF4(session)
 
