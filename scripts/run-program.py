@@ -8,7 +8,7 @@ With --display the program runs on that display until the user quits it; the box
 the user. Without it, the program runs on a private Xvfb: every report box is photographed and
 closed, then, once the main window has been shown for --show-seconds with no box open, the window
 is photographed and closed with Alt+F4. Screenshots and Wine's log go to --output. Each run has a
-Wine server of its own (tests/e2e/harness.py), so runs side by side never wait on each other.
+Wine server of its own (tests/e2e/harness/wine_server.py), so runs side by side never wait on each other.
 
 The exit code is the program's (Wine gives -1 as 255); 1 with "FAILED: ..." when the run could
 not be carried out, 130 when interrupted.
@@ -25,12 +25,19 @@ from pathlib import Path
 from typing import List, Optional
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-import harness  # noqa: E402
+from harness.debugger_output import parse_debugger_output  # noqa: E402
+from harness.images import Rect  # noqa: E402
+from harness.program_session import EXIT_QUESTION_TITLE, MAIN_WINDOW_TITLE  # noqa: E402
+from harness.waits import EXIT_TIMEOUT, WINDOW_TIMEOUT, HarnessError  # noqa: E402
+from harness.window_probe import DialogInfo, DialogWatch, WindowProbe  # noqa: E402
+from harness.wine_program import EXIT_CODE_MINUS_ONE  # noqa: E402
+from harness.wine_server import WineServer  # noqa: E402
+from harness.x_display import SCREEN_HEIGHT, SCREEN_WIDTH, XDisplay  # noqa: E402
 
 POLL_SECONDS = 0.1
 BOX_CLOSE_TIMEOUT = 20.0
 # NOTE: with no window manager, Wine takes the first click on a box it has just opened for
-# activating it; the next one presses the button (see harness.ProgramSession).
+# activating it; the next one presses the button (see tests/e2e/harness/program_session.py).
 CLICK_SETTLE_SECONDS = 1.5
 EXIT_CODE_FAILED = 1
 EXIT_CODE_INTERRUPTED = 130
@@ -40,7 +47,7 @@ class RunFailed(Exception):
     """The run could not be carried out as planned."""
 
 
-class GivenDisplay(harness.XDisplay):
+class GivenDisplay(XDisplay):
     """The user's display: nothing to start or end, and its authority stays."""
 
     def __init__(self, name: str):
@@ -91,7 +98,7 @@ class WineLog:
 
     @staticmethod
     def _print(line: str) -> None:
-        reports = harness.parse_debugger_output(line)
+        reports = parse_debugger_output(line)
         if not reports:
             print(line, flush=True)
         for report in reports:
@@ -101,7 +108,7 @@ class WineLog:
 class ProgramRun:
     """One run of the program in its own Wine server, watched for report boxes."""
 
-    def __init__(self, options: argparse.Namespace, display: harness.XDisplay, wine: harness.WineServer, stack):
+    def __init__(self, options: argparse.Namespace, display: XDisplay, wine: WineServer, stack):
         """Starts the program, and the watch for its boxes; both end with `stack`."""
         self.options = options
         self.display = display
@@ -111,23 +118,23 @@ class ProgramRun:
             wine.start(options.program, working_directory=Path(options.working_directory), stderr_path=self.log.path)
         )
         # No watch for a program that ended before its Wine server was up (it could not start).
-        self.watch: Optional[harness.DialogWatch] = None
+        self.watch: Optional[DialogWatch] = None
         if wine.wait_until_running(unless=lambda: not self.program.is_running()):
-            self.watch = stack.enter_context(harness.WindowProbe(wine, options.window_probe).watch_dialogs())
+            self.watch = stack.enter_context(WindowProbe(wine, options.window_probe).watch_dialogs())
         self.reported_boxes: List[int] = []
         self.main_window = ""
         self.quiet_since = 0.0  # when the last report box closed
 
     # What is on screen
 
-    def report_boxes(self) -> List[harness.DialogInfo]:
+    def report_boxes(self) -> List[DialogInfo]:
         """The report boxes shown now, after printing what is new in the log and every box that
         was not shown before. Every box but the Esc question is a report."""
         self.log.print_new_lines()
         boxes = [
             box
             for box in self.watch.dialogs() or []
-            if box.window.visible and box.window.title != harness.EXIT_QUESTION_TITLE
+            if box.window.visible and box.window.title != EXIT_QUESTION_TITLE
         ]
         for box in boxes:
             if box.handle not in self.reported_boxes:
@@ -135,25 +142,25 @@ class ProgramRun:
                 say(f'Report box "{box.window.title}"', box.text or "")
         return boxes
 
-    def box_is_shown(self, box: harness.DialogInfo) -> bool:
+    def box_is_shown(self, box: DialogInfo) -> bool:
         return any(shown.handle == box.handle and shown.window.visible for shown in self.watch.dialogs() or [])
 
     def find_main_window(self) -> str:
         if not self.main_window:
-            self.main_window = next(iter(self.display.viewable_windows(harness.MAIN_WINDOW_TITLE)), "")
+            self.main_window = next(iter(self.display.viewable_windows(MAIN_WINDOW_TITLE)), "")
         return self.main_window
 
     def main_window_is_shown(self) -> bool:
         return bool(self.main_window) and self.display.is_viewable(self.main_window)
 
-    def screenshot(self, name: str, areas: List[harness.Rect]) -> Path:
+    def screenshot(self, name: str, areas: List[Rect]) -> Path:
         """The part of the screen that holds `areas` (the main window and any box) as a PNG."""
         if self.main_window_is_shown():
             areas = [self.display.window_geometry(self.main_window)] + areas
         left = max(0, min(area.left for area in areas))
         top = max(0, min(area.top for area in areas))
-        right = min(harness.SCREEN_WIDTH, max(area.right for area in areas))
-        bottom = min(harness.SCREEN_HEIGHT, max(area.bottom for area in areas))
+        right = min(SCREEN_WIDTH, max(area.right for area in areas))
+        bottom = min(SCREEN_HEIGHT, max(area.bottom for area in areas))
         path = self.output / f"{name}.png"
         crop = f"{right - left}x{bottom - top}+{left}+{top}"
         self.display.run("import", "-window", "root", "-crop", crop, "+repage", str(path))
@@ -161,7 +168,7 @@ class ProgramRun:
 
     # What the script does
 
-    def close_box(self, box: harness.DialogInfo) -> None:
+    def close_box(self, box: DialogInfo) -> None:
         """Photographs a report box, then clicks its OK button until it has gone."""
         shot = self.screenshot(f"report-{len(self.reported_boxes)}", [box.window.window_rect])
         print(f"Screenshot of the report box: {shot}", flush=True)
@@ -200,7 +207,7 @@ class ProgramRun:
         if self.watch is None:
             return "by itself, before its window was shown"
         self.watch.wait_for_first_report()
-        self.close_boxes_until(self.find_main_window, harness.WINDOW_TIMEOUT, "the program's window did not appear")
+        self.close_boxes_until(self.find_main_window, WINDOW_TIMEOUT, "the program's window did not appear")
         if not self.program.is_running():
             return "by itself, before its window was shown" if not self.main_window else "by itself"
         # The window is photographed once it has been shown for the time asked with no box in
@@ -238,7 +245,7 @@ class ProgramRun:
         self.log.print_new_lines(to_the_end=True)
         count = len(self.reported_boxes)
         boxes = "no report box" if count == 0 else f"{count} report box{'es' if count > 1 else ''} (see above)"
-        shown_code = f"{code} (-1)" if code == harness.EXIT_CODE_MINUS_ONE else str(code)
+        shown_code = f"{code} (-1)" if code == EXIT_CODE_MINUS_ONE else str(code)
         ending = f" {how}" if how else ""
         print(f"The program showed {boxes} and ended with exit code {shown_code}{ending}.", flush=True)
         return code
@@ -256,7 +263,7 @@ def parse_options() -> argparse.Namespace:
         "--show-seconds", type=float, default=3.0, help="how long the window is shown, no box open, before it is closed"
     )
     parser.add_argument(
-        "--exit-seconds", type=float, default=harness.EXIT_TIMEOUT, help="the bound on the program's end after Alt+F4"
+        "--exit-seconds", type=float, default=EXIT_TIMEOUT, help="the bound on the program's end after Alt+F4"
     )
     return parser.parse_args()
 
@@ -273,16 +280,16 @@ def main() -> int:
             if options.display:
                 display = stack.enter_context(GivenDisplay(options.display))
             else:
-                display = stack.enter_context(harness.XDisplay())
+                display = stack.enter_context(XDisplay())
                 print(f"Xvfb is running on {display.name}", flush=True)
-            wine = stack.enter_context(harness.WineServer(display, options.wine_debug))
+            wine = stack.enter_context(WineServer(display, options.wine_debug))
             run = ProgramRun(options, display, wine, stack)
             how = run.run_attended() if options.display else run.run_unattended()
             return run.outcome(how)
     except KeyboardInterrupt:
         print("\nInterrupted: the program and its Wine server have been ended.", file=sys.stderr, flush=True)
         return EXIT_CODE_INTERRUPTED
-    except (RunFailed, harness.HarnessError) as failure:
+    except (RunFailed, HarnessError) as failure:
         print(f"\nFAILED: {failure} (Wine's log: {options.output / 'wine.log'})", file=sys.stderr, flush=True)
         return EXIT_CODE_FAILED
 

@@ -14,7 +14,8 @@ import dataclasses
 import math
 from typing import Tuple
 
-import harness
+from harness.images import Image
+from harness.waits import HarnessError
 
 
 @dataclasses.dataclass(frozen=True)
@@ -37,10 +38,10 @@ class Difference:
         )
 
 
-def largest_channel_differences(reference: harness.Image, actual: harness.Image) -> bytes:
+def largest_channel_differences(reference: Image, actual: Image) -> bytes:
     """Each pixel's largest difference of one channel, row by row."""
     if (reference.width, reference.height) != (actual.width, actual.height):
-        raise harness.HarnessError(
+        raise HarnessError(
             f"a {actual.width} x {actual.height} picture cannot be compared with a "
             f"{reference.width} x {reference.height} one"
         )
@@ -48,7 +49,7 @@ def largest_channel_differences(reference: harness.Image, actual: harness.Image)
     return bytes(max(channels[i], channels[i + 1], channels[i + 2]) for i in range(0, len(channels), 3))
 
 
-def measure(reference: harness.Image, actual: harness.Image, pixel_tolerance: int, patch: int) -> Difference:
+def measure(reference: Image, actual: Image, pixel_tolerance: int, patch: int) -> Difference:
     """The three measures of `actual` against `reference`: pixels count as beyond when a channel
     differs by more than `pixel_tolerance`; patches are `patch` x `patch` squares from the top
     left (those cut by the right and lower edges are smaller)."""
@@ -72,9 +73,9 @@ def measure(reference: harness.Image, actual: harness.Image, pixel_tolerance: in
     return Difference(psnr, beyond, width * height, worst, worst_at)
 
 
-def difference_picture(reference: harness.Image, actual: harness.Image, gain: int) -> harness.Image:
+def difference_picture(reference: Image, actual: Image, gain: int) -> Image:
     """A grey picture of each pixel's largest channel difference times `gain`, for a person to
     look at."""
     largest = largest_channel_differences(reference, actual)
     grey = bytes(min(255, value * gain) for value in largest)
-    return harness.Image(reference.width, reference.height, bytes(value for g in grey for value in (g, g, g)))
+    return Image(reference.width, reference.height, bytes(value for g in grey for value in (g, g, g)))

@@ -12,28 +12,28 @@ import sys
 import unittest
 from pathlib import Path
 
-import harness
+from harness.settings import SETTINGS
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", type=Path, default=harness.SETTINGS.program)
-    parser.add_argument("--window-probe", type=Path, default=harness.SETTINGS.window_probe)
-    parser.add_argument("--debug-output-sample", type=Path, default=harness.SETTINGS.debug_output_sample)
-    parser.add_argument("--report-box-sample", type=Path, default=harness.SETTINGS.report_box_sample)
-    parser.add_argument("--artifacts", type=Path, default=harness.SETTINGS.artifacts)
-    parser.add_argument("--krvmesh", type=Path, default=harness.SETTINGS.krvmesh)
-    parser.add_argument("--test-models", type=Path, default=harness.SETTINGS.test_models)
+    parser.add_argument("--program", type=Path, default=SETTINGS.program)
+    parser.add_argument("--window-probe", type=Path, default=SETTINGS.window_probe)
+    parser.add_argument("--debug-output-sample", type=Path, default=SETTINGS.debug_output_sample)
+    parser.add_argument("--report-box-sample", type=Path, default=SETTINGS.report_box_sample)
+    parser.add_argument("--artifacts", type=Path, default=SETTINGS.artifacts)
+    parser.add_argument("--krvmesh", type=Path, default=SETTINGS.krvmesh)
+    parser.add_argument("--test-models", type=Path, default=SETTINGS.test_models)
     parser.add_argument("tests", nargs="+", help="unittest names: module, module.Class or module.Class.method")
     options = parser.parse_args()
 
-    harness.SETTINGS.program = options.program
-    harness.SETTINGS.window_probe = options.window_probe
-    harness.SETTINGS.debug_output_sample = options.debug_output_sample
-    harness.SETTINGS.report_box_sample = options.report_box_sample
-    harness.SETTINGS.artifacts = options.artifacts
-    harness.SETTINGS.krvmesh = options.krvmesh
-    harness.SETTINGS.test_models = options.test_models
+    SETTINGS.program = options.program
+    SETTINGS.window_probe = options.window_probe
+    SETTINGS.debug_output_sample = options.debug_output_sample
+    SETTINGS.report_box_sample = options.report_box_sample
+    SETTINGS.artifacts = options.artifacts
+    SETTINGS.krvmesh = options.krvmesh
+    SETTINGS.test_models = options.test_models
 
     suite = unittest.defaultTestLoader.loadTestsFromNames(options.tests)
     if suite.countTestCases() == 0:

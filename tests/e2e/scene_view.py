@@ -8,7 +8,9 @@ import collections
 import dataclasses
 from typing import Callable, Iterable, Optional
 
-import harness
+from harness.images import Colour, Image, Rect
+from harness.program_session import ProgramSession
+from harness.waits import wait_until
 
 BLACK = (0, 0, 0)
 
@@ -31,15 +33,15 @@ TORUS_SPREAD = 60
 FIRST_FRAME_TIMEOUT = 30.0
 
 
-def spread(colour: harness.Colour) -> int:
+def spread(colour: Colour) -> int:
     return max(colour) - min(colour)
 
 
-def is_torus_colour(colour: harness.Colour) -> bool:
+def is_torus_colour(colour: Colour) -> bool:
     return spread(colour) >= TORUS_SPREAD
 
 
-def is_lit(colour: harness.Colour) -> bool:
+def is_lit(colour: Colour) -> bool:
     """Anything but the black that each frame is cleared to."""
     return colour != BLACK
 
@@ -66,16 +68,16 @@ class Extent:
 class ClientView:
     """One screenshot of the main window's client area, in client coordinates."""
 
-    def __init__(self, image: harness.Image, area: harness.Rect):
+    def __init__(self, image: Image, area: Rect):
         self.image = image
         self.area = area
         self.width = area.width
         self.height = area.height
 
-    def pixel(self, x: int, y: int) -> harness.Colour:
+    def pixel(self, x: int, y: int) -> Colour:
         return self.image.pixel(self.area.left + x, self.area.top + y)
 
-    def extent(self, predicate: Callable[[harness.Colour], bool]) -> Optional[Extent]:
+    def extent(self, predicate: Callable[[Colour], bool]) -> Optional[Extent]:
         """Where the pixels for which `predicate` holds lie; None if there are none."""
         left, top, right, bottom, count = self.width, self.height, -1, -1, 0
         for y in range(self.height):
@@ -86,11 +88,11 @@ class ClientView:
                     count += 1
         return Extent(left, top, right, bottom, count) if count else None
 
-    def first_along_row(self, y: int, xs: Iterable[int], predicate: Callable[[harness.Colour], bool]) -> Optional[int]:
+    def first_along_row(self, y: int, xs: Iterable[int], predicate: Callable[[Colour], bool]) -> Optional[int]:
         return next((x for x in xs if predicate(self.pixel(x, y))), None)
 
     def first_along_column(
-        self, x: int, ys: Iterable[int], predicate: Callable[[harness.Colour], bool]
+        self, x: int, ys: Iterable[int], predicate: Callable[[Colour], bool]
     ) -> Optional[int]:
         return next((y for y in ys if predicate(self.pixel(x, y))), None)
 
@@ -98,12 +100,12 @@ class ClientView:
         return collections.Counter(self.pixel(x, y) for y in range(self.height) for x in range(self.width))
 
 
-def look(session: harness.ProgramSession, name: str, area: harness.Rect) -> ClientView:
+def look(session: ProgramSession, name: str, area: Rect) -> ClientView:
     """A screenshot (kept as `name`.png in the artifacts) of the client area at `area`."""
     return ClientView(session.screenshot(name), area)
 
 
-def wait_for_first_frame(session: harness.ProgramSession, area: harness.Rect, name: str = "first-frame") -> ClientView:
+def wait_for_first_frame(session: ProgramSession, area: Rect, name: str = "first-frame") -> ClientView:
     """The client area once a frame has been drawn: its corner is the clear colour."""
     shots = iter(range(1_000_000))
 
@@ -111,4 +113,4 @@ def wait_for_first_frame(session: harness.ProgramSession, area: harness.Rect, na
         view = look(session, f"{name}-{next(shots)}", area)
         return view if view.pixel(0, 0) == BLACK else None
 
-    return harness.wait_until(drawn, timeout=FIRST_FRAME_TIMEOUT, what="the first frame (a black corner)", interval=0.3)
+    return wait_until(drawn, timeout=FIRST_FRAME_TIMEOUT, what="the first frame (a black corner)", interval=0.3)

@@ -13,11 +13,13 @@ they move nothing.
 
 import time
 import unittest
-from typing import Dict, Optional
+from typing import Dict, Optional, Tuple
 
-import harness
 import scene_geometry as geometry
 import scene_view
+from harness.images import Rect, colour_is_near
+from harness.program_session import ProgramSession
+from harness.program_test_case import ProgramTestCase
 
 HOLD_SECONDS = 0.5
 
@@ -84,28 +86,37 @@ def shift_when_the_camera_moves(camera_x: float) -> Dict[str, float]:
     }
 
 
-class ControlsTest(harness.ProgramTestCase):
+class ControlsTest(ProgramTestCase):
     def start_scene(self):
         session = self.start_program()
         area = session.client_area_on_screen()
         return session, area, scene_view.wait_for_first_frame(session, area, "start")
 
-    def hold(self, session: harness.ProgramSession, key: str) -> float:
-        """Holds `key` for HOLD_SECONDS and returns how long that took in all."""
+    def hold(self, session: ProgramSession, key: str, area: Rect) -> Tuple[float, scene_view.ClientView]:
+        """Holds `key` for HOLD_SECONDS and returns how long that took in all, and the client area
+        once the scene has settled."""
         started = time.monotonic()
         session.hold_key(key, HOLD_SECONDS)
-        return time.monotonic() - started
+        took = time.monotonic() - started
+        time.sleep(SETTLE_SECONDS)
+        return took, scene_view.look(session, f"after-{key.lower()}", area)
+
+    def tap(self, session: ProgramSession, key: str, area: Rect, tap: int) -> scene_view.ClientView:
+        """Taps `key` once, as quickly as it goes down and up, and returns the client area once the
+        scene has settled."""
+        session.display.focus(session.main_window)
+        session.display.run("xdotool", "keydown", key, "keyup", key)
+        time.sleep(SETTLE_SECONDS)
+        return scene_view.look(session, f"after-{key}-{tap}", area)
 
     def assertDistance(self, units: float, speed: float, took: float, what: str) -> None:
         least, most = LEAST_SHARE * speed * HOLD_SECONDS, MOST_SHARE * speed * took
         self.assertGreaterEqual(units, least, f"{what} moved {units:.2f} units, less than {least:.2f}")
         self.assertLessEqual(units, most, f"{what} moved {units:.2f} units, more than {most:.2f}")
 
-    def test_right_arrow_moves_the_torus_right_and_leaves_the_box_and_the_floor(self):
+    def test_right_arrow_moves_only_the_torus(self):
         session, area, before = self.start_scene()
-        took = self.hold(session, "Right")
-        time.sleep(SETTLE_SECONDS)
-        after = scene_view.look(session, "after-right", area)
+        took, after = self.hold(session, "Right", area)
 
         start, end = landmarks(before), landmarks(after)
         self.assertNotIn(None, end.values(), f"a landmark has gone: {end}")
@@ -121,14 +132,12 @@ class ControlsTest(harness.ProgramTestCase):
             with self.subTest(floor=(x_pixel, y_pixel)):
                 self.assertPixelNear(after.pixel(x_pixel, y_pixel), before.pixel(x_pixel, y_pixel), 2)
 
-    def test_a_and_d_move_the_camera_sideways_so_the_scene_shifts_the_other_way(self):
+    def test_a_and_d_move_the_camera_sideways(self):
         # (key, the direction in x the camera moves)
         for key, direction in (("d", 1.0), ("a", -1.0)):
             with self.subTest(key=key):
                 session, area, before = self.start_scene()
-                took = self.hold(session, key)
-                time.sleep(SETTLE_SECONDS)
-                after = scene_view.look(session, f"after-{key}", area)
+                took, after = self.hold(session, key, area)
 
                 start, end = landmarks(before), landmarks(after)
                 self.assertNotIn(None, end.values(), f"a landmark has gone: {end}")
@@ -145,15 +154,12 @@ class ControlsTest(harness.ProgramTestCase):
                 # The next case starts the program afresh; this one need not go on beside it.
                 session.__exit__(None, None, None)
 
-    def test_w_moves_the_camera_forward_so_the_torus_grows(self):
+    def test_w_moves_the_camera_forward(self):
         session, area, before = self.start_scene()
         start = before.extent(scene_view.is_torus_colour)
         seen = [start]
         for tap in range(1, MOST_TAPS + 1):
-            session.display.focus(session.main_window)
-            session.display.run("xdotool", "keydown", "w", "keyup", "w")
-            time.sleep(SETTLE_SECONDS)
-            view = scene_view.look(session, f"after-w-{tap}", area)
+            view = self.tap(session, "w", area, tap)
             now = view.extent(scene_view.is_torus_colour)
             seen.append(now)
             if now is None or self.fills_the_picture(now, view) or now.width >= FORWARD_GROWTH * start.width:
@@ -186,7 +192,7 @@ class ControlsTest(harness.ProgramTestCase):
             self.assertLess(now.top, start.top, f"{start} -> {now}")
             self.assertGreater(now.bottom, start.bottom, f"{start} -> {now}")
 
-    def test_keys_typed_into_another_window_move_nothing_until_the_program_is_in_front_again(self):
+    def test_keys_count_only_while_in_front(self):
         session, area, before = self.start_scene()
         _, notepad = session.start_beside(NOTEPAD, NOTEPAD_TITLE)
         session.display.move_window(notepad, session.display.window_geometry(session.main_window).right + BESIDE_GAP, 0)
@@ -201,15 +207,13 @@ class ControlsTest(harness.ProgramTestCase):
             1
             for y in range(area.height)
             for x in range(area.width)
-            if not harness.colour_is_near(unmoved.pixel(x, y), before.pixel(x, y), UNCHANGED_TOLERANCE)
+            if not colour_is_near(unmoved.pixel(x, y), before.pixel(x, y), UNCHANGED_TOLERANCE)
         )
         self.assertEqual(changed, 0, f"{changed} of {area.width * area.height} pixels changed")
 
         # The same keys, with the program in front again.
         session.bring_to_front()
-        took = self.hold(session, "Left")
-        time.sleep(SETTLE_SECONDS)
-        moved = scene_view.look(session, "after-left", area)
+        took, moved = self.hold(session, "Left", area)
         start, end = landmarks(unmoved), landmarks(moved)
         self.assertNotIn(None, end.values(), f"a landmark has gone: {end}")
         units = (start["torus"] - end["torus"]) / shift_when_the_camera_moves(-1.0)["torus"]
@@ -222,10 +226,7 @@ class ControlsTest(harness.ProgramTestCase):
         # S moves the camera back, so that the torus shrinks.
         width = end_width = moved.extent(scene_view.is_torus_colour).width
         for tap in range(1, MOST_TAPS + 1):
-            session.display.focus(session.main_window)
-            session.display.run("xdotool", "keydown", "s", "keyup", "s")
-            time.sleep(SETTLE_SECONDS)
-            torus = scene_view.look(session, f"after-s-{tap}", area).extent(scene_view.is_torus_colour)
+            torus = self.tap(session, "s", area, tap).extent(scene_view.is_torus_colour)
             end_width = torus.width if torus else 0
             if end_width < width:
                 break

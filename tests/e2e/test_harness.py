@@ -9,8 +9,19 @@ import sys
 import tempfile
 import time
 import unittest
+from pathlib import Path
 
-import harness
+from harness.artifacts import claim_artifacts_folder
+from harness.debugger_output import DebugString, parse_debugger_output
+from harness.images import Image, Rect, colour_is_near
+from harness.processes import run_command
+from harness.program_test_case import ProgramTestCase
+from harness.registry_files import parse_registry
+from harness.settings import SETTINGS, Settings
+from harness.shortcut_files import read_shell_link
+from harness.waits import COMMAND_TIMEOUT, WINDOW_TIMEOUT, HarnessError, WaitTimeout, wait_until
+from harness.wine_server import WINE_SYSTEM_FOLDER, WineServer, project_wine_environment
+from harness.x_display import SCREEN_HEIGHT, SCREEN_WIDTH, XDisplay
 
 
 class DebuggerOutputParsingTest(unittest.TestCase):
@@ -24,12 +35,12 @@ class DebuggerOutputParsingTest(unittest.TestCase):
         ('0024:warn:debugstr:OutputDebugStringA ""', "", True),
     )
 
-    def test_each_line_form_decodes_to_the_text_written(self):
+    def test_each_line_form_decodes(self):
         for line, text, complete in self.CASES:
             with self.subTest(line=line):
-                self.assertEqual(harness.parse_debugger_output(line), [harness.DebugString(text, complete)])
+                self.assertEqual(parse_debugger_output(line), [DebugString(text, complete)])
 
-    def test_other_lines_are_left_out_and_order_is_kept(self):
+    def test_other_lines_are_left_out(self):
         log = "\n".join(
             [
                 'fixme:ntdll:something "not a debug string"',
@@ -38,29 +49,29 @@ class DebuggerOutputParsingTest(unittest.TestCase):
                 '0024:warn:debugstr:OutputDebugStringA "second"',
             ]
         )
-        expected = [harness.DebugString("first", True), harness.DebugString("second", True)]
-        self.assertEqual(harness.parse_debugger_output(log), expected)
+        expected = [DebugString("first", True), DebugString("second", True)]
+        self.assertEqual(parse_debugger_output(log), expected)
 
-    def test_unknown_escape_is_an_error_not_a_guess(self):
-        with self.assertRaises(harness.HarnessError):
-            harness.parse_debugger_output(r'0024:warn:debugstr:OutputDebugStringA "\q"')
+    def test_an_unknown_escape_is_refused(self):
+        with self.assertRaises(HarnessError):
+            parse_debugger_output(r'0024:warn:debugstr:OutputDebugStringA "\q"')
 
 
 class DebuggerOutputCaptureTest(unittest.TestCase):
-    def test_texts_written_under_wine_come_back_as_written(self):
-        with harness.XDisplay() as display, harness.WineServer(display) as wine:
-            log_path = harness.claim_artifacts_folder(self.id()) / "wine-stderr.log"
+    def test_texts_come_back_as_written(self):
+        with XDisplay() as display, WineServer(display) as wine:
+            log_path = claim_artifacts_folder(self.id()) / "wine-stderr.log"
             with wine.start(
-                harness.SETTINGS.debug_output_sample, working_directory=log_path.parent.parent, stderr_path=log_path
+                SETTINGS.debug_output_sample, working_directory=log_path.parent.parent, stderr_path=log_path
             ) as sample:
                 self.assertEqual(sample.wait(), 0)
                 output = sample.debugger_output()
         self.assertEqual(
             output[:3],
             [
-                harness.DebugString("plain text", True),
-                harness.DebugString("Windows failed to do it: File not found.\r\n", True),
-                harness.DebugString('tab\there, "quoted", back\\slash, bell\x07, e acute \xe9', True),
+                DebugString("plain text", True),
+                DebugString("Windows failed to do it: File not found.\r\n", True),
+                DebugString('tab\there, "quoted", back\\slash, bell\x07, e acute \xe9', True),
             ],
         )
         self.assertEqual(len(output), 4, output)
@@ -94,8 +105,8 @@ class RegistryParsingTest(unittest.TestCase):
         ]
     )
 
-    def test_keys_and_values_come_back_as_windows_sees_them(self):
-        keys = harness.parse_registry(self.REGISTRY)
+    def test_values_decode_as_windows_sees_them(self):
+        keys = parse_registry(self.REGISTRY)
         uninstall = "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRV1784"
         self.assertEqual(sorted(keys), sorted([uninstall, "Software\\Bracket]Key"]))
         self.assertEqual(
@@ -147,19 +158,19 @@ class ShellLinkTest(unittest.TestCase):
                 string_data += struct.pack("<H", len(text)) + text.encode("utf-16-le" if unicode else "cp1252")
         return header + id_list + link_info + paths + string_data
 
-    def test_target_and_strings_are_read_in_each_form(self):
+    def test_each_form_is_read(self):
         for unicode in (True, False):
             for counts_zero in (True, False):
                 with self.subTest(unicode=unicode, counts_zero=counts_zero):
                     data = self.shell_link(self.TARGET, self.STRINGS, unicode=unicode, counts_zero=counts_zero)
-                    link = harness.read_shell_link(data)
+                    link = read_shell_link(data)
                     self.assertEqual(link.target, self.TARGET)
                     self.assertEqual(link.strings, self.STRINGS)
                     self.assertEqual(link.working_directory, self.STRINGS["working_dir"])
 
     def test_other_files_are_refused(self):
-        with self.assertRaises(harness.HarnessError):
-            harness.read_shell_link(struct.pack("<I", 0x50) + bytes(0x50))
+        with self.assertRaises(HarnessError):
+            read_shell_link(struct.pack("<I", 0x50) + bytes(0x50))
 
 
 class OwnDriveCTest(unittest.TestCase):
@@ -169,11 +180,11 @@ class OwnDriveCTest(unittest.TestCase):
     FOLDER = "ProgramData\\krv-harness-check"
     KEY = "Software\\KRV1784 harness check"
 
-    def test_files_and_registry_written_stay_in_the_servers_own_prefix(self):
-        artifacts = harness.claim_artifacts_folder(self.id())
-        project_prefix = harness.Path(harness.project_wine_environment()["WINEPREFIX"])
-        with harness.XDisplay() as display, harness.WineServer(display, own_drive_c=True) as wine:
-            self.assertTrue((wine.drive_c / harness.WINE_SYSTEM_FOLDER).is_symlink())
+    def test_writes_stay_in_the_own_prefix(self):
+        artifacts = claim_artifacts_folder(self.id())
+        project_prefix = Path(project_wine_environment()["WINEPREFIX"])
+        with XDisplay() as display, WineServer(display, own_drive_c=True) as wine:
+            self.assertTrue((wine.drive_c / WINE_SYSTEM_FOLDER).is_symlink())
             cmd = "C:\\windows\\system32\\cmd.exe"
             made = wine.run_to_end(
                 cmd, "/c", f"mkdir C:\\{self.FOLDER}", working_directory=artifacts, stderr_path=artifacts / "mkdir.log"
@@ -199,26 +210,27 @@ class OwnDriveCTest(unittest.TestCase):
             registry = wine.registry()
             self.assertEqual([registry[key] for key in keys if key in registry], [{"Name": value}])
             project_registry = (project_prefix / "system.reg").read_text(encoding="utf-8", errors="replace")
-            self.assertEqual([key for key in keys if key in harness.parse_registry(project_registry)], [])
+            self.assertEqual([key for key in keys if key in parse_registry(project_registry)], [])
 
 
-class ProgramSessionTest(harness.ProgramTestCase):
-    def test_a_program_that_ends_before_its_window_shows_fails_at_once(self):
+class ProgramSessionTest(ProgramTestCase):
+    def test_an_early_end_fails_at_once(self):
         started = time.monotonic()
-        with self.assertRaises(harness.HarnessError) as raised:
-            self.start_program(program=harness.SETTINGS.debug_output_sample)
+        with self.assertRaises(HarnessError) as raised:
+            self.start_program(program=SETTINGS.debug_output_sample)
         self.assertIn("ended with exit code 0 before its main window was shown", str(raised.exception))
-        self.assertNotIsInstance(raised.exception, harness.WaitTimeout)
-        self.assertLess(time.monotonic() - started, harness.WINDOW_TIMEOUT)
+        self.assertNotIsInstance(raised.exception, WaitTimeout)
+        self.assertLess(time.monotonic() - started, WINDOW_TIMEOUT)
 
 
 class ImageTest(unittest.TestCase):
+    # 3 x 2: red green blue / black white grey
+    PPM = b"P6\n# comment\n3 2\n255\n" + bytes(
+        [255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 128, 128, 128]
+    )
+
     def test_ppm_pixels_are_read_row_by_row(self):
-        # 3 x 2: red green blue / black white grey
-        ppm = b"P6\n# comment\n3 2\n255\n" + bytes(
-            [255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 128, 128, 128]
-        )
-        image = harness.Image.from_ppm(ppm)
+        image = Image.from_ppm(self.PPM)
         self.assertEqual((image.width, image.height), (3, 2))
         self.assertEqual(image.pixel(0, 0), (255, 0, 0))
         self.assertEqual(image.pixel(2, 0), (0, 0, 255))
@@ -226,109 +238,121 @@ class ImageTest(unittest.TestCase):
         self.assertEqual(image.pixel(2, 1), (128, 128, 128))
         with self.assertRaises(IndexError):
             image.pixel(3, 0)
-        whole = harness.Rect(0, 0, 3, 2)
-        self.assertEqual(image.count_pixels(whole, lambda c: c == (0, 0, 0)), 1)
-        self.assertEqual(image.mean_colour(harness.Rect(0, 1, 2, 2)), (127.5, 127.5, 127.5))
 
-    def test_a_crop_keeps_its_area_and_a_saved_picture_reads_back_the_same(self):
-        # 4 x 3, every pixel its own colour.
-        image = harness.Image(4, 3, bytes(value for n in range(12) for value in (n, 10 * n, 255 - n)))
-        part = image.crop(harness.Rect(1, 1, 3, 3))
+    def test_pixels_are_counted_and_averaged(self):
+        image = Image.from_ppm(self.PPM)
+        whole = Rect(0, 0, 3, 2)
+        self.assertEqual(image.count_pixels(whole, lambda c: c == (0, 0, 0)), 1)
+        self.assertEqual(image.mean_colour(Rect(0, 1, 2, 2)), (127.5, 127.5, 127.5))
+
+    @staticmethod
+    def distinct_pixels() -> Image:
+        """4 x 3, every pixel its own colour."""
+        return Image(4, 3, bytes(value for n in range(12) for value in (n, 10 * n, 255 - n)))
+
+    def test_a_crop_keeps_its_area(self):
+        image = self.distinct_pixels()
+        part = image.crop(Rect(1, 1, 3, 3))
         self.assertEqual((part.width, part.height), (2, 2))
         self.assertEqual(
             [part.pixel(0, 0), part.pixel(1, 0), part.pixel(0, 1)],
             [image.pixel(1, 1), image.pixel(2, 1), image.pixel(1, 2)],
         )
         with self.assertRaises(IndexError):
-            image.crop(harness.Rect(2, 0, 5, 1))
+            image.crop(Rect(2, 0, 5, 1))
 
-        path = harness.claim_artifacts_folder(self.id()) / "saved.png"
+    def test_a_saved_picture_reads_back_the_same(self):
+        image = self.distinct_pixels()
+        path = claim_artifacts_folder(self.id()) / "saved.png"
         image.save(path)
-        self.assertEqual(harness.Image.load(path).rgb, image.rgb)
+        self.assertEqual(Image.load(path).rgb, image.rgb)
 
     def test_colour_tolerance_is_per_channel(self):
-        self.assertTrue(harness.colour_is_near((100, 100, 100), (104, 96, 100), 4))
-        self.assertFalse(harness.colour_is_near((100, 100, 100), (105, 100, 100), 4))
+        self.assertTrue(colour_is_near((100, 100, 100), (104, 96, 100), 4))
+        self.assertFalse(colour_is_near((100, 100, 100), (105, 100, 100), 4))
 
-    def test_screenshot_shows_what_is_on_screen_at_its_coordinates(self):
-        folder = harness.claim_artifacts_folder(self.id())
+
+class XDisplayTest(unittest.TestCase):
+    def test_each_display_is_private(self):
+        with XDisplay() as first, XDisplay() as second:
+            self.assertNotEqual(first.name, second.name)
+            for display in (first, second):
+                self.assertIn("screen #0", display.run("xdpyinfo"))
+
+    def test_waiting_for_no_window_ends(self):
+        with XDisplay() as display:
+            with self.assertRaises(WaitTimeout):
+                display.wait_for_window("no such window", timeout=1.0)
+            # An empty id is refused instead of making xwininfo wait for a click.
+            with self.assertRaises(HarnessError):
+                display.is_viewable("")
+
+    def test_a_screenshot_matches_the_screen(self):
+        folder = claim_artifacts_folder(self.id())
         pattern = folder / "pattern.png"
         subprocess.run(
             ["convert", "-size", "1280x1024", "xc:rgb(16,32,48)", "-fill", "rgb(200,100,50)"]
             + ["-draw", "rectangle 100,200 109,209", str(pattern)],
             check=True,
-            timeout=harness.COMMAND_TIMEOUT,
+            timeout=COMMAND_TIMEOUT,
         )
-        with harness.XDisplay() as display:
+        with XDisplay() as display:
             # NOTE: display -window root sets the root's background and ends (with status 1).
             display.run("display", "-window", "root", str(pattern), check=False)
             shot = display.screenshot(folder / "shot.png")
-        self.assertEqual((shot.width, shot.height), (harness.SCREEN_WIDTH, harness.SCREEN_HEIGHT))
+        self.assertEqual((shot.width, shot.height), (SCREEN_WIDTH, SCREEN_HEIGHT))
         self.assertEqual(shot.pixel(100, 200), (200, 100, 50))
         self.assertEqual(shot.pixel(109, 209), (200, 100, 50))
         self.assertEqual(shot.pixel(99, 205), (16, 32, 48))
         self.assertEqual(shot.pixel(105, 210), (16, 32, 48))
-        self.assertEqual(shot.count_pixels(harness.Rect(90, 190, 120, 220), lambda c: c == (200, 100, 50)), 100)
+        self.assertEqual(shot.count_pixels(Rect(90, 190, 120, 220), lambda c: c == (200, 100, 50)), 100)
 
 
 class ArtifactsFolderTest(unittest.TestCase):
     CLAIM_IN_ANOTHER_PROCESS = """
 import sys
+from pathlib import Path
 sys.path.insert(0, sys.argv[1])
-import harness
-harness.SETTINGS.artifacts = harness.Path(sys.argv[2])
-folder = harness.claim_artifacts_folder("a test")
+from harness.artifacts import claim_artifacts_folder
+from harness.settings import SETTINGS
+SETTINGS.artifacts = Path(sys.argv[2])
+folder = claim_artifacts_folder("a test")
 (folder / "left-by-another-run.txt").write_text("x")
 print(folder.name)
 """
 
     def claim_in_another_process(self, artifacts) -> str:
         """Claims a folder in a process of its own, which ends holding it no longer."""
-        completed = harness.run_command(
-            [sys.executable, "-c", self.CLAIM_IN_ANOTHER_PROCESS, str(harness.Path(harness.__file__).parent), str(artifacts)]
-        )
+        harness_folder = Path(__file__).resolve().parent
+        completed = run_command([sys.executable, "-c", self.CLAIM_IN_ANOTHER_PROCESS, str(harness_folder), str(artifacts)])
         return completed.stdout.strip()
 
-    def test_each_run_has_a_folder_no_other_running_one_uses(self):
-        artifacts = harness.Path(tempfile.mkdtemp(prefix="krv-e2e-artifacts-"))
+    def test_each_run_gets_a_folder_of_its_own(self):
+        artifacts = Path(tempfile.mkdtemp(prefix="krv-e2e-artifacts-"))
         self.addCleanup(shutil.rmtree, artifacts, True)
-        settings = harness.Settings(artifacts=artifacts)
+        settings = Settings(artifacts=artifacts)
 
         # An ended run's folder is taken again, without what that run left there.
         self.assertEqual(self.claim_in_another_process(artifacts), "1")
-        first = harness.claim_artifacts_folder("a test", settings)
+        first = claim_artifacts_folder("a test", settings)
         self.assertEqual(first, artifacts / "a test" / "1")
         self.assertEqual(sorted(path.name for path in first.iterdir()), [".in-use"])
         # Folders held by a running process, this one, are left to it.
-        self.assertEqual(harness.claim_artifacts_folder("a test", settings), artifacts / "a test" / "2")
+        self.assertEqual(claim_artifacts_folder("a test", settings), artifacts / "a test" / "2")
         self.assertEqual(self.claim_in_another_process(artifacts), "3")
-        self.assertEqual(harness.claim_artifacts_folder("another test", settings), artifacts / "another test" / "1")
+        self.assertEqual(claim_artifacts_folder("another test", settings), artifacts / "another test" / "1")
 
 
 class BoundedWaitTest(unittest.TestCase):
     def test_wait_until_gives_up_after_its_bound(self):
         started = time.monotonic()
-        with self.assertRaises(harness.WaitTimeout):
-            harness.wait_until(lambda: False, timeout=0.5, what="nothing")
+        with self.assertRaises(WaitTimeout):
+            wait_until(lambda: False, timeout=0.5, what="nothing")
         self.assertLess(time.monotonic() - started, 5.0)
 
-    def test_waiting_for_a_window_that_never_comes_ends(self):
-        with harness.XDisplay() as display:
-            with self.assertRaises(harness.WaitTimeout):
-                display.wait_for_window("no such window", timeout=1.0)
-            # An empty id is refused instead of making xwininfo wait for a click.
-            with self.assertRaises(harness.HarnessError):
-                display.is_viewable("")
-
     def test_a_command_that_hangs_is_ended(self):
-        with self.assertRaises(harness.WaitTimeout):
-            harness.run_command(["sleep", "30"], timeout=0.5)
-
-    def test_each_display_is_private(self):
-        with harness.XDisplay() as first, harness.XDisplay() as second:
-            self.assertNotEqual(first.name, second.name)
-            for display in (first, second):
-                self.assertIn("screen #0", display.run("xdpyinfo"))
+        with self.assertRaises(WaitTimeout):
+            run_command(["sleep", "30"], timeout=0.5)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,11 @@ import unittest
 from pathlib import Path
 from typing import Tuple
 
-import harness
+from harness.images import Rect
+from harness.processes import run_command
+from harness.program_session import copy_program_data
+from harness.program_test_case import ProgramTestCase
+from harness.settings import SETTINGS
 
 # The model's largest extent after --fit: the torus is 2.7 across and sits inside the glass case.
 FIT_SIZE = "2"
@@ -42,13 +46,13 @@ def shows(colour: Tuple[int, int, int]):
     return lambda pixel: min(pixel[c] for c in full) - max(pixel[c] for c in empty) >= DOMINANCE
 
 
-class ImportedModelTest(harness.ProgramTestCase):
+class ImportedModelTest(ProgramTestCase):
     def setUp(self):
         missing = []
-        if not harness.SETTINGS.krvmesh.is_file():
-            missing.append(f"krvmesh is not built at {harness.SETTINGS.krvmesh}: run scripts/host-tools.sh first")
-        if not harness.SETTINGS.test_models.is_dir():
-            missing.append(f"Assimp's test models are not installed in {harness.SETTINGS.test_models} "
+        if not SETTINGS.krvmesh.is_file():
+            missing.append(f"krvmesh is not built at {SETTINGS.krvmesh}: run scripts/host-tools.sh first")
+        if not SETTINGS.test_models.is_dir():
+            missing.append(f"Assimp's test models are not installed in {SETTINGS.test_models} "
                            "(apt-get install assimp-testmodels)")
         if missing and os.environ.get("KRV_REQUIRE_HOST_TOOLS") == "1":
             self.fail("; ".join(missing))
@@ -58,10 +62,10 @@ class ImportedModelTest(harness.ProgramTestCase):
     def import_as_torus(self, work: Path, model: Path, given_colour: str, colours_line: str):
         """Converts the model into data/torus.mesh of a copy of data/ in the working folder, with
         the given --colour; its summary must say where the colours came from."""
-        data = harness.copy_program_data(work)
+        data = copy_program_data(work)
         colour = PRIMARIES[given_colour]
-        completed = harness.run_command(
-            [str(harness.SETTINGS.krvmesh), "import", str(model), str(data / "torus.mesh"), "--fit", FIT_SIZE,
+        completed = run_command(
+            [str(SETTINGS.krvmesh), "import", str(model), str(data / "torus.mesh"), "--fit", FIT_SIZE,
              "--colour", ",".join(map(str, colour + (255,)))],
             timeout=120, check=False)
         self.assertEqual(completed.returncode, 0, completed.stderr)
@@ -75,7 +79,7 @@ class ImportedModelTest(harness.ProgramTestCase):
         shot = session.screenshot(colour_name)
 
         centre_x, centre_y = session.client_area_on_screen().centre
-        middle = harness.Rect(centre_x - MIDDLE_HALF_SIZE, centre_y - MIDDLE_HALF_SIZE,
+        middle = Rect(centre_x - MIDDLE_HALF_SIZE, centre_y - MIDDLE_HALF_SIZE,
                               centre_x + MIDDLE_HALF_SIZE + 1, centre_y + MIDDLE_HALF_SIZE + 1)
         for name, colour in PRIMARIES.items():
             count = shot.count_pixels(middle, shows(colour))
@@ -95,7 +99,7 @@ class ImportedModelTest(harness.ProgramTestCase):
         # The spider's own .mtl file is replaced by one that makes all its materials pure green.
         work = self.temporary_folder()
         model = work / "spider.obj"
-        shutil.copyfile(harness.SETTINGS.test_models / "OBJ" / "spider.obj", model)
+        shutil.copyfile(SETTINGS.test_models / "OBJ" / "spider.obj", model)
         (work / "spider.mtl").write_text("".join(f"newmtl {name}\nKd 0 1 0\n" for name in SPIDER_MATERIALS))
         self.import_as_torus(work, model, "red", "material colours from the model")
         self.assertDrawnInTheMiddle(work, "green")
@@ -103,13 +107,13 @@ class ImportedModelTest(harness.ProgramTestCase):
     def test_gltf2_binary_box(self):
         # Its one material, "Red", has the base colour 0.8, 0, 0.
         work = self.temporary_folder()
-        self.import_as_torus(work, harness.SETTINGS.test_models / "glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb",
+        self.import_as_torus(work, SETTINGS.test_models / "glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb",
                              "blue", "material colours from the model")
         self.assertDrawnInTheMiddle(work, "red")
 
     def test_ply_wuson(self):
         work = self.temporary_folder()
-        self.import_as_torus(work, harness.SETTINGS.test_models / "PLY/Wuson.ply", "blue", "colour 0,0,255,255")
+        self.import_as_torus(work, SETTINGS.test_models / "PLY/Wuson.ply", "blue", "colour 0,0,255,255")
         self.assertDrawnInTheMiddle(work, "blue")
 
 

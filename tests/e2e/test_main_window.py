@@ -2,7 +2,10 @@
 
 import unittest
 
-import harness
+from harness.images import Rect
+from harness.program_session import MAIN_WINDOW_CLASS, MAIN_WINDOW_TITLE
+from harness.program_test_case import ProgramTestCase
+from harness.x_display import SCREEN_HEIGHT, SCREEN_WIDTH
 
 # Window styles (winuser.h).
 WS_CAPTION = 0x00C00000
@@ -16,20 +19,20 @@ WS_EX_WINDOWEDGE = 0x00000100
 WS_EX_CLIENTEDGE = 0x00000200
 
 
-class MainWindowTest(harness.ProgramTestCase):
+class MainWindowTest(ProgramTestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = cls.start_program_for_class()
         cls.window = cls.session.main_window_info()
 
-    def test_title_is_the_game_name_on_screen_and_in_windows(self):
-        self.assertEqual(self.window.title, harness.MAIN_WINDOW_TITLE)
-        self.assertEqual(self.session.display.window_name(self.session.main_window), harness.MAIN_WINDOW_TITLE)
+    def test_title_is_the_game_name(self):
+        self.assertEqual(self.window.title, MAIN_WINDOW_TITLE)
+        self.assertEqual(self.session.display.window_name(self.session.main_window), MAIN_WINDOW_TITLE)
 
-    def test_class_name_is_the_main_window_class(self):
-        self.assertEqual(self.window.class_name, harness.MAIN_WINDOW_CLASS)
+    def test_class_is_the_main_window_class(self):
+        self.assertEqual(self.window.class_name, MAIN_WINDOW_CLASS)
 
-    def test_style_is_a_caption_with_system_menu_and_minimize_box_only(self):
+    def test_style_is_caption_menu_and_minimize(self):
         style = self.window.style
         for name, bit in (("WS_CAPTION", WS_CAPTION), ("WS_SYSMENU", WS_SYSMENU), ("WS_MINIMIZEBOX", WS_MINIMIZEBOX)):
             with self.subTest(set=name):
@@ -47,17 +50,17 @@ class MainWindowTest(harness.ProgramTestCase):
         self.assertEqual(self.window.style & WS_VISIBLE, WS_VISIBLE)
         self.assertTrue(self.session.display.is_viewable(self.session.main_window))
 
-    def test_extended_style_has_window_edge_and_client_edge(self):
+    def test_extended_style_has_both_edges(self):
         wanted = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE
         self.assertEqual(self.window.ex_style & wanted, wanted, f"extended style {self.window.ex_style:#010x}")
 
-    def test_client_area_is_800_by_600_and_on_screen(self):
-        self.assertEqual(self.window.client_rect, harness.Rect(0, 0, 800, 600))
+    def test_client_area_is_800_by_600(self):
+        self.assertEqual(self.window.client_rect, Rect(0, 0, 800, 600))
         left, top = self.window.client_origin
         self.assertGreaterEqual(left, 0)
         self.assertGreaterEqual(top, 0)
-        self.assertLessEqual(left + 800, harness.SCREEN_WIDTH)
-        self.assertLessEqual(top + 600, harness.SCREEN_HEIGHT)
+        self.assertLessEqual(left + 800, SCREEN_WIDTH)
+        self.assertLessEqual(top + 600, SCREEN_HEIGHT)
         # The client area lies inside the window's outer rectangle.
         outer = self.window.window_rect
         self.assertTrue(outer.left <= left and left + 800 <= outer.right, f"{outer} around x {left}")

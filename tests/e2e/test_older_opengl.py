@@ -7,9 +7,9 @@ context Mesa gives by default, and Alt+F4 ends it with exit code 0.
 import time
 import unittest
 
-import harness
 import scene_view
 import test_scene
+from harness.program_test_case import ProgramTestCase
 
 # NOTE: Mesa's shader cache takes a source that it compiled once, under any settings, for
 # compiled and compiles it only at the link: the cache stays off, so that the shaders are
@@ -31,8 +31,8 @@ class HeldBackSceneTest(test_scene.SceneTest):
     ENVIRONMENT = HELD_BACK_OPENGL
 
 
-class HeldBackStartTest(harness.ProgramTestCase):
-    def test_the_scene_shows_without_a_report_and_alt_f4_ends_with_0(self):
+class HeldBackStartTest(ProgramTestCase):
+    def test_the_scene_shows_without_a_report(self):
         session = self.start_program(environment=HELD_BACK_OPENGL)
         area = session.client_area_on_screen()
         view = scene_view.wait_for_first_frame(session, area)

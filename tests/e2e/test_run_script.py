@@ -19,10 +19,16 @@ import unittest
 from pathlib import Path
 from typing import Dict, List, Optional
 
-import harness
+from harness.images import Image, Rect, colour_is_near
+from harness.program_session import MAIN_WINDOW_TITLE, UNTITLED_MESSAGE_BOX_TITLE
+from harness.program_test_case import ProgramTestCase
+from harness.settings import REPOSITORY_ROOT, SETTINGS
+from harness.waits import COMMAND_TIMEOUT, SERVER_END_TIMEOUT, WINDOW_TIMEOUT, HarnessError, WaitTimeout, wait_until
+from harness.wine_program import EXIT_CODE_MINUS_ONE
+from harness.x_display import SCREEN_HEIGHT, SCREEN_WIDTH, XDisplay
 
-RUN_SCRIPT = harness.REPOSITORY_ROOT / "scripts" / "run.sh"
-RUN_PROGRAM = harness.REPOSITORY_ROOT / "scripts" / "run-program.py"
+RUN_SCRIPT = REPOSITORY_ROOT / "scripts" / "run.sh"
+RUN_PROGRAM = REPOSITORY_ROOT / "scripts" / "run-program.py"
 # Generous bounds on whole runs (install check, build, Wine, the program), for shared machines.
 RUN_TIMEOUT = 180.0
 COLD_BUILD_TIMEOUT = 280.0
@@ -42,7 +48,7 @@ BROKEN_MESH_BYTES = b"broken"
 
 def build_folder() -> Path:
     """The build tree under test: the program is its bin/KRV1784.exe."""
-    return Path(harness.SETTINGS.program).resolve().parents[1]
+    return Path(SETTINGS.program).resolve().parents[1]
 
 
 def script_environment(display: Optional[str] = None, **settings: str) -> Dict[str, str]:
@@ -72,7 +78,7 @@ def run_script(*arguments: str, env: Dict[str, str], timeout: float = RUN_TIMEOU
             start_new_session=True,
         )
     except subprocess.TimeoutExpired as expired:
-        raise harness.WaitTimeout(f"scripts/run.sh {' '.join(arguments)} did not end within {timeout} s") from expired
+        raise WaitTimeout(f"scripts/run.sh {' '.join(arguments)} did not end within {timeout} s") from expired
 
 
 class ScriptInBackground(contextlib.AbstractContextManager):
@@ -109,11 +115,11 @@ class ScriptInBackground(contextlib.AbstractContextManager):
             if self._process.poll() is not None and not self._reader.is_alive():
                 found = next((line for line in self._lines if expression.search(line)), None)
                 if found is None:
-                    raise harness.HarnessError(f"the script ended before printing {pattern!r}:\n{self.output}")
+                    raise HarnessError(f"the script ended before printing {pattern!r}:\n{self.output}")
                 return found
             return next((line for line in list(self._lines) if expression.search(line)), None)
 
-        return harness.wait_until(matching_line, timeout=timeout, what=f"a line matching {pattern!r}")
+        return wait_until(matching_line, timeout=timeout, what=f"a line matching {pattern!r}")
 
     def is_running(self) -> bool:
         return self._process.poll() is None
@@ -127,20 +133,20 @@ class ScriptInBackground(contextlib.AbstractContextManager):
         try:
             code = self._process.wait(timeout=timeout)
         except subprocess.TimeoutExpired as expired:
-            raise harness.WaitTimeout(f"the script did not end within {timeout} s:\n{self.output}") from expired
-        self._reader.join(timeout=harness.COMMAND_TIMEOUT)
+            raise WaitTimeout(f"the script did not end within {timeout} s:\n{self.output}") from expired
+        self._reader.join(timeout=COMMAND_TIMEOUT)
         return code
 
     def __exit__(self, *exception) -> None:
         if self.is_running():
             self.interrupt()
             try:
-                self._process.wait(timeout=harness.SERVER_END_TIMEOUT + harness.COMMAND_TIMEOUT)
+                self._process.wait(timeout=SERVER_END_TIMEOUT + COMMAND_TIMEOUT)
             except subprocess.TimeoutExpired:
                 with contextlib.suppress(ProcessLookupError):
                     os.killpg(self._process.pid, signal.SIGKILL)
                 self._process.wait()
-        self._reader.join(timeout=harness.COMMAND_TIMEOUT)
+        self._reader.join(timeout=COMMAND_TIMEOUT)
 
 
 def printed_path(output: str, label: str) -> Path:
@@ -167,21 +173,26 @@ def lines_in_order(output: str, *patterns: str) -> List[str]:
     return found
 
 
-class RunScriptTestCase(harness.ProgramTestCase):
+def light_pixels(shot: Image) -> int:
+    """How many pixels of the whole screenshot are light, as a message box's face is."""
+    return shot.count_pixels(Rect(0, 0, shot.width, shot.height), lambda colour: min(colour) > 200)
+
+
+class RunScriptTestCase(ProgramTestCase):
     def broken_mesh_overlay(self) -> Path:
         overlay = self.temporary_folder()
         (overlay / BROKEN_MESH_NAME).write_bytes(BROKEN_MESH_BYTES)
         return overlay
 
-    def assertIsAScreenshotOfTheWindowAlone(self, shot: harness.Image) -> None:
+    def assertIsAScreenshotOfTheWindowAlone(self, shot: Image) -> None:
         """At least the 800 x 600 client area, and far less than the screen."""
         self.assertGreaterEqual(shot.width, 800)
         self.assertGreaterEqual(shot.height, 600)
-        self.assertLess(shot.width * shot.height, harness.SCREEN_WIDTH * harness.SCREEN_HEIGHT // 2)
+        self.assertLess(shot.width * shot.height, SCREEN_WIDTH * SCREEN_HEIGHT // 2)
 
 
 class RunScriptUsageTest(RunScriptTestCase):
-    def test_help_prints_the_usage_and_exits_0(self):
+    def test_help_prints_the_usage(self):
         for option in ("--help", "-h"):
             with self.subTest(option=option):
                 completed = run_script(option, env=script_environment(), timeout=USAGE_TIMEOUT)
@@ -190,7 +201,7 @@ class RunScriptUsageTest(RunScriptTestCase):
                 self.assertIn("KRV_WINEPREFIX", completed.stdout)
                 self.assertEqual(completed.stderr, "")
 
-    def test_misuse_is_named_and_ends_with_exit_code_2_before_anything_is_done(self):
+    def test_misuse_is_named_and_ends_with_2(self):
         missing = self.temporary_folder() / "missing"
         cases = [
             (["--frobnicate"], {}, "unknown option: --frobnicate"),
@@ -215,7 +226,7 @@ class RunScriptUsageTest(RunScriptTestCase):
 
 
 class RunScriptWithoutDisplayTest(RunScriptTestCase):
-    def test_a_broken_mesh_is_printed_photographed_closed_and_the_program_ends_with_0(self):
+    def test_a_report_box_is_printed_and_closed(self):
         # NOTE: Wine repaints the window where the box was up to two seconds after it has gone.
         env = script_environment(KRV_RUN_SHOW_SECONDS=REPAINTED_SECONDS)
         completed = run_script("--data", str(self.broken_mesh_overlay()), env=env)
@@ -236,21 +247,15 @@ class RunScriptWithoutDisplayTest(RunScriptTestCase):
         self.assertIn('"data/torus.mesh"', report)
         self.assertEqual(box_line.split(": ", 1)[1], report)
 
-        box_shot = harness.Image.load(printed_path(output, "Screenshot of the report box"))
+        box_shot = Image.load(printed_path(output, "Screenshot of the report box"))
         self.assertIsAScreenshotOfTheWindowAlone(box_shot)
         # The box's light face over the window's background (nothing is drawn after the failure).
-        light = box_shot.count_pixels(
-            harness.Rect(0, 0, box_shot.width, box_shot.height), lambda colour: min(colour) > 200
-        )
-        self.assertGreater(light, 200 * 60, "the box is not in the screenshot")
-        window_shot = harness.Image.load(printed_path(output, "Screenshot of the window"))
+        self.assertGreater(light_pixels(box_shot), 200 * 60, "the box is not in the screenshot")
+        window_shot = Image.load(printed_path(output, "Screenshot of the window"))
         self.assertIsAScreenshotOfTheWindowAlone(window_shot)
-        light = window_shot.count_pixels(
-            harness.Rect(0, 0, window_shot.width, window_shot.height), lambda colour: min(colour) > 200
-        )
-        self.assertLess(light, 200 * 60, "the box is still in the screenshot of the window")
+        self.assertLess(light_pixels(window_shot), 200 * 60, "the box is still in the screenshot of the window")
 
-    def test_an_unusable_display_is_named_and_the_scene_is_photographed_on_a_private_xvfb(self):
+    def test_an_unusable_display_falls_back_to_xvfb(self):
         completed = run_script(env=script_environment(display=UNUSABLE_DISPLAY))
         output = completed.stdout
         self.assertEqual(completed.returncode, 0, output + completed.stderr)
@@ -263,20 +268,20 @@ class RunScriptWithoutDisplayTest(RunScriptTestCase):
             r"^The program showed no report box and ended with exit code 0 after Alt\+F4\.$",
         )
         self.assertNotIn("Report", output)
-        shot = harness.Image.load(printed_path(output, "Screenshot of the window"))
+        shot = Image.load(printed_path(output, "Screenshot of the window"))
         self.assertIsAScreenshotOfTheWindowAlone(shot)
         # The scene: a black sky above a lit floor, across the middle of the window.
-        sky = harness.Rect(shot.width // 4, 30, shot.width * 3 // 4, 60)
-        floor = harness.Rect(shot.width // 4, shot.height - 60, shot.width * 3 // 4, shot.height - 30)
-        black = shot.count_pixels(sky, lambda colour: harness.colour_is_near(colour, (0, 0, 0), 8))
+        sky = Rect(shot.width // 4, 30, shot.width * 3 // 4, 60)
+        floor = Rect(shot.width // 4, shot.height - 60, shot.width * 3 // 4, shot.height - 30)
+        black = shot.count_pixels(sky, lambda colour: colour_is_near(colour, (0, 0, 0), 8))
         self.assertGreaterEqual(black, sky.width * sky.height * 99 // 100, "the sky is not black")
         lit = shot.count_pixels(floor, lambda colour: max(colour) > 24)
         self.assertGreater(lit, floor.width * floor.height * 9 // 10, "the floor is not drawn")
 
 
 class RunScriptOnADisplayTest(RunScriptTestCase):
-    def test_a_report_is_printed_while_its_box_is_open_and_ctrl_c_ends_the_run(self):
-        with harness.XDisplay() as display:
+    def test_reports_are_printed_until_ctrl_c(self):
+        with XDisplay() as display:
             with ScriptInBackground(
                 "--data", str(self.broken_mesh_overlay()), env=script_environment(display=display.name)
             ) as run:
@@ -284,21 +289,21 @@ class RunScriptOnADisplayTest(RunScriptTestCase):
                 box_line = run.wait_for_line(r'^Report box "Error": ')
                 self.assertIn('"data/torus.mesh"', box_line)
                 # The box is left to the user: it is still open.
-                self.assertTrue(display.viewable_windows(harness.UNTITLED_MESSAGE_BOX_TITLE), run.output)
+                self.assertTrue(display.viewable_windows(UNTITLED_MESSAGE_BOX_TITLE), run.output)
                 run.interrupt()
                 self.assertEqual(run.wait(), EXIT_CODE_INTERRUPTED, run.output)
                 self.assertIn("Interrupted: the program and its Wine server have been ended.", run.output)
-                harness.wait_until(
-                    lambda: not display.viewable_windows(harness.MAIN_WINDOW_TITLE),
-                    timeout=harness.WINDOW_TIMEOUT,
+                wait_until(
+                    lambda: not display.viewable_windows(MAIN_WINDOW_TITLE),
+                    timeout=WINDOW_TIMEOUT,
                     what="the main window to go",
                 )
 
-    def test_the_run_ends_when_the_user_closes_the_window_with_the_programs_exit_code(self):
-        with harness.XDisplay() as display:
+    def test_closing_the_window_ends_the_run(self):
+        with XDisplay() as display:
             with ScriptInBackground(env=script_environment(display=display.name)) as run:
                 run.wait_for_line(rf"^==> Running the program on {re.escape(display.name)} ")
-                window = display.wait_for_window(harness.MAIN_WINDOW_TITLE)
+                window = display.wait_for_window(MAIN_WINDOW_TITLE)
                 time.sleep(float(SHOW_SECONDS))
                 display.press_keys(window, "alt+F4")
                 self.assertEqual(run.wait(), 0, run.output)
@@ -307,7 +312,7 @@ class RunScriptOnADisplayTest(RunScriptTestCase):
 
 
 class RunScriptSideBySideTest(RunScriptTestCase):
-    def test_a_second_run_ends_while_the_first_still_runs(self):
+    def test_a_second_run_does_not_wait(self):
         long_run = script_environment(KRV_RUN_SHOW_SECONDS=str(RUN_TIMEOUT))
         with ScriptInBackground(env=long_run) as first:
             first.wait_for_line(r"^Xvfb is running on ")
@@ -321,7 +326,7 @@ class RunScriptSideBySideTest(RunScriptTestCase):
             first.interrupt()
             self.assertEqual(first.wait(), EXIT_CODE_INTERRUPTED, first.output)
 
-    def test_a_build_that_has_to_wait_for_another_says_so(self):
+    def test_a_waiting_build_says_so(self):
         lock_path = build_folder() / ".build-lock"
         with open(lock_path, "a") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
@@ -335,7 +340,7 @@ class RunScriptSideBySideTest(RunScriptTestCase):
 
 
 class RunScriptBuildTest(RunScriptTestCase):
-    def test_a_cold_run_builds_the_program_its_data_and_the_probe_and_no_test(self):
+    def test_a_cold_run_builds_what_it_runs(self):
         build = self.temporary_folder()
         completed = run_script(env=script_environment(KRV_RUN_BUILD_DIR=str(build)), timeout=COLD_BUILD_TIMEOUT)
         self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
@@ -348,21 +353,21 @@ class RunScriptBuildTest(RunScriptTestCase):
         )
         self.assertEqual(executables, ["bin/KRV1784.exe", "tests/e2e/e2e_window_probe.exe"])
         self.assertEqual([path.name for path in build.rglob("libgtest*")], [])
-        shipped = sorted(path.name for path in (harness.REPOSITORY_ROOT / "data").iterdir() if path.name != ".gitkeep")
+        shipped = sorted(path.name for path in (REPOSITORY_ROOT / "data").iterdir() if path.name != ".gitkeep")
         self.assertEqual(sorted(path.name for path in (build / "bin" / "data").iterdir()), shipped)
 
 
 class RunProgramReportsTest(RunScriptTestCase):
-    def test_reports_one_after_another_before_any_window_are_each_printed_photographed_and_closed(self):
+    def test_each_report_box_is_closed_in_turn(self):
         output_folder = self.artifacts_folder()
         completed = subprocess.run(
             [
                 "python3",
                 str(RUN_PROGRAM),
                 "--program",
-                str(harness.SETTINGS.report_box_sample),
+                str(SETTINGS.report_box_sample),
                 "--window-probe",
-                str(harness.SETTINGS.window_probe),
+                str(SETTINGS.window_probe),
                 "--working-directory",
                 str(self.temporary_folder()),
                 "--output",
@@ -375,7 +380,7 @@ class RunProgramReportsTest(RunScriptTestCase):
             timeout=RUN_TIMEOUT,
         )
         output = completed.stdout
-        self.assertEqual(completed.returncode, harness.EXIT_CODE_MINUS_ONE, output + completed.stderr)
+        self.assertEqual(completed.returncode, EXIT_CODE_MINUS_ONE, output + completed.stderr)
         lines_in_order(
             output,
             r'^Report box "A Window Report": The first report, with a caption:$',
@@ -392,7 +397,7 @@ class RunProgramReportsTest(RunScriptTestCase):
         self.assertNotIn("Screenshot of the window", output)
         for number in (1, 2):
             with self.subTest(box=number):
-                shot = harness.Image.load(output_folder / f"report-{number}.png")
+                shot = Image.load(output_folder / f"report-{number}.png")
                 # The box alone: there is no main window to take in.
                 self.assertLess(shot.width, 800)
                 self.assertLess(shot.height, 600)

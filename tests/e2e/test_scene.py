@@ -7,9 +7,10 @@ over what lies behind it. Every probe point is worked out from the content's geo
 import unittest
 from typing import Dict, Optional
 
-import harness
 import scene_geometry as geometry
 import scene_view
+from harness.images import Colour
+from harness.program_test_case import ProgramTestCase
 from scene_view import BLACK
 
 # The clear colour is exact; the tolerance only allows for the screenshot's conversion.
@@ -37,7 +38,7 @@ def midpoint(first: float, second: float) -> int:
     return int((first + second) / 2)
 
 
-class SceneTest(harness.ProgramTestCase):
+class SceneTest(ProgramTestCase):
     # Variables for the program alone: the same tests then run on another OpenGL context.
     ENVIRONMENT: Optional[Dict[str, str]] = None
 
@@ -46,7 +47,7 @@ class SceneTest(harness.ProgramTestCase):
         cls.session = cls.start_program_for_class(environment=cls.ENVIRONMENT)
         cls.view = scene_view.wait_for_first_frame(cls.session, cls.session.client_area_on_screen(), "scene")
 
-    def colour_at(self, x: int, y: int) -> harness.Colour:
+    def colour_at(self, x: int, y: int) -> Colour:
         return self.view.pixel(x, y)
 
     def assertFaintBoxBlue(self, colour, where: str) -> None:
@@ -60,7 +61,7 @@ class SceneTest(harness.ProgramTestCase):
         self.assertGreaterEqual(blue - red, 15, f"{where}: {colour} is not blue")
         self.assertGreaterEqual(green - red, 10, f"{where}: {colour} is not a pale blue")
 
-    def test_background_is_black_where_nothing_is_drawn(self):
+    def test_background_is_black(self):
         # The top corners, the top middle (above the box), and just above the floor's far edge at
         # the sides, where the rays pass over the floor.
         far_edge_row = geometry.floor_row(-geometry.FLOOR_HALF_SIZE)
@@ -69,7 +70,7 @@ class SceneTest(harness.ProgramTestCase):
             with self.subTest(point=(x, y)):
                 self.assertPixelNear(self.colour_at(x, y), BLACK, BACKGROUND_TOLERANCE, f"({x}, {y})")
 
-    def test_torus_appears_in_its_rainbow_colours_where_the_camera_sees_it(self):
+    def test_torus_hues_follow_the_ring(self):
         # The middle of the tube at three places around the ring: the hue runs with the angle
         # around it (red on +x, yellow-green towards the camera); the surface seen there lies a
         # little nearer the camera, towards +z, which turns the cyan at -x towards green.
@@ -83,6 +84,7 @@ class SceneTest(harness.ProgramTestCase):
                     CHANNEL_NAMES[colour.index(max(colour))], CHANNEL_NAMES[largest], "wrong largest channel"
                 )
 
+    def test_torus_colours_fill_its_silhouette(self):
         # The saturated colours lie within the torus's silhouette and reach its left and top
         # edges; its right and lower parts lie in shade, which takes some of their colour.
         left, top, right, bottom = geometry.torus_screen_bounds()
@@ -97,7 +99,7 @@ class SceneTest(harness.ProgramTestCase):
             seen.bottom - seen.top, 0.8 * (bottom - top), f"{seen} within {top:.1f} to {bottom:.1f}"
         )
 
-    def test_floor_shows_two_grey_levels_on_neighbouring_tiles(self):
+    def test_floor_shows_two_greys(self):
         # The middles of the two tiles on either side of x = 0, 7 to 8 in front of the origin, in
         # the lower part of the picture: the same distance from the floor's middle and the same
         # depth, so the same fade and light; only their colours differ.
@@ -115,7 +117,7 @@ class SceneTest(harness.ProgramTestCase):
             with self.subTest(channel=CHANNEL_NAMES[channel], lighter=lighter, darker=darker):
                 self.assertAlmostEqual(darker[channel] / lighter[channel], expected, delta=0.05)
 
-    def test_box_over_the_background_is_its_faint_blue(self):
+    def test_box_over_black_is_faint_blue(self):
         # Inside the box's silhouette, outside the torus's, above the floor's far edge: halfway
         # between the two silhouettes on a row through the box's upper half, on both sides, and
         # in the middle column between the box's top and the torus's.
@@ -134,7 +136,7 @@ class SceneTest(harness.ProgramTestCase):
             with self.subTest(point=(x, y), colour=colour):
                 self.assertFaintBoxBlue(colour, f"({x}, {y})")
 
-    def test_box_over_the_floor_lets_the_checkerboard_through_tinted(self):
+    def test_box_over_the_floor_blends(self):
         # The floor row that passes below the torus through the box (tiles from z = -1 to 0, seen
         # from 10 to 11 away), and on it the two tiles that the box's silhouette cuts on its left
         # and right: each probed halfway between a tile edge and the silhouette, inside and out.

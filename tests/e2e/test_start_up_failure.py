@@ -5,8 +5,13 @@ closing the window ends it with exit code 0."""
 import time
 import unittest
 
-import harness
 import scene_view
+from harness.debugger_output import DebugString
+from harness.images import Image, Rect
+from harness.program_session import UNTITLED_MESSAGE_BOX_TITLE, ProgramSession, copy_program_data
+from harness.program_test_case import ProgramTestCase
+from harness.waits import wait_until
+from harness.window_probe import DialogInfo
 
 MISSING_FLOOR_REPORT = 'The mesh file "data/floor.mesh" couldn\'t be opened for reading'
 
@@ -14,39 +19,41 @@ MISSING_FLOOR_REPORT = 'The mesh file "data/floor.mesh" couldn\'t be opened for 
 RUNNING_SECONDS = 2.0
 
 
-class MissingFloorMeshTest(harness.ProgramTestCase):
-    def start_without_the_floor_mesh(self) -> harness.ProgramSession:
+class MissingFloorMeshTest(ProgramTestCase):
+    def start_without_the_floor_mesh(self) -> ProgramSession:
         work = self.temporary_folder()
-        (harness.copy_program_data(work) / "floor.mesh").unlink()
+        (copy_program_data(work) / "floor.mesh").unlink()
         return self.start_program(work)
 
-    def test_the_report_is_shown_once_and_closing_the_window_ends_with_0(self):
+    def test_the_report_is_a_plain_box(self):
         session = self.start_without_the_floor_mesh()
-        box = session.wait_for_message_box(harness.UNTITLED_MESSAGE_BOX_TITLE)
-        self.assertEqual(session.program.debugger_output(), [harness.DebugString(MISSING_FLOOR_REPORT, True)])
+        box = session.wait_for_message_box(UNTITLED_MESSAGE_BOX_TITLE)
+        self.assertEqual(session.program.debugger_output(), [DebugString(MISSING_FLOOR_REPORT, True)])
         self.assertEqual(box.text, MISSING_FLOOR_REPORT)
         self.assertEqual([button.label for button in box.buttons], ["OK"])
         self.assertIsNone(box.owner, "the report's box has an owner")
         self.assertNoIcon(self.painted_box(session, box), box.icon.rect)
 
-        session.click_message_box_button(box, "OK")
+    def test_the_window_stays_until_closed_with_0(self):
+        session = self.start_without_the_floor_mesh()
+        session.answer_message_box(UNTITLED_MESSAGE_BOX_TITLE, "OK")
         time.sleep(RUNNING_SECONDS)
         self.assertTrue(session.program.is_running(), "the program ended after the report")
         self.assertIsNone(session.probe.dialog(), "a second message box opened")
         self.assertTrue(session.display.is_viewable(session.main_window))
-        self.assertEqual(session.main_window_info().client_rect, harness.Rect(0, 0, 800, 600))
+        self.assertEqual(session.main_window_info().client_rect, Rect(0, 0, 800, 600))
 
         session.press_keys("alt+F4")
         self.assertEqual(session.wait_for_exit(), 0)
         # Shutting down again at the end reports nothing more.
-        self.assertEqual(session.program.debugger_output(), [harness.DebugString(MISSING_FLOOR_REPORT, True)])
+        self.assertEqual(session.program.debugger_output(), [DebugString(MISSING_FLOOR_REPORT, True)])
 
-    def test_nothing_is_drawn_over_the_window_background(self):
+    def test_nothing_is_drawn_in_the_window(self):
         # With no context no frame reaches the window, so it shows its class brush, the system's
         # desktop colour (COLOR_BACKGROUND + 1): black on a default Windows 10 or 11, the
         # prefix's own colour under Wine.
         session = self.start_without_the_floor_mesh()
-        session.answer_message_box(harness.UNTITLED_MESSAGE_BOX_TITLE, "OK")
+        session.answer_message_box(UNTITLED_MESSAGE_BOX_TITLE, "OK")
         background = self.desktop_colour(session)
         self.assertIsNotNone(background, "the desktop colour could not be read")
         area = session.client_area_on_screen()
@@ -64,7 +71,7 @@ class MissingFloorMeshTest(harness.ProgramTestCase):
                 )
 
     @staticmethod
-    def painted_box(session: harness.ProgramSession, box: harness.DialogInfo) -> harness.Image:
+    def painted_box(session: ProgramSession, box: DialogInfo) -> Image:
         """A screenshot once the box has been painted: its face shows at its client area's corner,
         and it looks the same in two screenshots in a row."""
         left, top = box.window.client_origin
@@ -78,9 +85,9 @@ class MissingFloorMeshTest(harness.ProgramTestCase):
             same, last["pixels"] = pixels == last["pixels"], pixels
             return shot if same and min(face) >= 200 and scene_view.spread(face) <= 8 else None
 
-        return harness.wait_until(painted, timeout=20.0, what="the report's box to be painted", interval=0.3)
+        return wait_until(painted, timeout=20.0, what="the report's box to be painted", interval=0.3)
 
-    def assertNoIcon(self, shot: harness.Image, area: harness.Rect) -> None:
+    def assertNoIcon(self, shot: Image, area: Rect) -> None:
         # Wine's icons are a blue disc (question, information), a red one (error) and a yellow
         # triangle (warning); without one, the box's grey background and its black text, which
         # starts there, show in that place.
@@ -88,7 +95,7 @@ class MissingFloorMeshTest(harness.ProgramTestCase):
         self.assertEqual(coloured, 0, f"{coloured} coloured pixels of an icon at {area}")
 
     @staticmethod
-    def desktop_colour(session: harness.ProgramSession):
+    def desktop_colour(session: ProgramSession):
         """The system colour COLOR_BACKGROUND as Wine's registry holds it, as (r, g, b), or None."""
         answer = session.wine.run("reg", "query", r"HKCU\Control Panel\Colors", "/v", "Background")
         if answer.returncode != 0:

@@ -12,9 +12,10 @@ import unittest
 from pathlib import Path
 from typing import List
 
-import harness
 import image_difference
 import scene_view
+from harness.images import Image
+from harness.program_test_case import ProgramTestCase
 
 REFERENCE = Path(__file__).resolve().parent / "reference" / "start-view.png"
 
@@ -38,7 +39,7 @@ MOST_PATCH_MEAN = 10.0
 DIFFERENCE_GAIN = 8
 
 
-def measure(reference: harness.Image, actual: harness.Image) -> image_difference.Difference:
+def measure(reference: Image, actual: Image) -> image_difference.Difference:
     return image_difference.measure(reference, actual, PIXEL_TOLERANCE, PATCH)
 
 
@@ -60,14 +61,14 @@ def faults(difference: image_difference.Difference) -> List[str]:
     return found
 
 
-class StartViewTest(harness.ProgramTestCase):
-    def test_the_start_view_differs_from_the_reference_by_less_than_a_person_would_notice(self):
+class StartViewTest(ProgramTestCase):
+    def test_matches_the_reference(self):
         session = self.start_program()
         area = session.client_area_on_screen()
         scene_view.wait_for_first_frame(session, area)
         shown = session.screenshot("start").crop(area)
         shown.save(session.artifacts / "start-view.png")
-        reference = harness.Image.load(REFERENCE)
+        reference = Image.load(REFERENCE)
         image_difference.difference_picture(reference, shown, DIFFERENCE_GAIN).save(
             session.artifacts / "difference.png"
         )
@@ -82,21 +83,21 @@ class StartViewLimitsTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.reference = harness.Image.load(REFERENCE)
+        cls.reference = Image.load(REFERENCE)
 
-    def changed(self, change) -> harness.Image:
+    def changed(self, change) -> Image:
         """The reference with change(pixels, offset of (x, y)) applied to a copy of its bytes."""
         pixels = bytearray(self.reference.rgb)
         change(pixels, lambda x, y: 3 * (y * self.reference.width + x))
-        return harness.Image(self.reference.width, self.reference.height, bytes(pixels))
+        return Image(self.reference.width, self.reference.height, bytes(pixels))
 
-    def test_the_reference_does_not_differ_from_itself(self):
+    def test_the_reference_matches_itself(self):
         difference = measure(self.reference, self.reference)
         self.assertEqual(difference.pixels_beyond, 0)
         self.assertEqual(difference.worst_patch_mean, 0)
         self.assertEqual(faults(difference), [])
 
-    def test_single_pixels_changed_along_an_outline_pass(self):
+    def test_single_outline_pixels_pass(self):
         # As many pixels as the facets turn, 16 apart, each by 150 levels in one channel.
         def turn(pixels, offset):
             for n in range(40):
@@ -123,7 +124,7 @@ class StartViewLimitsTest(unittest.TestCase):
 
         self.assertNotEqual(faults(measure(self.reference, self.changed(lighten))), [])
 
-    def test_shading_changed_a_little_over_the_whole_torus_fails(self):
+    def test_a_slightly_darker_torus_fails(self):
         # 7 levels darker, within the pixel tolerance, over the torus's box.
         def darken(pixels, offset):
             for y in range(255, 355):

@@ -1,6 +1,6 @@
 """What the package tests share: making the packages from the build tree with cpack, what they
 should hold, the command line, and the checks of the program started from a package. The
-program is run with the end-to-end harness (tests/e2e/harness.py)."""
+program is run with the end-to-end harness (tests/e2e/harness/)."""
 
 import argparse
 import subprocess
@@ -13,7 +13,10 @@ from typing import Tuple
 # NOTE: the harness lives in tests/e2e, which is not on the import path of a script started
 # from this folder.
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-import harness  # noqa: E402
+from harness.images import Image, Rect, colour_is_near  # noqa: E402
+from harness.program_session import ProgramSession  # noqa: E402
+from harness.program_test_case import ProgramTestCase  # noqa: E402
+from harness.settings import SETTINGS  # noqa: E402
 
 CPACK_SECONDS = 120
 PACKAGE_EXTENSIONS = {"ZIP": "zip", "NSIS": "exe"}
@@ -52,10 +55,21 @@ def content_files(data_dir):
     return {path for path in files_under(data_dir) if Path(path).name not in REPOSITORY_PLACEHOLDERS}
 
 
-class PackagedProgramTestCase(harness.ProgramTestCase):
+def program_and_content_files(file_name, data_dir):
+    """The files that a package puts into the program's folder: the program and its data/."""
+    return {file_name} | {f"data/{path}" for path in content_files(data_dir)}
+
+
+class PackagedProgramTestCase(ProgramTestCase):
     """Checks of the program as a package leaves it, started the way a user starts it."""
 
-    def assertRunsShowingTheSceneUntilAltF4(self, session: harness.ProgramSession) -> None:
+    def assertHoldsTheContent(self, data_folder, data_dir) -> None:
+        """Each content file of the project's `data_dir` is in `data_folder`, byte for byte."""
+        for path in sorted(content_files(data_dir)):
+            with self.subTest(file=path):
+                self.assertEqual((Path(data_folder) / path).read_bytes(), (Path(data_dir) / path).read_bytes())
+
+    def assertRunsShowingTheSceneUntilAltF4(self, session: ProgramSession) -> None:
         """The program found its data where it was started: its window stays up and shows the
         scene, it reports nothing, and Alt+F4 ends it with exit code 0."""
         shot = self.wait_for_the_first_frame(session)
@@ -71,18 +85,18 @@ class PackagedProgramTestCase(harness.ProgramTestCase):
         self.assertEqual(session.program.debugger_output(), [])
 
     @staticmethod
-    def sky(client_area: harness.Rect) -> harness.Rect:
+    def sky(client_area: Rect) -> Rect:
         """The top tenth of the client area, where the scene shows nothing but the clear colour."""
         left, top, right = client_area.left, client_area.top, client_area.right
-        return harness.Rect(left, top, right, top + client_area.height // 10)
+        return Rect(left, top, right, top + client_area.height // 10)
 
     @staticmethod
-    def black_sky_pixels(shot: harness.Image, sky: harness.Rect) -> Tuple[int, int]:
+    def black_sky_pixels(shot: Image, sky: Rect) -> Tuple[int, int]:
         """How many of the sky's pixels are black, and the least that a drawn frame shows."""
-        black = shot.count_pixels(sky, lambda colour: harness.colour_is_near(colour, (0, 0, 0), 8))
+        black = shot.count_pixels(sky, lambda colour: colour_is_near(colour, (0, 0, 0), 8))
         return black, sky.width * sky.height * 99 // 100
 
-    def wait_for_the_first_frame(self, session: harness.ProgramSession) -> harness.Image:
+    def wait_for_the_first_frame(self, session: ProgramSession) -> Image:
         """Takes screenshots until one shows a drawn frame (the sky black), the program reports
         something or ends, or FIRST_FRAME_TIMEOUT has passed, and returns the last one."""
         sky = self.sky(session.client_area_on_screen())
@@ -95,7 +109,7 @@ class PackagedProgramTestCase(harness.ProgramTestCase):
                 return shot
             time.sleep(0.2)
 
-    def assertShowsTheScene(self, shot: harness.Image, client_area: harness.Rect) -> None:
+    def assertShowsTheScene(self, shot: Image, client_area: Rect) -> None:
         """The scene before anything moves: the clear colour, black, at the top of the client
         area, and the chequered floor across the bottom quarter. A program that found no data
         shows the window's plain background instead, one colour from top to bottom."""
@@ -104,7 +118,7 @@ class PackagedProgramTestCase(harness.ProgramTestCase):
         self.assertGreaterEqual(black, drawn, f"{black} of {sky.width * sky.height} pixels of the sky are black")
 
         left, right, bottom = client_area.left, client_area.right, client_area.bottom
-        floor = harness.Rect(left, bottom - client_area.height // 4, right, bottom)
+        floor = Rect(left, bottom - client_area.height // 4, right, bottom)
         floor_pixels = floor.width * floor.height
         lit = shot.count_pixels(floor, lambda colour: max(colour) > 24)
         self.assertGreaterEqual(lit, floor_pixels * 9 // 10, f"{lit} of {floor_pixels} pixels of the floor are lit")
@@ -116,13 +130,25 @@ class PackagedProgramTestCase(harness.ProgramTestCase):
         self.assertGreater(lighter, floor_pixels // 4, f"{lighter} of {floor_pixels} floor pixels are light squares")
 
 
+def package_test_options(description: str) -> argparse.ArgumentParser:
+    """A command line with the options that every test of a package takes: how to make the
+    package, and what it should hold."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--cpack", required=True)
+    parser.add_argument("--config", required=True, help="CPackConfig.cmake of the build tree")
+    parser.add_argument("--package-name", required=True)
+    parser.add_argument("--file-name", required=True, help="the program's file name")
+    parser.add_argument("--data-dir", required=True, help="the project's data/ folder")
+    return parser
+
+
 def run_tests(parser: argparse.ArgumentParser, arguments: argparse.Namespace) -> None:
     """Reads the command line into `arguments` and runs the test module's tests: the harness's
     options (--window-probe, --artifacts) and the module's own, then unittest's."""
-    parser.add_argument("--window-probe", type=Path, default=harness.SETTINGS.window_probe)
-    parser.add_argument("--artifacts", type=Path, default=harness.SETTINGS.artifacts)
+    parser.add_argument("--window-probe", type=Path, default=SETTINGS.window_probe)
+    parser.add_argument("--artifacts", type=Path, default=SETTINGS.artifacts)
     known, unittest_arguments = parser.parse_known_args()
     vars(arguments).update(vars(known))
-    harness.SETTINGS.window_probe = known.window_probe
-    harness.SETTINGS.artifacts = known.artifacts
+    SETTINGS.window_probe = known.window_probe
+    SETTINGS.artifacts = known.artifacts
     unittest.main(argv=[sys.argv[0]] + unittest_arguments, verbosity=2)

@@ -9,7 +9,17 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from packages import PackagedProgramTestCase, build_package, content_files, files_under, harness, run_tests
+from packages import (
+    PackagedProgramTestCase,
+    build_package,
+    files_under,
+    package_test_options,
+    program_and_content_files,
+    run_tests,
+)
+
+# packages has put tests/e2e, where the harness lives, on the import path.
+from harness.shortcut_files import read_shell_link  # noqa: E402
 
 UNINSTALLER_NAME = "Uninstall.exe"
 UNINSTALL_SHORTCUT_NAME = "Uninstall.lnk"
@@ -19,7 +29,7 @@ arguments = argparse.Namespace()
 
 def uninstall_entry(registry, product):
     """The values of the product's key under ...\\Uninstall (in the native or the 32-bit view) in
-    a registry as `harness.parse_registry` reads it, or None when there is no such key."""
+    a registry as `WineServer.registry` gives it, or None when there is no such key."""
     wanted = f"\\uninstall\\{product}".lower()
     return next((values for key, values in registry.items() if key.lower().endswith(wanted)), None)
 
@@ -77,22 +87,17 @@ class InstallerTest(PackagedProgramTestCase):
     def the_shortcut(self):
         shortcuts = self.start_menu_shortcuts()
         self.assertEqual(len(shortcuts), 1, f"shortcuts found: {shortcuts}")
-        return harness.read_shell_link(shortcuts[0].read_bytes())
+        return read_shell_link(shortcuts[0].read_bytes())
 
     def registry_entry(self):
         return uninstall_entry(self.wine.registry(), arguments.product)
 
-    def test_installs_the_program_and_its_data_into_program_files(self):
-        expected = {arguments.file_name, UNINSTALLER_NAME}
-        expected |= {f"data/{path}" for path in content_files(arguments.data_dir)}
+    def test_installs_into_program_files(self):
+        expected = program_and_content_files(arguments.file_name, arguments.data_dir) | {UNINSTALLER_NAME}
         self.assertEqual(files_under(self.install_folder), expected)
-        for path in sorted(content_files(arguments.data_dir)):
-            with self.subTest(file=path):
-                self.assertEqual(
-                    (self.install_folder / "data" / path).read_bytes(), (Path(arguments.data_dir) / path).read_bytes()
-                )
+        self.assertHoldsTheContent(self.install_folder / "data", arguments.data_dir)
 
-    def test_registers_the_uninstaller_with_windows(self):
+    def test_registers_the_uninstaller(self):
         entry = self.registry_entry()
         self.assertIsNotNone(entry, "no uninstall entry in the registry")
         uninstaller = self.wine.windows_path(self.install_folder / UNINSTALLER_NAME)
@@ -107,28 +112,28 @@ class InstallerTest(PackagedProgramTestCase):
             with self.subTest(value=name):
                 self.assertEqual(entry.get(name), value)
 
-    def test_uninstall_entry_gives_the_installed_size_in_kib(self):
+    def test_registers_the_installed_size(self):
         entry = self.registry_entry()
         self.assertIsNotNone(entry, "no uninstall entry in the registry")
         installed_bytes = sum(path.stat().st_size for path in self.install_folder.rglob("*") if path.is_file())
         # A DWORD (parse_registry gives DWORDs as int, anything else as text).
         self.assertEqual(entry.get("EstimatedSize"), installed_bytes // 1024)
 
-    def test_start_menu_shortcut_starts_the_program_in_the_install_folder(self):
+    def test_shortcut_starts_in_the_install_folder(self):
         link = self.the_shortcut()
         self.assertEqual(link.target.lower(), self.wine.windows_path(self.install_folder / arguments.file_name).lower())
         self.assertEqual(link.working_directory.lower(), self.wine.windows_path(self.install_folder).lower())
 
-    def test_start_menu_folder_holds_the_program_and_the_uninstaller(self):
+    def test_start_menu_holds_both_shortcuts(self):
         folders = self.start_menu_folders()
         self.assertEqual(len(folders), 1, f"Start Menu folders found: {folders}")
         shortcuts = sorted(path.name for path in folders[0].iterdir())
         self.assertEqual(shortcuts, [f"{arguments.product}.lnk", UNINSTALL_SHORTCUT_NAME])
-        uninstall = harness.read_shell_link((folders[0] / UNINSTALL_SHORTCUT_NAME).read_bytes())
+        uninstall = read_shell_link((folders[0] / UNINSTALL_SHORTCUT_NAME).read_bytes())
         uninstaller = self.wine.windows_path(self.install_folder / UNINSTALLER_NAME)
         self.assertEqual(uninstall.target.lower(), uninstaller.lower())
 
-    def test_program_started_as_the_shortcut_says_shows_the_scene_until_alt_f4(self):
+    def test_program_runs_from_the_shortcut(self):
         link = self.the_shortcut()
         # NOTE: Wine's start /wait does not wait for a program started through a shortcut, so the
         # test starts the shortcut's target in the shortcut's working folder itself, as the shell
@@ -136,7 +141,7 @@ class InstallerTest(PackagedProgramTestCase):
         session = self.start_program(self.wine.unix_path(link.working_directory), program=link.target, wine=self.wine)
         self.assertRunsShowingTheSceneUntilAltF4(session)
 
-    def test_uninstaller_removes_what_the_installer_put_there(self):
+    def test_uninstaller_removes_everything(self):
         # NOTE: the uninstaller copies itself to the temporary folder, starts the copy and ends at
         # once; the end of the Wine server's processes is the end of the copy.
         self.run_silently("uninstaller", self.wine.windows_path(self.install_folder / UNINSTALLER_NAME))
@@ -149,13 +154,13 @@ class InstallerTest(PackagedProgramTestCase):
 
 # The uninstaller's test comes last: it removes what the others look at.
 TEST_ORDER = [
-    "test_installs_the_program_and_its_data_into_program_files",
-    "test_registers_the_uninstaller_with_windows",
-    "test_uninstall_entry_gives_the_installed_size_in_kib",
-    "test_start_menu_shortcut_starts_the_program_in_the_install_folder",
-    "test_start_menu_folder_holds_the_program_and_the_uninstaller",
-    "test_program_started_as_the_shortcut_says_shows_the_scene_until_alt_f4",
-    "test_uninstaller_removes_what_the_installer_put_there",
+    "test_installs_into_program_files",
+    "test_registers_the_uninstaller",
+    "test_registers_the_installed_size",
+    "test_shortcut_starts_in_the_install_folder",
+    "test_start_menu_holds_both_shortcuts",
+    "test_program_runs_from_the_shortcut",
+    "test_uninstaller_removes_everything",
 ]
 
 
@@ -164,18 +169,13 @@ def load_tests(loader, tests, pattern):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--cpack", required=True)
-    parser.add_argument("--config", required=True, help="CPackConfig.cmake of the build tree")
-    parser.add_argument("--package-name", required=True)
+    parser = package_test_options(__doc__)
     parser.add_argument("--product", required=True, help="the install folder's and the shortcut's name")
     parser.add_argument("--version", required=True)
     parser.add_argument("--vendor", required=True)
-    parser.add_argument("--file-name", required=True, help="the program's file name")
     parser.add_argument(
         "--program-files", required=True, help="the Program Files folder on drive C: that the installer uses"
     )
-    parser.add_argument("--data-dir", required=True, help="the project's data/ folder")
     run_tests(parser, arguments)
 
 

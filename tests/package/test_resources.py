@@ -50,27 +50,27 @@ class ApplicationManifestTest(unittest.TestCase):
             resource_checks.resource_bytes(expected.executable, resource_checks.RT_MANIFEST,
                                            resource_checks.CREATEPROCESS_MANIFEST_RESOURCE_ID))
 
-    def test_there_is_one_manifest_under_the_process_creation_id(self):
+    def test_one_manifest_under_the_process_id(self):
         manifests = [resource for resource in self.resources if resource.type == str(resource_checks.RT_MANIFEST)]
         self.assertEqual([resource.name for resource in manifests],
                          [str(resource_checks.CREATEPROCESS_MANIFEST_RESOURCE_ID)])
 
-    def test_identity_carries_the_project_version_and_the_processor(self):
+    def test_identity_has_version_and_processor(self):
         self.assertEqual(self.manifest.identity["type"], "win32")
         self.assertEqual(self.manifest.identity["version"], ".".join(map(str, version_quad(expected.version))))
         self.assertEqual(self.manifest.identity["processorArchitecture"], expected.architecture)
 
-    def test_depends_on_common_controls_6_for_visual_styles(self):
+    def test_depends_on_common_controls_6(self):
         self.assertEqual(self.manifest.dependencies, [COMMON_CONTROLS_6])
 
-    def test_declares_every_supported_windows_version(self):
+    def test_declares_every_windows_version(self):
         self.assertCountEqual(self.manifest.supported_os, SUPPORTED_OS.values())
 
-    def test_is_per_monitor_dpi_aware_with_fallbacks(self):
+    def test_is_per_monitor_dpi_aware(self):
         self.assertEqual(self.manifest.dpi_aware.lower(), "true/pm")
         self.assertEqual(self.manifest.dpi_awareness, ["PerMonitorV2", "PerMonitor"])
 
-    def test_runs_with_the_rights_of_the_user_who_started_it(self):
+    def test_runs_with_the_users_rights(self):
         self.assertEqual(self.manifest.execution_level, {"level": "asInvoker", "uiAccess": "false"})
 
 
@@ -85,16 +85,16 @@ class VersionResourceTest(unittest.TestCase):
         versions = [resource for resource in self.resources if resource.type == str(resource_checks.RT_VERSION)]
         self.assertEqual([resource.name for resource in versions], ["1"])
 
-    def test_fixed_versions_are_the_project_version(self):
+    def test_fixed_versions_are_the_projects(self):
         self.assertEqual(self.version.file_version, version_quad(expected.version))
         self.assertEqual(self.version.product_version, version_quad(expected.version))
 
-    def test_describes_a_released_windows_application(self):
+    def test_describes_a_released_application(self):
         self.assertEqual(self.version.file_os, VOS_NT_WINDOWS32)
         self.assertEqual(self.version.file_type, VFT_APP)
         self.assertEqual(self.version.file_flags & self.version.file_flags_mask, 0)
 
-    def test_strings_name_the_product_its_version_and_its_makers(self):
+    def test_strings_name_the_product(self):
         strings = {
             "CompanyName": expected.vendor,
             "FileDescription": f"{expected.product} - {expected.description}",
@@ -107,7 +107,7 @@ class VersionResourceTest(unittest.TestCase):
         }
         self.assertEqual(self.version.strings, strings)
 
-    def test_original_file_name_is_the_file_name_of_the_program(self):
+    def test_original_file_name_is_the_programs(self):
         self.assertEqual(self.version.strings["OriginalFilename"], Path(expected.executable).name)
 
     def test_translation_names_the_string_table(self):
@@ -131,7 +131,7 @@ class IconTest(unittest.TestCase):
     def test_main_window_icons_are_kept(self):
         self.assertEqual(sorted(self.resource_names(resource_checks.RT_GROUP_ICON)), MAIN_WINDOW_ICON_IDS)
 
-    def test_both_groups_name_one_set_of_images_stored_once(self):
+    def test_both_groups_share_one_image_set(self):
         large, small = (self.group(name) for name in MAIN_WINDOW_ICON_IDS)
         self.assertEqual(large, small)
         ids = [entry.location for entry in large]

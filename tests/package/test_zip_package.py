@@ -9,7 +9,14 @@ import zipfile
 from pathlib import Path
 
 import resource_checks
-from packages import PackagedProgramTestCase, build_package, content_files, files_under, run_tests
+from packages import (
+    PackagedProgramTestCase,
+    build_package,
+    files_under,
+    package_test_options,
+    program_and_content_files,
+    run_tests,
+)
 
 arguments = argparse.Namespace()
 
@@ -30,21 +37,17 @@ class ZipPackageTest(PackagedProgramTestCase):
             opened.extractall(cls.unpacked)
         cls.program_folder = cls.unpacked / arguments.package_name
 
-    def test_archive_holds_one_folder_named_like_the_package(self):
+    def test_archive_holds_one_folder(self):
         self.assertEqual({entry.split("/")[0] for entry in self.entries}, {arguments.package_name})
         self.assertEqual([path.name for path in self.unpacked.iterdir()], [arguments.package_name])
 
-    def test_folder_holds_the_program_and_its_data_and_nothing_else(self):
+    def test_folder_holds_program_and_data_only(self):
         self.assertTrue((self.program_folder / "data").is_dir())
-        expected = {arguments.file_name} | {f"data/{path}" for path in content_files(arguments.data_dir)}
+        expected = program_and_content_files(arguments.file_name, arguments.data_dir)
         self.assertEqual(files_under(self.program_folder), expected)
 
     def test_data_is_the_projects_content(self):
-        for path in sorted(content_files(arguments.data_dir)):
-            with self.subTest(file=path):
-                self.assertEqual(
-                    (self.program_folder / "data" / path).read_bytes(), (Path(arguments.data_dir) / path).read_bytes()
-                )
+        self.assertHoldsTheContent(self.program_folder / "data", arguments.data_dir)
 
     def test_program_keeps_its_resources(self):
         self.assertEqual(
@@ -52,19 +55,14 @@ class ZipPackageTest(PackagedProgramTestCase):
             resource_checks.list_resources(arguments.built_executable),
         )
 
-    def test_program_started_in_the_unpacked_folder_shows_the_scene_until_alt_f4(self):
+    def test_program_runs_where_unpacked(self):
         session = self.start_program(self.program_folder, program=self.program_folder / arguments.file_name)
         self.assertRunsShowingTheSceneUntilAltF4(session)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--cpack", required=True)
-    parser.add_argument("--config", required=True, help="CPackConfig.cmake of the build tree")
-    parser.add_argument("--package-name", required=True)
-    parser.add_argument("--file-name", required=True, help="the program's file name")
+    parser = package_test_options(__doc__)
     parser.add_argument("--built-executable", required=True)
-    parser.add_argument("--data-dir", required=True, help="the project's data/ folder")
     run_tests(parser, arguments)
 
 
