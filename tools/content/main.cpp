@@ -1,7 +1,7 @@
 // krv_content: generates the program's meshes and effect files.
 #include "Content.h"
+#include "HelpOption.h"
 
-#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -54,9 +54,7 @@ bool Generate(const std::string& descriptionPath, const std::string& folder, std
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (std::find_if(arguments.begin(), arguments.end(),
-                     [](const std::string& argument)
-                     { return argument == "-h" || argument == "--help"; }) != arguments.end())
+    if (AsksForHelp(arguments))
     {
         std::cout << kHelp;
         return 0;

@@ -6,8 +6,8 @@
 #include "Content.h"
 #include "EffectFile.h"
 #include "MeshFile.h"
+#include "HelpOption.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -153,9 +153,7 @@ bool DrawContent(const Arguments& arguments, std::string& error)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (std::find_if(arguments.begin(), arguments.end(),
-                     [](const std::string& argument)
-                     { return argument == "-h" || argument == "--help"; }) != arguments.end())
+    if (AsksForHelp(arguments))
     {
         std::cout << kHelp;
         return 0;
