@@ -7,6 +7,7 @@
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
 
+#include "GraphicsRecords.h"
 #include "MessageBoxWatch.h"
 #include "ProgramMainWindow.h"
 #include "TemporaryFolder.h"
@@ -91,14 +92,7 @@ void ExpectLoadedEffect(const Effect& effect, const char* path)
 
 void ExpectEverythingReleased()
 {
-    EXPECT_EQ(g_meshEffect.programId, 0u);
-    EXPECT_EQ(g_transparentEffect.programId, 0u);
-    EXPECT_EQ(g_torusMesh.vertexArrayId, 0u);
-    EXPECT_EQ(g_floorMesh.vertexArrayId, 0u);
-    EXPECT_EQ(g_transparentObjectMesh.vertexArrayId, 0u);
-    EXPECT_EQ(g_renderingWindow, nullptr);
-    EXPECT_EQ(g_deviceContext, nullptr);
-    EXPECT_EQ(g_renderingContext, nullptr);
+    ExpectGraphicsRecordsCleared();
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "support/CaseNames.h"
 #include "support/FakeHandles.h"
 #include "support/FakeOpenGlTable.h"
+#include "support/GraphicsRecords.h"
 #include "support/MeshBytes.h"
 #include "FakePlatform.h"
 #include "support/SystemTexts.h"
@@ -183,14 +184,7 @@ protected:
     // fake driver, no current context.
     static void ExpectEverythingReleased()
     {
-        EXPECT_EQ(g_meshEffect.programId, 0u);
-        EXPECT_EQ(g_transparentEffect.programId, 0u);
-        EXPECT_EQ(g_torusMesh.vertexArrayId, 0u);
-        EXPECT_EQ(g_floorMesh.vertexArrayId, 0u);
-        EXPECT_EQ(g_transparentObjectMesh.vertexArrayId, 0u);
-        EXPECT_EQ(g_renderingWindow, nullptr);
-        EXPECT_EQ(g_deviceContext, nullptr);
-        EXPECT_EQ(g_renderingContext, nullptr);
+        ExpectGraphicsRecordsCleared();
         EXPECT_EQ(fake::Windows().currentContext, nullptr);
         EXPECT_THAT(fake::OpenGl().livePrograms, IsEmpty());
         EXPECT_THAT(fake::OpenGl().liveVertexArrays, IsEmpty());
