@@ -24,7 +24,7 @@ auto Values(const content::MeshVertex& v)
     return std::make_tuple(v.x, v.y, v.z, v.r, v.g, v.b, v.a);
 }
 
-TEST(SharedVertices, EqualVerticesAreStoredOnceInTheOrderTheyFirstAppearAndColoursStayApart)
+TEST(SharedVertices, StoresEqualVerticesOnce)
 {
     content::MeshData mesh;
     // Two tiles of one colour that meet along an edge, each with its own corners, and a third

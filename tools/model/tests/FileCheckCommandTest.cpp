@@ -99,7 +99,7 @@ const MalformedCase kMalformed[] = {
      ExitCode::InvalidInput,
      "The mesh file \"{file}\" has too many vertices: the count at byte 0 is 134217728, more than the 134217727 "
      "that fit in a vertex buffer"},
-    {"MeshWithTheMostVerticesButNoneStored",
+    {"MostVerticesNoneStored",
      "m.mesh",
      U32(134217727) + U32(0),
      {},
@@ -127,7 +127,7 @@ const MalformedCase kMalformed[] = {
      ExitCode::InvalidInput,
      "The mesh file \"{file}\" has too many triangles: the count at byte 4 is 178956971, more than the 178956970 "
      "that fit in an index buffer"},
-    {"MeshWithTheMostTrianglesButNoneStored",
+    {"MostTrianglesNoneStored",
      "m.mesh",
      U32(0) + U32(178956970),
      {},
@@ -141,7 +141,7 @@ const MalformedCase kMalformed[] = {
      ExitCode::InvalidInput,
      "The mesh file \"{file}\" is too short for its 1 triangle: it ends at byte 32 inside the index data, which "
      "runs to byte 36"},
-    {"MeshWithAnIndexOutOfRangeInItsSecondTriangle",
+    {"MeshWithABadSecondTriangle",
      "m.mesh",
      U32(3) + Vertex(0, 0, 0) + Vertex(1, 0, 0) + Vertex(0, 1, 0) + U32(2) + Triangle(0, 1, 2) + Triangle(2, 3, 0),
      {},
@@ -250,7 +250,7 @@ protected:
     TemporaryDirectory directory;
 };
 
-TEST_P(InspectMalformed, SaysWhatIsWrongAndWhereAndEndsWithItsExitCode)
+TEST_P(InspectMalformed, SaysWhatAndWhereAndFails)
 {
     const MalformedCase& c = GetParam();
     const std::string path = directory.Path(c.fileName);
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectMalformed, ::testing::ValuesIn(kMalformed
                          [](const ::testing::TestParamInfo<MalformedCase>& testInfo)
                          { return std::string(testInfo.param.name); });
 
-TEST(FileCheckCommand, RefusesFilesItCannotReadAndACallWithoutFiles)
+TEST(FileCheckCommand, RefusesUnreadableOrNoFiles)
 {
     TemporaryDirectory directory;
     const std::string missing = directory.Path("missing.mesh");
@@ -304,7 +304,7 @@ const float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 const float kInfinity = std::numeric_limits<float>::infinity();
 
 const WellFormedCase kWellFormed[] = {
-    {"MeshWithAnUnusedVertexAndBytesAfterItsIndices", "shape.mesh",
+    {"UnusedVertexAndTrailingBytes", "shape.mesh",
      U32(4) + Vertex(-1, 0.5f, 2, 10, 20, 30, 255) + Vertex(3, -2, 0.25f, 10, 20, 30, 255) +
          Vertex(0, 0, -4, 250, 0, 100, 128) + Vertex(7, 7, 7, 0, 0, 0, 0) + U32(2) + Triangle(0, 1, 2) +
          Triangle(2, 1, 0) + "xyz",
@@ -379,8 +379,7 @@ const WellFormedCase kWellFormed[] = {
      "    DepthTesting       off\n"
      "    DepthWriting       off\n"
      "    FaceCulling        off\n"},
-    {"EffectWithMeaninglessBitsOddPathBytesAndBytesAfterTheStates", "odd.effect",
-     Bytes("data\\caf\xE9\t\"a\".frag\0b.vert\0\xF3\0\x01", 29),
+    {"EffectWithOddBytesEverywhere", "odd.effect", Bytes("data\\caf\xE9\t\"a\".frag\0b.vert\0\xF3\0\x01", 29),
      "\"{file}\": effect file, 29 bytes\n"
      "  fragment shader: \"data\\\\caf\\xE9\\x09\\\"a\\\".frag\"\n"
      "  vertex shader:   \"b.vert\"\n"
@@ -399,7 +398,7 @@ protected:
     TemporaryDirectory directory;
 };
 
-TEST_P(InspectWellFormed, PrintsTheSummaryOnStdoutAndSucceeds)
+TEST_P(InspectWellFormed, PrintsTheSummary)
 {
     const WellFormedCase& c = GetParam();
     const std::string path = directory.Path(c.fileName);
@@ -416,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectWellFormed, ::testing::ValuesIn(kWellForm
                          [](const ::testing::TestParamInfo<WellFormedCase>& testInfo)
                          { return std::string(testInfo.param.name); });
 
-TEST(FileCheckCommand, InspectsEveryFileInOrderAndEndsWithTheFirstFailuresCode)
+TEST(FileCheckCommand, InspectsAllEndsWithFirstFailure)
 {
     TemporaryDirectory directory;
     const std::string good = directory.Path("good.effect");
@@ -449,7 +448,7 @@ TEST(FileCheckCommand, InspectsEveryFileInOrderAndEndsWithTheFirstFailuresCode)
 }
 
 // The content that ships with the program passes, as the built tool inspects it.
-TEST(InspectShippedData, EveryMeshAndEffectUnderDataPassesAndTheEffectsNameShippedShaders)
+TEST(InspectShippedData, ShippedDataPassesInspection)
 {
     const std::filesystem::path root = KRVMESH_REPOSITORY_ROOT;
     std::vector<std::string> arguments = {"inspect"};
