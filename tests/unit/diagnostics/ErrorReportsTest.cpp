@@ -269,7 +269,7 @@ TEST_F(ErrorReportsTest, WindowErrorWithLastErrorText)
     }
 }
 
-TEST_F(ErrorReportsTest, WindowErrorOutOfMemoryShowsSentence)
+TEST_F(ErrorReportsTest, WindowErrorKeepsTheSentence)
 {
     ASSERT_GT(SystemText(ERROR_FILE_NOT_FOUND).size(), std::string().capacity());
     // The copy of the system's text, then the composition of the report.

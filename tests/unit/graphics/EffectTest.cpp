@@ -99,7 +99,7 @@ TEST_F(GoodEffectTest, StoresTheProgramAndRenderStates)
     EXPECT_EQ(effect.renderStates, 0x0E);
 }
 
-TEST_F(GoodEffectTest, BuildsTheFragmentThenTheVertexStage)
+TEST_F(GoodEffectTest, BuildsFragmentThenVertexStage)
 {
     const std::vector<fake::Call> opened = fake::CallsTo("CreateFileA");
     ASSERT_EQ(opened.size(), 2u);
@@ -143,7 +143,7 @@ TEST_F(GoodEffectTest, FindsTheThreeUniforms)
     EXPECT_EQ(effect.viewToScreenLocation, 2);
 }
 
-TEST_F(GoodEffectTest, ReportsNothingAndKeepsOnlyTheProgram)
+TEST_F(GoodEffectTest, KeepsOnlyTheProgram)
 {
     EXPECT_TRUE(fake::MessageBoxes().empty());
     EXPECT_THAT(fake::OpenGl().liveShaders, IsEmpty());
