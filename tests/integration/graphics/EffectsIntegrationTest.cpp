@@ -4,6 +4,7 @@
 // watch and fails the test.
 #include "MessageBoxWatch.h"
 #include "RealOpenGlContext.h"
+#include "TemporaryFolder.h"
 
 #include "diagnostics/ErrorReports.h"
 #include "graphics/Effect.h"
@@ -18,7 +19,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -51,21 +51,14 @@ std::string FileBytes(const char* path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::string ShaderLog(GLuint shader)
+// The info log of a shader (glGetShaderiv, glGetShaderInfoLog) or of a program (glGetProgramiv,
+// glGetProgramInfoLog).
+template <typename Query, typename Fetch> std::string InfoLog(GLuint name, Query query, Fetch fetch)
 {
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    query(name, GL_INFO_LOG_LENGTH, &length);
     std::vector<GLchar> log(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    return log.data();
-}
-
-std::string ProgramLog(GLuint program)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<GLchar> log(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-    glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    fetch(name, static_cast<GLsizei>(log.size()), nullptr, log.data());
     return log.data();
 }
 
@@ -87,8 +80,6 @@ protected:
         {
             glDeleteProgram(program);
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     // Compiles a source straight through the function table; 0 with the log on failure.
@@ -100,7 +91,7 @@ protected:
         glCompileShader(shader);
         GLint status = GL_FALSE;
         glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-        log = ShaderLog(shader);
+        log = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         if (status == GL_FALSE)
         {
             glDeleteShader(shader);
@@ -131,26 +122,18 @@ protected:
         glLinkProgram(program);
         GLint status = GL_FALSE;
         glGetProgramiv(program, GL_LINK_STATUS, &status);
-        EXPECT_EQ(status, GL_TRUE) << effect.name << " effect:\n" << ProgramLog(program);
+        EXPECT_EQ(status, GL_TRUE) << effect.name << " effect:\n"
+                                   << InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
         return status == GL_TRUE ? program : 0;
-    }
-
-    std::string WriteEffectFile(const std::string& name, const std::string& bytes)
-    {
-        std::filesystem::create_directories(folder);
-        const std::filesystem::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
     }
 
     MessageBoxWatch watch;
     RealOpenGlContext context;
     std::vector<GLuint> programs;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("krv-effects-" + std::to_string(GetCurrentProcessId()));
+    TemporaryFolder folder;
 };
 
-TEST_F(EffectsOnARealContext, TheContextIsTheOneTheShadersAreWrittenFor)
+TEST_F(EffectsOnARealContext, ContextIsTheExpectedVersion)
 {
     const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     std::cout << "GL_VERSION " << version << ", GLSL "
@@ -162,7 +145,7 @@ TEST_F(EffectsOnARealContext, TheContextIsTheOneTheShadersAreWrittenFor)
     }
 }
 
-TEST_F(EffectsOnARealContext, EveryShippedStageCompilesWithoutWarnings)
+TEST_F(EffectsOnARealContext, ShippedStagesCompileCleanly)
 {
     for (const ShippedEffect& effect : kShippedEffects)
     {
@@ -178,7 +161,7 @@ TEST_F(EffectsOnARealContext, EveryShippedStageCompilesWithoutWarnings)
     }
 }
 
-TEST_F(EffectsOnARealContext, TheShippedVertexStagesTakePositionFromAttributeZeroAndColourFromOne)
+TEST_F(EffectsOnARealContext, AttributesAreZeroAndOne)
 {
     const auto getAttribLocation =
         OpenGlFunctionFromAddress<GetAttribLocationFunction>(wglGetProcAddress("glGetAttribLocation"));
@@ -192,7 +175,7 @@ TEST_F(EffectsOnARealContext, TheShippedVertexStagesTakePositionFromAttributeZer
     }
 }
 
-TEST_F(EffectsOnARealContext, LoadEffectLinksEachShippedPairAndFindsAllThreeUniforms)
+TEST_F(EffectsOnARealContext, LoadEffectFindsAllUniforms)
 {
     for (const ShippedEffect& effect : kShippedEffects)
     {
@@ -206,8 +189,8 @@ TEST_F(EffectsOnARealContext, LoadEffectLinksEachShippedPairAndFindsAllThreeUnif
         }
 
         const std::string effectPath =
-            WriteEffectFile(std::string(effect.name) + ".effect",
-                            std::string(effect.fragmentPath) + '\0' + effect.vertexPath + '\0' + "\x0B" + "ignored");
+            folder.Write(std::string(effect.name) + ".effect",
+                         std::string(effect.fragmentPath) + '\0' + effect.vertexPath + '\0' + "\x0B" + "ignored");
         Effect loaded;
         ASSERT_TRUE(LoadEffect(loaded, effectPath.c_str())) << effect.name;
         programs.push_back(loaded.programId);
@@ -227,7 +210,7 @@ TEST_F(EffectsOnARealContext, LoadEffectLinksEachShippedPairAndFindsAllThreeUnif
 
 // Contexts before OpenGL 4.1 without GL_ARB_ES2_compatibility do not know GL_SHADER_COMPILER
 // and raise GL_INVALID_ENUM for it; every desktop context compiles all the same.
-TEST_F(EffectsOnARealContext, TheStagesCompileAndAttachWhetherOrNotTheContextKnowsTheCompilerQuery)
+TEST_F(EffectsOnARealContext, CompilerQueryFitsTheContext)
 {
     const bool knowsTheQuery =
         RealOpenGlContext::VersionIsAtLeast(4, 1) || RealOpenGlContext::Offers("GL_ARB_ES2_compatibility");
@@ -250,7 +233,11 @@ TEST_F(EffectsOnARealContext, TheStagesCompileAndAttachWhetherOrNotTheContextKno
     {
         EXPECT_FALSE(knowsTheQuery);
     }
+}
 
+// On a context that knows the query and on one that does not (the held-back run).
+TEST_F(EffectsOnARealContext, StagesAttachWhateverTheQuery)
+{
     for (const ShippedEffect& effect : kShippedEffects)
     {
         Effect loaded;
@@ -272,7 +259,7 @@ TEST_F(EffectsOnARealContext, TheStagesCompileAndAttachWhetherOrNotTheContextKno
 // as the program sends them (row-major rows of column-vector matrices, transpose GL_FALSE), so
 // the triangle lands where viewToScreen * worldToView * localToWorld * p says only when the
 // shaders multiply the vector from the left, in that order, and read the attributes 0 and 1.
-TEST_F(EffectsOnARealContext, TheShippedPairsPlaceAndColourATriangleAsTheMatricesSay)
+TEST_F(EffectsOnARealContext, TrianglesLandWhereMatricesSay)
 {
     using Matrix = std::array<GLfloat, 16>;
     Matrix localToWorld{1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // x + 0.5
@@ -337,7 +324,7 @@ TEST_F(EffectsOnARealContext, TheShippedPairsPlaceAndColourATriangleAsTheMatrice
     glDeleteVertexArrays(1, &vertexArray);
 }
 
-TEST_F(EffectsOnARealContext, ReadShaderSourceReadsAShippedFileByteForByteWithItsNul)
+TEST_F(EffectsOnARealContext, ReadsAShippedSourceWithItsNul)
 {
     char* source = nullptr;
     std::uint32_t size = 0;
@@ -352,7 +339,7 @@ TEST_F(EffectsOnARealContext, ReadShaderSourceReadsAShippedFileByteForByteWithIt
     free(source);
 }
 
-TEST_F(EffectsOnARealContext, ReadShaderSourceDescribesAMissingFileWithTheSystemsText)
+TEST_F(EffectsOnARealContext, MissingSourceGetsTheSystemsText)
 {
     char* source = reinterpret_cast<char*>(1);
     std::uint32_t size = 0;
@@ -366,7 +353,7 @@ TEST_F(EffectsOnARealContext, ReadShaderSourceDescribesAMissingFileWithTheSystem
 
 // What the unit tests assume of a driver: a source that does not compile has the status
 // GL_FALSE and a log that is not empty, whose length counts its NUL.
-TEST_F(EffectsOnARealContext, ABrokenSourceFailsWithALogWhoseLengthCountsItsNul)
+TEST_F(EffectsOnARealContext, BrokenSourceLogCountsItsNul)
 {
     const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
     ASSERT_NE(shader, 0u);

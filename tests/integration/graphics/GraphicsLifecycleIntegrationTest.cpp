@@ -7,18 +7,18 @@
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
 
+#include "GraphicsRecords.h"
 #include "MessageBoxWatch.h"
 #include "ProgramMainWindow.h"
+#include "TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -92,14 +92,7 @@ void ExpectLoadedEffect(const Effect& effect, const char* path)
 
 void ExpectEverythingReleased()
 {
-    EXPECT_EQ(g_meshEffect.programId, 0u);
-    EXPECT_EQ(g_transparentEffect.programId, 0u);
-    EXPECT_EQ(g_torusMesh.vertexArrayId, 0u);
-    EXPECT_EQ(g_floorMesh.vertexArrayId, 0u);
-    EXPECT_EQ(g_transparentObjectMesh.vertexArrayId, 0u);
-    EXPECT_EQ(g_renderingWindow, nullptr);
-    EXPECT_EQ(g_deviceContext, nullptr);
-    EXPECT_EQ(g_renderingContext, nullptr);
+    ExpectGraphicsRecordsCleared();
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
 }
 
@@ -129,7 +122,7 @@ protected:
     ProgramMainWindow window;
 };
 
-TEST_F(GraphicsLifecycleOnTheMainWindow, StartUpLoadsTheShippedContentAndSetsTheFirstFramesState)
+TEST_F(GraphicsLifecycleOnTheMainWindow, StartUpLoadsTheShippedContent)
 {
     ASSERT_TRUE(InitializeGraphics());
 
@@ -165,7 +158,7 @@ TEST_F(GraphicsLifecycleOnTheMainWindow, StartUpLoadsTheShippedContentAndSetsThe
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GraphicsLifecycleOnTheMainWindow, ShutDownReleasesEverythingAndASecondOneDoesNothing)
+TEST_F(GraphicsLifecycleOnTheMainWindow, ShutDownReleasesEverything)
 {
     ASSERT_TRUE(InitializeGraphics());
     ASSERT_THAT(watch.Texts(), IsEmpty());
@@ -182,20 +175,17 @@ TEST_F(GraphicsLifecycleOnTheMainWindow, ShutDownReleasesEverythingAndASecondOne
 }
 
 // A working directory without data/: the first mesh fails, and the real context goes again.
-TEST_F(GraphicsLifecycleOnTheMainWindow, AFailedStartUpIsReportedAndReleasesTheRealContext)
+TEST_F(GraphicsLifecycleOnTheMainWindow, FailedStartUpReleasesTheContext)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("krv-integration-lifecycle-" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::create_directories(folder);
-    char previousDirectory[MAX_PATH + 1] = {};
-    ASSERT_NE(GetCurrentDirectoryA(sizeof(previousDirectory), previousDirectory), 0u);
-    ASSERT_TRUE(SetCurrentDirectoryA(folder.string().c_str()));
+    const TemporaryFolder folder;
+    bool started = true;
+    {
+        const WorkingDirectory workingDirectory(folder.Path());
+        ASSERT_TRUE(workingDirectory.Entered());
 
-    const bool started = InitializeGraphics();
+        started = InitializeGraphics();
+    }
 
-    SetCurrentDirectoryA(previousDirectory);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     EXPECT_FALSE(started);
     EXPECT_THAT(watch.Texts(), ElementsAre("The mesh file \"data/torus.mesh\" couldn't be opened for reading"));
     ExpectEverythingReleased();

@@ -179,7 +179,7 @@ protected:
     GLuint program = 0;
 };
 
-TEST_F(MeshIntegrationTest, TheVertexArrayRecordsBothAttributesAndTheIndexBuffer)
+TEST_F(MeshIntegrationTest, RecordsAttributesAndIndexBuffer)
 {
     ASSERT_TRUE(Load(OrangeTriangle()));
     EXPECT_NE(mesh.vertexArrayId, 0u);
@@ -211,7 +211,7 @@ TEST_F(MeshIntegrationTest, TheVertexArrayRecordsBothAttributesAndTheIndexBuffer
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(MeshIntegrationTest, NoBufferNameStaysWithTheMeshYetItStillDraws)
+TEST_F(MeshIntegrationTest, KeepsNoBufferYetDraws)
 {
     ASSERT_TRUE(Load(OrangeTriangle()));
     ASSERT_TRUE(BuildProgram());
@@ -228,7 +228,7 @@ TEST_F(MeshIntegrationTest, NoBufferNameStaysWithTheMeshYetItStillDraws)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(MeshIntegrationTest, AnEmptyMeshLoadsAndDrawsNothing)
+TEST_F(MeshIntegrationTest, EmptyMeshDrawsNothing)
 {
     ASSERT_TRUE(Load(std::vector<unsigned char>(8, 0)));
     ASSERT_TRUE(BuildProgram());

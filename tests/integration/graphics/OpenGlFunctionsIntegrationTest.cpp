@@ -40,7 +40,7 @@ protected:
     void TearDown() override { ClearTable(); }
 };
 
-TEST_F(OpenGlFunctionsIntegrationTest, LoadsEverySlotOnARealContext)
+TEST_F(OpenGlFunctionsIntegrationTest, LoadsEverySlot)
 {
     RealOpenGlContext context;
     ASSERT_EQ(context.Failure(), "");
@@ -56,7 +56,7 @@ TEST_F(OpenGlFunctionsIntegrationTest, LoadsEverySlotOnARealContext)
     }
 }
 
-TEST_F(OpenGlFunctionsIntegrationTest, TheLoadedSlotsCallTheDriver)
+TEST_F(OpenGlFunctionsIntegrationTest, LoadedSlotsCallTheDriver)
 {
     RealOpenGlContext context;
     ASSERT_EQ(context.Failure(), "");
@@ -71,7 +71,7 @@ TEST_F(OpenGlFunctionsIntegrationTest, TheLoadedSlotsCallTheDriver)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(OpenGlFunctionsIntegrationTest, WithoutACurrentContextTheLoadFailsAndLooksNothingUp)
+TEST_F(OpenGlFunctionsIntegrationTest, NoCurrentContextFailsTheLoad)
 {
     ASSERT_EQ(wglGetCurrentContext(), nullptr);
     std::string message;
@@ -85,7 +85,7 @@ TEST_F(OpenGlFunctionsIntegrationTest, WithoutACurrentContextTheLoadFailsAndLook
     }
 }
 
-TEST_F(OpenGlFunctionsIntegrationTest, AnOpenGl11EntryPointIsFoundInTheSystemLibrary)
+TEST_F(OpenGlFunctionsIntegrationTest, FindsOpenGl11InTheLibrary)
 {
     RealOpenGlContext context;
     ASSERT_EQ(context.Failure(), "");
@@ -98,7 +98,7 @@ TEST_F(OpenGlFunctionsIntegrationTest, AnOpenGl11EntryPointIsFoundInTheSystemLib
     EXPECT_EQ(message, "");
 }
 
-TEST_F(OpenGlFunctionsIntegrationTest, AnUnknownEntryPointIsMissingWithTheContextLookupsError)
+TEST_F(OpenGlFunctionsIntegrationTest, UnknownNameGivesTheLookupsError)
 {
     RealOpenGlContext context;
     ASSERT_EQ(context.Failure(), "");

@@ -27,7 +27,7 @@ protected:
     OwnDeviceContextWindow window;
 };
 
-TEST_F(RenderingContextIntegrationTest, CreatesAContextThatIsCurrentOnTheWindowsOwnDeviceContext)
+TEST_F(RenderingContextIntegrationTest, CreatesACurrentContext)
 {
     ASSERT_TRUE(CreateRenderingContext()) << ::testing::PrintToString(reports.Texts());
 
@@ -41,7 +41,7 @@ TEST_F(RenderingContextIntegrationTest, CreatesAContextThatIsCurrentOnTheWindows
     EXPECT_THAT(reports.Texts(), IsEmpty());
 }
 
-TEST_F(RenderingContextIntegrationTest, TheWindowGetsADoubleBufferedRgbaFormatWithADepthBuffer)
+TEST_F(RenderingContextIntegrationTest, GetsDoubleBufferedRgbaDepth)
 {
     ASSERT_TRUE(CreateRenderingContext()) << ::testing::PrintToString(reports.Texts());
 
@@ -55,7 +55,7 @@ TEST_F(RenderingContextIntegrationTest, TheWindowGetsADoubleBufferedRgbaFormatWi
     EXPECT_GE(described.cDepthBits, 16);
 }
 
-TEST_F(RenderingContextIntegrationTest, ReleasingLeavesNoCurrentContextAndNothingHeld)
+TEST_F(RenderingContextIntegrationTest, ReleaseLeavesNothing)
 {
     ASSERT_TRUE(CreateRenderingContext()) << ::testing::PrintToString(reports.Texts());
 

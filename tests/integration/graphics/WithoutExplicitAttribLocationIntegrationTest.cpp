@@ -59,7 +59,7 @@ protected:
     Effect effect;
 };
 
-TEST_F(ShippedShadersWithoutExplicitAttribLocation, EachStageFailsWithOneReportThatNamesTheMissingExtension)
+TEST_F(ShippedShadersWithoutExplicitAttribLocation, EachStageNamesTheExtension)
 {
     for (const ShippedStage& stage : kShippedStages)
     {
@@ -79,7 +79,7 @@ TEST_F(ShippedShadersWithoutExplicitAttribLocation, EachStageFailsWithOneReportT
     }
 }
 
-TEST_F(ShippedShadersWithoutExplicitAttribLocation, LoadingTheShippedEffectReportsTheMissingExtensionFirst)
+TEST_F(ShippedShadersWithoutExplicitAttribLocation, EffectReportsTheExtensionFirst)
 {
     LoadEffect(effect, "data/mesheffect.effect");
 

@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "FakePlatform.h"
+#include "support/CaseNames.h"
+#include "support/FakeHandles.h"
 #include "support/SystemTexts.h"
 
 #include <gmock/gmock.h>
@@ -10,8 +12,9 @@ using ::testing::ElementsAre;
 
 namespace
 {
+using test_cases::operator<<;
+
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x400000);
-const HWND kWindow = reinterpret_cast<HWND>(0x3000);
 
 class MainWindowTest : public ::testing::Test
 {
@@ -40,7 +43,7 @@ protected:
 
 // Registration
 
-TEST_F(MainWindowTest, RegistersAClassWithItsOwnDeviceContextIconsCursorAndDesktopBrush)
+TEST_F(MainWindowTest, RegistersTheWindowClass)
 {
     const ATOM atom = RegisterMainWindowClass(kInstance);
 
@@ -73,7 +76,7 @@ TEST_F(MainWindowTest, RegistersAClassWithItsOwnDeviceContextIconsCursorAndDeskt
     EXPECT_TRUE(fake::MessageBoxes().empty());
 }
 
-TEST_F(MainWindowTest, AFailedRegistrationIsReportedWithTheSystemTextAndGivesZero)
+TEST_F(MainWindowTest, FailedRegistrationIsReported)
 {
     fake::On("RegisterClassExA").Fails(0, ERROR_CLASS_ALREADY_EXISTS);
 
@@ -91,7 +94,7 @@ TEST_F(MainWindowTest, AFailedRegistrationIsReportedWithTheSystemTextAndGivesZer
 
 // Creation
 
-TEST_F(MainWindowTest, CreatesAHiddenFixedSizeWindowThenSizesAndShowsIt)
+TEST_F(MainWindowTest, CreatesHiddenThenSizesAndShows)
 {
     EXPECT_EQ(CreateMainWindow(kInstance, SW_SHOWNORMAL), kWindow);
 
@@ -118,6 +121,7 @@ TEST_F(MainWindowTest, CreatesAHiddenFixedSizeWindowThenSizesAndShowsIt)
 
 struct SizingCase
 {
+    const char* name;
     RECT window;
     RECT client;
     int expectedWidth;
@@ -128,7 +132,7 @@ class ClientAreaSizingTest : public MainWindowTest, public ::testing::WithParamI
 {
 };
 
-TEST_P(ClientAreaSizingTest, KeepsTheBordersAndThePlaceAndMakesTheClientArea800By600)
+TEST_P(ClientAreaSizingTest, MakesClientArea800By600)
 {
     fake::Windows().windowRect = GetParam().window;
     fake::Windows().clientRect = GetParam().client;
@@ -147,11 +151,12 @@ TEST_P(ClientAreaSizingTest, KeepsTheBordersAndThePlaceAndMakesTheClientArea800B
 INSTANTIATE_TEST_SUITE_P(MainWindow, ClientAreaSizingTest,
                          ::testing::Values(
                              // Windows' default size: a 6-pixel frame and a 23-pixel caption.
-                             SizingCase{{10, 20, 300, 400}, {0, 0, 280, 350}, 810, 630},
+                             SizingCase{"DefaultSize", {10, 20, 300, 400}, {0, 0, 280, 350}, 810, 630},
                              // Placed partly off screen, with an odd border.
-                             SizingCase{{-5, -7, 795, 600}, {0, 0, 790, 577}, 810, 630},
+                             SizingCase{"PartlyOffScreen", {-5, -7, 795, 600}, {0, 0, 790, 577}, 810, 630},
                              // Already the right size: nothing changes.
-                             SizingCase{{0, 0, 806, 629}, {0, 0, 800, 600}, 806, 629}));
+                             SizingCase{"AlreadyTheRightSize", {0, 0, 806, 629}, {0, 0, 800, 600}, 806, 629}),
+                         test_cases::ByName());
 
 struct CreationFailureCase
 {
@@ -167,7 +172,7 @@ class CreationFailureTest : public MainWindowTest, public ::testing::WithParamIn
 {
 };
 
-TEST_P(CreationFailureTest, IsReportedOnceAndLeavesNoWindow)
+TEST_P(CreationFailureTest, IsReportedAndLeavesNoWindow)
 {
     const CreationFailureCase& scenario = GetParam();
     fake::On(scenario.failingCall).Fails(scenario.failureResult, ERROR_INVALID_WINDOW_HANDLE);
@@ -210,9 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                                           std::nullopt,
                                           {"CreateWindowExA", "GetWindowRect", "GetClientRect", "MoveWindow",
                                            "MessageBoxA", "DestroyWindow"}}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    test_cases::ByName());
 
-TEST_F(MainWindowTest, AWindowThatCannotBeSizedAndNotDestroyedGivesTwoReports)
+TEST_F(MainWindowTest, UnsizedUndestroyedGivesTwoReports)
 {
     fake::On("MoveWindow").Fails(0, ERROR_INVALID_PARAMETER);
     fake::On("DestroyWindow").Fails(0, ERROR_ACCESS_DENIED);
@@ -229,13 +234,13 @@ TEST_F(MainWindowTest, AWindowThatCannotBeSizedAndNotDestroyedGivesTwoReports)
 
 // Destruction and unregistration
 
-TEST_F(MainWindowTest, DestroyingWithNoWindowLeftSucceedsWithoutACall)
+TEST_F(MainWindowTest, DestroyWithoutWindowCallsNothing)
 {
     EXPECT_TRUE(DestroyMainWindow());
     EXPECT_TRUE(fake::Calls().empty());
 }
 
-TEST_F(MainWindowTest, DestroyingTheWindowClearsTheHandle)
+TEST_F(MainWindowTest, DestroyClearsTheHandle)
 {
     fake::Windows().destroySendsNcDestroy = false; // isolate the operation from the window procedure
     g_mainWindow = kWindow;
@@ -246,7 +251,7 @@ TEST_F(MainWindowTest, DestroyingTheWindowClearsTheHandle)
     EXPECT_EQ(fake::CallsTo("DestroyWindow").at(0).Argument(0), Number(kWindow));
 }
 
-TEST_F(MainWindowTest, AFailedDestructionIsReportedAndKeepsTheHandle)
+TEST_F(MainWindowTest, FailedDestroyKeepsTheHandle)
 {
     g_mainWindow = kWindow;
     fake::On("DestroyWindow").Fails(0, ERROR_ACCESS_DENIED);
@@ -259,7 +264,7 @@ TEST_F(MainWindowTest, AFailedDestructionIsReportedAndKeepsTheHandle)
     EXPECT_EQ(box.caption, std::optional<std::string>("Couldn't Destroy Main Window"));
 }
 
-TEST_F(MainWindowTest, UnregistersTheClassByNameAndInstance)
+TEST_F(MainWindowTest, UnregistersByNameAndInstance)
 {
     EXPECT_TRUE(UnregisterMainWindowClass(kInstance));
 
@@ -268,7 +273,7 @@ TEST_F(MainWindowTest, UnregistersTheClassByNameAndInstance)
     EXPECT_EQ(call.Argument(1), Number(kInstance));
 }
 
-TEST_F(MainWindowTest, AFailedUnregistrationIsReported)
+TEST_F(MainWindowTest, FailedUnregistrationIsReported)
 {
     fake::On("UnregisterClassA").Fails(0, ERROR_CLASS_HAS_WINDOWS);
 
@@ -282,7 +287,7 @@ TEST_F(MainWindowTest, AFailedUnregistrationIsReported)
 
 // The window procedure
 
-TEST_F(MainWindowTest, TheWindowsLastMessageClearsTheHandleAndPostsQuitCodeZero)
+TEST_F(MainWindowTest, LastMessagePostsQuitCodeZero)
 {
     g_mainWindow = kWindow;
 
@@ -309,7 +314,7 @@ TEST_F(MainWindowTest, EscAnsweredYesPostsQuitCodeOne)
     EXPECT_EQ(fake::CallsTo("PostQuitMessage")[0].Argument(0), 1);
 }
 
-TEST_F(MainWindowTest, EscAnsweredNoGoesOnToTheDefaultProcedure)
+TEST_F(MainWindowTest, EscAnsweredNoPassesItOn)
 {
     g_mainWindow = kWindow;
     fake::On("MessageBoxA").Returns({IDNO});
@@ -336,7 +341,7 @@ class PassedOnMessageTest : public MainWindowTest, public ::testing::WithParamIn
 {
 };
 
-TEST_P(PassedOnMessageTest, GoesToTheDefaultProcedureUnchangedWithoutAQuestion)
+TEST_P(PassedOnMessageTest, GoesToDefaultProcedure)
 {
     fake::On("DefWindowProcA").Returns({1234});
 
@@ -355,5 +360,5 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, PassedOnMessageTest,
                                            PassedOnCase{"EscKeyDown", WM_KEYDOWN, VK_ESCAPE},
                                            PassedOnCase{"Close", WM_CLOSE, 0}, PassedOnCase{"Destroy", WM_DESTROY, 0},
                                            PassedOnCase{"Paint", WM_PAINT, 0}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         test_cases::ByName());
 } // namespace

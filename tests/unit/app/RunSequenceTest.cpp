@@ -7,21 +7,20 @@
 #include "timing/FrameClock.h"
 
 #include "FakePlatform.h"
-#include "graphics/EffectsTestSupport.h"
+#include "support/FakeHandles.h"
 #include "support/FakeOpenGlTable.h"
+#include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace
 {
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x400000);
-const HWND kWindow = reinterpret_cast<HWND>(0x3000);
 
 MSG Message(UINT message, WPARAM wParam = 0)
 {
@@ -64,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(RunSequenceTest, AFailedRegistrationEndsWithMinusOneAndNothingElse)
+TEST_F(RunSequenceTest, FailedRegistrationEndsAtOnce)
 {
     fake::On("RegisterClassExA").Fails(0, ERROR_NOT_ENOUGH_MEMORY);
 
@@ -75,7 +74,7 @@ TEST_F(RunSequenceTest, AFailedRegistrationEndsWithMinusOneAndNothingElse)
     EXPECT_EQ(fake::CountOf("PeekMessageA"), 0u);
 }
 
-TEST_F(RunSequenceTest, AFailedCreationUnregistersTheClassAndEndsWithMinusOne)
+TEST_F(RunSequenceTest, FailedCreationUnregistersTheClass)
 {
     fake::On("CreateWindowExA").Fails(0, ERROR_NOT_ENOUGH_MEMORY);
 
@@ -86,7 +85,7 @@ TEST_F(RunSequenceTest, AFailedCreationUnregistersTheClassAndEndsWithMinusOne)
     EXPECT_EQ(g_mainWindow, nullptr);
 }
 
-TEST_F(RunSequenceTest, AWindowThatCannotBeSizedEndsWithMinusOneWithoutTakingItsQuitMessage)
+TEST_F(RunSequenceTest, UnsizedWindowEndsWithoutTheLoop)
 {
     fake::On("GetClientRect").Fails(0, ERROR_INVALID_WINDOW_HANDLE);
 
@@ -99,7 +98,7 @@ TEST_F(RunSequenceTest, AWindowThatCannotBeSizedEndsWithMinusOneWithoutTakingIts
     EXPECT_EQ(fake::CountOf("UnregisterClassA"), 1u);
 }
 
-TEST_F(RunSequenceTest, EachIterationTicksMovesRendersThenTakesAtMostOneMessage)
+TEST_F(RunSequenceTest, IterationTicksMovesRendersPeeks)
 {
     g_mainWindow = kWindow;
     Queue({Message(WM_PAINT), Message(WM_QUIT, 1)});
@@ -143,7 +142,7 @@ TEST_F(RunSequenceTest, EachIterationTicksMovesRendersThenTakesAtMostOneMessage)
     EXPECT_EQ(peek.Argument(4), PM_REMOVE);
 }
 
-TEST_F(RunSequenceTest, AnEmptyQueueNeverEndsTheLoopAndEveryIterationStillRuns)
+TEST_F(RunSequenceTest, EmptyQueueDoesNotEndTheLoop)
 {
     fake::On("PeekMessageA").Returns({0, 0, 0});
     Queue({Message(WM_QUIT, 0)});
@@ -157,7 +156,7 @@ TEST_F(RunSequenceTest, AnEmptyQueueNeverEndsTheLoopAndEveryIterationStillRuns)
     EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 5u) << "one start count, then one read per iteration";
 }
 
-TEST_F(RunSequenceTest, ABurstOfMessagesIsWorkedOffOnePerIteration)
+TEST_F(RunSequenceTest, BurstIsTakenOnePerIteration)
 {
     Queue({Message(WM_MOUSEMOVE), Message(WM_MOUSEMOVE), Message(WM_MOUSEMOVE), Message(WM_QUIT, 0)});
     int exitCode = -99;
@@ -168,7 +167,7 @@ TEST_F(RunSequenceTest, ABurstOfMessagesIsWorkedOffOnePerIteration)
     EXPECT_EQ(fake::CountOf("DispatchMessageA"), 4u);
 }
 
-TEST_F(RunSequenceTest, EscConfirmedEndsWithOneAndTheWindowIsDestroyedAfterTheLoop)
+TEST_F(RunSequenceTest, EscConfirmedEndsWithOne)
 {
     DispatchToTheWindowProcedure();
     fake::On("MessageBoxA").Returns({IDOK, IDYES}); // the start-up report, then the question
@@ -186,7 +185,7 @@ TEST_F(RunSequenceTest, EscConfirmedEndsWithOneAndTheWindowIsDestroyedAfterTheLo
     EXPECT_EQ(g_mainWindow, nullptr);
 }
 
-TEST_F(RunSequenceTest, ClosingTheWindowEndsWithZeroAfterTheMessagesQueuedAheadOfTheQuit)
+TEST_F(RunSequenceTest, ClosingEndsWithZeroAfterQueued)
 {
     // The close button's WM_CLOSE reaches DefWindowProcA, which destroys the window; the
     // window's last message then posts quit code 0 behind what is already queued.
@@ -206,7 +205,7 @@ TEST_F(RunSequenceTest, ClosingTheWindowEndsWithZeroAfterTheMessagesQueuedAheadO
     EXPECT_EQ(fake::CountOf("UnregisterClassA"), 1u);
 }
 
-TEST_F(RunSequenceTest, FailuresAfterTheLoopAreReportedAndKeepTheQuitCode)
+TEST_F(RunSequenceTest, FailuresAfterLoopKeepQuitCode)
 {
     fake::Windows().destroySendsNcDestroy = false;
     fake::On("DestroyWindow").Fails(0, ERROR_ACCESS_DENIED);
@@ -229,7 +228,7 @@ protected:
     {
         RunSequenceTest::SetUp();
         fake::On("GetDC").results.clear();
-        std::filesystem::create_directories(folder.PathOf("data"));
+        folder.AddFolder("data");
         for (const char* mesh : {"data/torus.mesh", "data/floor.mesh", "data/transparentObject.mesh"})
         {
             folder.Write(mesh, std::string(8, '\0'));
@@ -239,12 +238,10 @@ protected:
         folder.Write("data/transparentEffect.effect", effect);
         folder.Write("data/a.frag", "void main() {}\n");
         folder.Write("data/a.vert", "void main() {}\n");
-        ASSERT_NE(GetCurrentDirectoryA(sizeof(previousDirectory), previousDirectory), 0u);
-        ASSERT_TRUE(SetCurrentDirectoryA(folder.PathOf("").c_str()));
+        ASSERT_TRUE(workingDirectory.Entered());
     }
     void TearDown() override
     {
-        SetCurrentDirectoryA(previousDirectory);
         // What a started renderer leaves, so that the next tests' frames draw nothing again.
         ShutDownGraphics();
         g_renderList.clear();
@@ -253,10 +250,10 @@ protected:
     }
 
     TemporaryFolder folder;
-    char previousDirectory[MAX_PATH + 1] = {};
+    WorkingDirectory workingDirectory{folder.Path()};
 };
 
-TEST_F(RunSequenceWithContentTest, AfterTheLastFrameTheGraphicsAreShutDownBeforeTheWindowIsDestroyed)
+TEST_F(RunSequenceWithContentTest, ShutsGraphicsDownBeforeTheWindow)
 {
     Queue({Message(WM_PAINT), Message(WM_QUIT, 1)});
 
@@ -276,7 +273,7 @@ TEST_F(RunSequenceWithContentTest, AfterTheLastFrameTheGraphicsAreShutDownBefore
     EXPECT_EQ(fake::Windows().currentContext, nullptr);
 }
 
-TEST_F(RunSequenceTest, GraphicsStartUpRunsOnceBeforeTheFirstFrameAndTheLoopRunsAfterItFailed)
+TEST_F(RunSequenceTest, FailedStartUpStillRunsTheLoop)
 {
     // Start-up gets as far as the entry points this time, and releases the context at once.
     fake::On("GetDC").results.clear();

@@ -6,6 +6,7 @@
 #include "timing/FrameClock.h"
 
 #include "FakePlatform.h"
+#include "support/CaseNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ using ::testing::ElementsAre;
 
 namespace
 {
+using test_cases::operator<<;
+
 constexpr SHORT kHeld = static_cast<SHORT>(0x8000);
 constexpr int kKeyA = 0x41;
 constexpr int kKeyD = 0x44;
@@ -87,7 +90,7 @@ class KeyCombinationTest : public KeyboardControlsTest, public ::testing::WithPa
 {
 };
 
-TEST_P(KeyCombinationTest, MovesTheFirstObjectAndTheCameraAsTheKeysSay)
+TEST_P(KeyCombinationTest, MovesAsTheKeysSay)
 {
     const KeyCombinationCase& scenario = GetParam();
     for (int key : scenario.heldKeys)
@@ -129,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCombinationCase{
             "LeftDownAAndS", {VK_LEFT, VK_DOWN, kKeyA, kKeyS}, -kObjectStep, -kObjectStep, -kCameraStep, kZStep},
         KeyCombinationCase{"AllEight", {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, kKeyA, kKeyD, kKeyS, kKeyW}, 0, 0, 0, 0}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    test_cases::ByName());
 
-TEST_F(KeyboardControlsTest, AsksForTheWindowInFrontOnceThenPollsLeftRightUpDownThenADSW)
+TEST_F(KeyboardControlsTest, AsksForegroundThenPollsEightKeys)
 {
     LastFrameLasts(kHalfSecond);
     const std::size_t afterTheTicks = fake::Calls().size();
@@ -162,7 +165,7 @@ class WindowInFrontTest : public KeyboardControlsTest, public ::testing::WithPar
 {
 };
 
-TEST_P(WindowInFrontTest, EveryKeyCountsAsUpWhileTheMainWindowIsNotInFront)
+TEST_P(WindowInFrontTest, KeysAreUpInTheBackground)
 {
     g_mainWindow = GetParam().mainWindow;
     fake::Windows().foregroundWindow = GetParam().inFront;
@@ -183,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(KeyboardControls, WindowInFrontTest,
                                                              kOtherProgramsWindow},
                                            WindowInFrontCase{"NoWindowAtAll", kMainWindow, nullptr},
                                            WindowInFrontCase{"NoMainWindow", nullptr, nullptr}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         test_cases::ByName());
 
-TEST_F(KeyboardControlsTest, KeysCountAgainOnceTheMainWindowIsBackInFront)
+TEST_F(KeyboardControlsTest, KeysCountAgainInFront)
 {
     Hold({VK_RIGHT, kKeyW});
     LastFrameLasts(kHalfSecond);
@@ -201,7 +204,7 @@ TEST_F(KeyboardControlsTest, KeysCountAgainOnceTheMainWindowIsBackInFront)
     EXPECT_EQ(fake::CountOf("GetAsyncKeyState"), 8u) << "polled only in the frame in front";
 }
 
-TEST_F(KeyboardControlsTest, OnlyTheFirstObjectOfTheListMoves)
+TEST_F(KeyboardControlsTest, OnlyTheFirstObjectMoves)
 {
     Hold({VK_RIGHT, VK_UP});
     LastFrameLasts(kHalfSecond);
@@ -216,7 +219,7 @@ TEST_F(KeyboardControlsTest, OnlyTheFirstObjectOfTheListMoves)
     EXPECT_EQ(g_transparentObject.position.x, 0.0f);
 }
 
-TEST_F(KeyboardControlsTest, WithAnEmptyListTheArrowsMoveNothingAndTheCameraKeysStillWork)
+TEST_F(KeyboardControlsTest, EmptyListStillMovesTheCamera)
 {
     g_renderList.clear();
     Hold({VK_LEFT, VK_UP, kKeyD, kKeyS});
@@ -243,7 +246,7 @@ class FrameDurationTest : public KeyboardControlsTest, public ::testing::WithPar
 
 // x and y cover the same distance per second at any frame rate; z moves the same step in
 // every frame.
-TEST_P(FrameDurationTest, ScalesTheSpeedsButNotTheZStep)
+TEST_P(FrameDurationTest, ScalesSpeedsButNotTheZStep)
 {
     Hold({VK_RIGHT, kKeyD, kKeyW});
     LastFrameLasts(GetParam().ticks);
@@ -260,9 +263,9 @@ INSTANTIATE_TEST_SUITE_P(KeyboardControls, FrameDurationTest,
                                            FrameDurationCase{"AnEighth", kTicksPerSecond / 8, 0.125f},
                                            FrameDurationCase{"FourSeconds", kTicksPerSecond * 4, 4.0f},
                                            FrameDurationCase{"NoTimeAtAll", 0, 0.0f}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         test_cases::ByName());
 
-TEST_F(KeyboardControlsTest, EachMoveIsAFloatProductAddedInFloat)
+TEST_F(KeyboardControlsTest, MovesAreFloatProducts)
 {
     // Three 64ths of a second at 2.2 units per second, added to -0.7: the float product, rounded,
     // then the float sum, rounded, differ from the exact sum rounded once.
@@ -281,7 +284,7 @@ TEST_F(KeyboardControlsTest, EachMoveIsAFloatProductAddedInFloat)
     EXPECT_EQ(g_torusObject.position.y, start + product);
 }
 
-TEST_F(KeyboardControlsTest, MovementsAddUpFromFrameToFrame)
+TEST_F(KeyboardControlsTest, MovementsAddUp)
 {
     Hold({VK_RIGHT, kKeyW});
     LastFrameLasts(kHalfSecond);
@@ -305,7 +308,7 @@ class KeyStateTest : public KeyboardControlsTest, public ::testing::WithParamInt
 {
 };
 
-TEST_P(KeyStateTest, AKeyIsDownWhenAnyBitButTheLowestIsSet)
+TEST_P(KeyStateTest, DownWhenAnyBitButTheLowest)
 {
     fake::Windows().keyStates[kKeyW] = GetParam().state;
 
@@ -320,9 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyStateCase{"Held", kHeld, true},
                       KeyStateCase{"HeldAndPressedSinceTheLastQuery", static_cast<SHORT>(0x8001), true},
                       KeyStateCase{"AnyOtherBit", 0x0002, true}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    test_cases::ByName());
 
-TEST_F(KeyboardControlsTest, AKeyPressedOnlyBetweenTwoFramesMovesNothing)
+TEST_F(KeyboardControlsTest, PressBetweenFramesMovesNothing)
 {
     fake::Windows().keyStates[VK_RIGHT] = 0x0001;
     fake::Windows().keyStates[kKeyS] = 0x0001;

@@ -2,8 +2,10 @@
 
 #include "FakePlatform.h"
 #include "support/AllocationFailures.h"
+#include "support/CallRecords.h"
+#include "support/CaseNames.h"
+#include "support/SystemTexts.h"
 
-#include <GL/glu.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,17 +21,7 @@ using ::testing::ElementsAreArray;
 
 namespace
 {
-// What the real system says for a code, asked directly.
-std::string SystemText(DWORD code)
-{
-    char* buffer = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
-    std::string text = length != 0 ? std::string(buffer, length) : std::string();
-    LocalFree(buffer);
-    return text;
-}
+using test_cases::operator<<;
 
 class ErrorReportsTest : public ::testing::Test
 {
@@ -37,7 +29,7 @@ protected:
     void SetUp() override { fake::Reset(); }
 };
 
-TEST_F(ErrorReportsTest, ReportErrorWritesTheDebuggerOutputThenShowsAPlainBox)
+TEST_F(ErrorReportsTest, ReportErrorWritesDebuggerThenBox)
 {
     ReportError("OpenGL failed to bind the vertex array: invalid operation");
 
@@ -50,7 +42,7 @@ TEST_F(ErrorReportsTest, ReportErrorWritesTheDebuggerOutputThenShowsAPlainBox)
     EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
 }
 
-TEST_F(ErrorReportsTest, ReportWindowErrorShowsAnErrorBoxWithItsCaptionAndNoDebuggerOutput)
+TEST_F(ErrorReportsTest, ReportWindowErrorShowsCaptionedBox)
 {
     ReportWindowError("Windows failed to create the main window: x\r\n", "No Main Window");
 
@@ -62,14 +54,14 @@ TEST_F(ErrorReportsTest, ReportWindowErrorShowsAnErrorBoxWithItsCaptionAndNoDebu
     EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR));
 }
 
-TEST_F(ErrorReportsTest, ReportWindowErrorWithoutCaptionLeavesTheTitleToWindows)
+TEST_F(ErrorReportsTest, NullCaptionLeavesTitleToWindows)
 {
     ReportWindowError("Windows failed to resize the main window: x", nullptr);
 
     EXPECT_FALSE(fake::MessageBoxes().at(0).caption.has_value());
 }
 
-TEST_F(ErrorReportsTest, WindowsErrorTextIsTheSystemTextWholeWithItsLineBreak)
+TEST_F(ErrorReportsTest, WindowsErrorTextIsSystemTextWhole)
 {
     const std::string text = WindowsErrorText(ERROR_FILE_NOT_FOUND);
 
@@ -78,7 +70,7 @@ TEST_F(ErrorReportsTest, WindowsErrorTextIsTheSystemTextWholeWithItsLineBreak)
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }
 
-TEST_F(ErrorReportsTest, WindowsErrorTextAsksForAnAllocatedSystemTextAndFreesIt)
+TEST_F(ErrorReportsTest, WindowsErrorTextFreesSystemBuffer)
 {
     WindowsErrorText(ERROR_ACCESS_DENIED);
 
@@ -94,24 +86,24 @@ TEST_F(ErrorReportsTest, WindowsErrorTextAsksForAnAllocatedSystemTextAndFreesIt)
     EXPECT_NE(fake::Calls()[1].Argument(0), 0) << "the system's buffer is given back";
 }
 
-TEST_F(ErrorReportsTest, ACodeWithoutSystemTextIsAnUnknownWindowsError)
+TEST_F(ErrorReportsTest, CodeWithoutTextIsUnknownError)
 {
     const DWORD codeWithoutText = 0x2000ABCD;
-    ASSERT_EQ(SystemText(codeWithoutText), "");
+    ASSERT_EQ(SystemMessage(codeWithoutText), "");
 
     EXPECT_EQ(WindowsErrorText(codeWithoutText), "Unknown Windows Error");
     EXPECT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree"));
     EXPECT_EQ(fake::Calls()[1].Argument(0), 0) << "after a failure the buffer pointer is still null";
 }
 
-TEST_F(ErrorReportsTest, AFailingFormatMessageIsAnUnknownWindowsError)
+TEST_F(ErrorReportsTest, FailedFormatMessageIsUnknownError)
 {
     fake::On("FormatMessageA").Returns({0});
 
     EXPECT_EQ(WindowsErrorText(ERROR_FILE_NOT_FOUND), "Unknown Windows Error");
 }
 
-TEST_F(ErrorReportsTest, TheSystemTextIsGivenBackAlsoWhenItsCopyFindsNoMemory)
+TEST_F(ErrorReportsTest, SystemBufferFreedWhenCopyFails)
 {
     fake::On("FormatMessageA").ThenRuns(FailNextAllocation);
 
@@ -122,7 +114,7 @@ TEST_F(ErrorReportsTest, TheSystemTextIsGivenBackAlsoWhenItsCopyFindsNoMemory)
     EXPECT_NE(fake::Calls()[1].Argument(0), 0) << "the system's buffer is given back";
 }
 
-TEST_F(ErrorReportsTest, LastWindowsErrorTextTakesTheThreadsLastErrorIncludingZero)
+TEST_F(ErrorReportsTest, LastErrorTextTakesEvenCodeZero)
 {
     for (DWORD code : {DWORD{ERROR_INVALID_WINDOW_HANDLE}, DWORD{0}})
     {
@@ -131,12 +123,12 @@ TEST_F(ErrorReportsTest, LastWindowsErrorTextTakesTheThreadsLastErrorIncludingZe
     }
 }
 
-TEST_F(ErrorReportsTest, OpenGlErrorTextIsWhatGluSaysForTheCode)
+TEST_F(ErrorReportsTest, OpenGlErrorTextIsGlusText)
 {
     for (GLenum code :
          {GLenum{GL_INVALID_ENUM}, GLenum{GL_INVALID_VALUE}, GLenum{GL_INVALID_OPERATION}, GLenum{GL_OUT_OF_MEMORY}})
     {
-        EXPECT_EQ(OpenGlErrorText(code), reinterpret_cast<const char*>(gluErrorString(code))) << "code " << code;
+        EXPECT_EQ(OpenGlErrorText(code), GlErrorText(code)) << "code " << code;
     }
 }
 
@@ -144,24 +136,6 @@ TEST_F(ErrorReportsTest, OpenGlErrorTextIsWhatGluSaysForTheCode)
 
 const std::string kLinkLog = "error: vertex output v_colour not read by the fragment shader";
 constexpr std::size_t kLargestSize = std::numeric_limits<std::size_t>::max();
-
-std::string GluText(GLenum code)
-{
-    return reinterpret_cast<const char*>(gluErrorString(code));
-}
-
-// One report in the renderer form: the text on the debugger output, then in a plain box with no
-// owner and no caption.
-void ExpectRendererReport(const std::string& text)
-{
-    EXPECT_THAT(fake::DebuggerOutput(), ElementsAre(text));
-    const std::vector<fake::MessageBoxCall> boxes = fake::MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].owner, 0);
-    EXPECT_EQ(boxes[0].text, text);
-    EXPECT_FALSE(boxes[0].caption.has_value());
-    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
-}
 
 const std::vector<std::string> kReportCalls = {"OutputDebugStringA", "MessageBoxA"};
 const std::vector<std::string> kReportWithSystemTextCalls = {"FormatMessageA", "LocalFree", "OutputDebugStringA",
@@ -182,12 +156,12 @@ protected:
     void SetUp() override { fake::Reset(); }
 };
 
-TEST_P(RendererReportTest, ShowsItsTextOnTheDebuggerOutputThenInAPlainBox)
+TEST_P(RendererReportTest, GoesToDebuggerThenPlainBox)
 {
     GetParam().report();
 
     EXPECT_THAT(fake::CallNames(), ElementsAreArray(GetParam().expectedCalls));
-    ExpectRendererReport(GetParam().expectedText());
+    ExpectRendererReports({GetParam().expectedText()});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                                fake::On("glGetError").Returns({GL_INVALID_OPERATION});
                                EXPECT_TRUE(ReportErrorIfOpenGlFailed("OpenGL failed to bind the vertex array"));
                            },
-                           [] { return "OpenGL failed to bind the vertex array: " + GluText(GL_INVALID_OPERATION); },
+                           []
+                           { return "OpenGL failed to bind the vertex array: " + GlErrorText(GL_INVALID_OPERATION); },
                            {"glGetError", "OutputDebugStringA", "MessageBoxA"}},
         RendererReportCase{"FailureWithLog", [] { ReportErrorWithLog("The program failed to link", kLinkLog); },
                            [] { return "The program failed to link:\n" + kLinkLog; }, kReportCalls},
@@ -253,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
             [] { ReportErrorAllocationFailed(kLargestSize, "for the compilation info"); },
             [] { return "Failed to allocate " + std::to_string(kLargestSize) + " bytes for the compilation info"; },
             kReportCalls}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    test_cases::ByName());
 
-TEST_F(ErrorReportsTest, AnAllocationFailureWithAnOverlongPurposeIsCutShortNotOverrun)
+TEST_F(ErrorReportsTest, OverlongPurposeIsCutShort)
 {
     const std::string purpose(400, 'x');
 
@@ -278,7 +253,7 @@ void ExpectWindowManagementReport(const std::string& text, const char* caption)
     EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
 }
 
-TEST_F(ErrorReportsTest, AWindowManagementFailureShowsTheSystemTextInAnErrorBoxWithItsCaption)
+TEST_F(ErrorReportsTest, WindowErrorWithLastErrorText)
 {
     for (const char* caption : {"No Main Window", static_cast<const char*>(nullptr)})
     {
@@ -294,7 +269,7 @@ TEST_F(ErrorReportsTest, AWindowManagementFailureShowsTheSystemTextInAnErrorBoxW
     }
 }
 
-TEST_F(ErrorReportsTest, AWindowManagementFailureWhoseTextFindsNoMemoryShowsTheSentenceAlone)
+TEST_F(ErrorReportsTest, WindowErrorKeepsTheSentence)
 {
     ASSERT_GT(SystemText(ERROR_FILE_NOT_FOUND).size(), std::string().capacity());
     // The copy of the system's text, then the composition of the report.
@@ -312,7 +287,7 @@ TEST_F(ErrorReportsTest, AWindowManagementFailureWhoseTextFindsNoMemoryShowsTheS
     }
 }
 
-TEST_F(ErrorReportsTest, AnOpenGlCallWithoutErrorIsNotReported)
+TEST_F(ErrorReportsTest, OpenGlSuccessIsNotReported)
 {
     EXPECT_FALSE(ReportErrorIfOpenGlFailed("OpenGL failed to bind the vertex array"));
 
@@ -339,7 +314,7 @@ protected:
     void TearDown() override { StopFailingAllocations(); }
 };
 
-TEST_P(ReportOutOfMemoryTest, ShowsTheSentenceAloneInTheSameForm)
+TEST_P(ReportOutOfMemoryTest, ShowsSentenceAlone)
 {
     // The copy of the system's text allocates only when it is longer than a string holds inline.
     ASSERT_GT(SystemText(kLongTextCode).size(), std::string().capacity());
@@ -349,7 +324,7 @@ TEST_P(ReportOutOfMemoryTest, ShowsTheSentenceAloneInTheSameForm)
     EXPECT_NO_THROW(GetParam().report());
 
     EXPECT_FALSE(AllocationFailureIsPending()) << "the planned allocation did fail";
-    ExpectRendererReport(GetParam().sentence);
+    ExpectRendererReports({GetParam().sentence});
 }
 
 const char* const kWindowsSentence = "Windows failed to create an OpenGL rendering context";
@@ -383,11 +358,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfMemoryCase{"AllocationFailureTextCopy", FailNextAllocation,
                         [] { ReportErrorAllocationFailed(19, "for the link info of the program"); },
                         "Failed to allocate 19 bytes for the link info of the program"}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    test_cases::ByName());
 
 // The texts handed back instead of reported.
 
-TEST_F(ErrorReportsTest, DescribeComposesOnlyWhenATextIsWanted)
+TEST_F(ErrorReportsTest, DescribeComposesOnlyWhenWanted)
 {
     int compositions = 0;
     const auto compose = [&compositions]
@@ -405,7 +380,7 @@ TEST_F(ErrorReportsTest, DescribeComposesOnlyWhenATextIsWanted)
     EXPECT_EQ(problem, "the file is empty");
 }
 
-TEST_F(ErrorReportsTest, DescribeKeepsTheEarlierTextWhenTheNewOneFindsNoMemory)
+TEST_F(ErrorReportsTest, DescribeOutOfMemoryKeepsOldText)
 {
     std::string problem = "earlier text";
     FailNextAllocation();
@@ -416,7 +391,7 @@ TEST_F(ErrorReportsTest, DescribeKeepsTheEarlierTextWhenTheNewOneFindsNoMemory)
     EXPECT_EQ(problem, "earlier text");
 }
 
-TEST_F(ErrorReportsTest, DescribeWindowsFailureGivesTheSentenceAndTheSystemText)
+TEST_F(ErrorReportsTest, DescribeWithLastErrorAddsText)
 {
     std::string errorMessage;
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -427,14 +402,14 @@ TEST_F(ErrorReportsTest, DescribeWindowsFailureGivesTheSentenceAndTheSystemText)
     EXPECT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree")) << "nothing is reported";
 }
 
-TEST_F(ErrorReportsTest, DescribeWindowsFailureAsksTheSystemNothingWhenNoTextIsWanted)
+TEST_F(ErrorReportsTest, UnwantedDescriptionAsksNothing)
 {
     DescribeWithLastWindowsError(nullptr, "Windows failed to open the shader file");
 
     EXPECT_THAT(fake::CallNames(), ::testing::IsEmpty());
 }
 
-TEST_F(ErrorReportsTest, DescribeWindowsFailureKeepsTheEarlierTextWhenTheNewOneFindsNoMemory)
+TEST_F(ErrorReportsTest, DescribeWithLastErrorKeepsOldText)
 {
     ASSERT_GT(SystemText(ERROR_FILE_NOT_FOUND).size(), std::string().capacity());
     for (const char* failingAfter : {"FormatMessageA", "LocalFree"})

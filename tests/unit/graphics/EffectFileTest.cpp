@@ -1,21 +1,16 @@
 #include "graphics/EffectFile.h"
 
+#include "support/CaseNames.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <string>
 
 namespace
 {
 using namespace std::string_literals;
-
-// Test cases print as their names in failure messages.
-template <typename Case> auto operator<<(std::ostream& out, const Case& testCase) -> decltype(testCase.name, out)
-{
-    return out << testCase.name;
-}
+using test_cases::operator<<;
 
 struct WellFormedCase
 {
@@ -29,10 +24,10 @@ struct WellFormedCase
 const WellFormedCase kWellFormed[] = {
     {"Typical", "data/shaders/mesheffect.frag\0data/shaders/mesheffect.vert\0\x0E"s, "data/shaders/mesheffect.frag",
      "data/shaders/mesheffect.vert", 0x0E},
-    {"SmallestHasTwoEmptyPathsAndTheByte", "\0\0\x0F"s, "", "", 0x0F},
+    {"TwoEmptyPathsAndTheByte", "\0\0\x0F"s, "", "", 0x0F},
     {"AllStatesOff", "a.frag\0b.vert\0\0"s, "a.frag", "b.vert", 0x00},
-    {"UnusedBitsAreKeptAsRead", "a.frag\0b.vert\0\xF3"s, "a.frag", "b.vert", 0xF3},
-    {"BytesAfterTheStateByteAreIgnored", "a.frag\0b.vert\0\x0B\0junk\xFF\0"s, "a.frag", "b.vert", 0x0B},
+    {"UnusedBitsSet", "a.frag\0b.vert\0\xF3"s, "a.frag", "b.vert", 0xF3},
+    {"BytesAfterTheStateByte", "a.frag\0b.vert\0\x0B\0junk\xFF\0"s, "a.frag", "b.vert", 0x0B},
     {"PathsAreBytesAsStored",
      "sh\xE9"
      "ders\\a b.frag\0C:\\x.vert\0\x01"s,
@@ -45,7 +40,7 @@ class WellFormedEffectFile : public ::testing::TestWithParam<WellFormedCase>
 {
 };
 
-TEST_P(WellFormedEffectFile, GivesBothPathsInPlaceAndTheStateByte)
+TEST_P(WellFormedEffectFile, GivesPathsAndStateByte)
 {
     const WellFormedCase& file = GetParam();
     EffectFileContents contents;
@@ -61,8 +56,7 @@ TEST_P(WellFormedEffectFile, GivesBothPathsInPlaceAndTheStateByte)
     EXPECT_EQ(problem, "untouched");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WellFormedEffectFile, ::testing::ValuesIn(kWellFormed),
-                         [](const ::testing::TestParamInfo<WellFormedCase>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, WellFormedEffectFile, ::testing::ValuesIn(kWellFormed), test_cases::ByName());
 
 struct MalformedCase
 {
@@ -91,7 +85,7 @@ class MalformedEffectFile : public ::testing::TestWithParam<MalformedCase>
 {
 };
 
-TEST_P(MalformedEffectFile, SaysWhatIsWrongAndWhereAndLeavesTheContentsAlone)
+TEST_P(MalformedEffectFile, SaysWhyAndTouchesNothing)
 {
     const MalformedCase& file = GetParam();
     const std::string sentinel = "sentinel";
@@ -110,7 +104,7 @@ TEST_P(MalformedEffectFile, SaysWhatIsWrongAndWhereAndLeavesTheContentsAlone)
     EXPECT_EQ(contents.renderStates, 0x5A);
 }
 
-TEST_P(MalformedEffectFile, IsRefusedAlsoWithoutAskingWhy)
+TEST_P(MalformedEffectFile, IsRefusedWithoutAskingWhy)
 {
     const MalformedCase& file = GetParam();
     EffectFileContents contents;
@@ -118,11 +112,10 @@ TEST_P(MalformedEffectFile, IsRefusedAlsoWithoutAskingWhy)
     EXPECT_FALSE(ParseEffectFile(file.bytes.data(), file.bytes.size(), contents, nullptr));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MalformedEffectFile, ::testing::ValuesIn(kMalformed),
-                         [](const ::testing::TestParamInfo<MalformedCase>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedEffectFile, ::testing::ValuesIn(kMalformed), test_cases::ByName());
 
 // Bytes beyond the given size are not the file's, whatever they hold.
-TEST(EffectFileBounds, NothingBeyondTheGivenSizeIsRead)
+TEST(EffectFileBounds, ReadsNothingBeyondTheSize)
 {
     const std::string memory = "a.frag\0b.vert\0\x0F"s;
     EffectFileContents contents;

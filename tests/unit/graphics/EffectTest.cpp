@@ -1,14 +1,15 @@
 #include "graphics/Effect.h"
 
-#include "EffectsTestSupport.h"
 #include "support/AllocationFailures.h"
+#include "support/CallRecords.h"
+#include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
 #include "FakePlatform.h"
+#include "support/SystemTexts.h"
+#include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <functional>
 
@@ -18,11 +19,7 @@ using namespace std::string_literals;
 
 namespace
 {
-// Test cases print as their names in failure messages.
-template <typename Case> auto operator<<(std::ostream& out, const Case& testCase) -> decltype(testCase.name, out)
-{
-    return out << testCase.name;
-}
+using test_cases::operator<<;
 
 // The fake hands out names from 1: the program is the first.
 const GLuint kProgram = 1;
@@ -77,20 +74,33 @@ protected:
     Effect effect;
 };
 
-// A good effect
+// A good effect, loaded once for each test
 
-TEST_F(EffectTest, CreatesTheProgramBuildsBothStagesLinksAndFindsTheUniforms)
+class GoodEffectTest : public EffectTest
 {
-    const std::string path = GoodEffectFile(0x0E);
+protected:
+    void SetUp() override
+    {
+        EffectTest::SetUp();
+        const std::string path = GoodEffectFile(0x0E);
+        ASSERT_TRUE(LoadEffect(effect, path.c_str()));
+    }
+};
 
-    ASSERT_TRUE(LoadEffect(effect, path.c_str()));
-
+TEST_F(GoodEffectTest, CreatesTheProgramFirst)
+{
     EXPECT_EQ(fake::Calls().at(0).function, "glCreateProgram");
     EXPECT_EQ(fake::Calls().at(1).function, "glGetError");
+}
+
+TEST_F(GoodEffectTest, StoresTheProgramAndRenderStates)
+{
     EXPECT_EQ(effect.programId, kProgram);
     EXPECT_EQ(effect.renderStates, 0x0E);
+}
 
-    // The fragment stage first, then the vertex stage, both attached to the program.
+TEST_F(GoodEffectTest, BuildsFragmentThenVertexStage)
+{
     const std::vector<fake::Call> opened = fake::CallsTo("CreateFileA");
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].Text(0), fragmentPath);
@@ -104,7 +114,10 @@ TEST_F(EffectTest, CreatesTheProgramBuildsBothStagesLinksAndFindsTheUniforms)
         EXPECT_EQ(attach.Argument(0), kProgram);
     }
     EXPECT_EQ(fake::CountOf("glAttachShader"), 2u);
+}
 
+TEST_F(GoodEffectTest, LinksThenLooksUpTheUniforms)
+{
     EXPECT_THAT(fake::CallNamesFrom(IndexOfCall("glLinkProgram")),
                 ElementsAre("glLinkProgram", "glGetError", "glGetProgramiv", "glGetError", "glGetProgramInfoLog",
                             "glGetError", "glGetProgramiv", "glGetError", "glGetUniformLocation",
@@ -113,6 +126,10 @@ TEST_F(EffectTest, CreatesTheProgramBuildsBothStagesLinksAndFindsTheUniforms)
     const std::vector<fake::Call> queries = fake::CallsTo("glGetProgramiv");
     EXPECT_EQ(queries.at(0).Argument(1), GL_INFO_LOG_LENGTH);
     EXPECT_EQ(queries.at(1).Argument(1), GL_LINK_STATUS);
+}
+
+TEST_F(GoodEffectTest, FindsTheThreeUniforms)
+{
     const std::vector<fake::Call> lookups = fake::CallsTo("glGetUniformLocation");
     EXPECT_EQ(lookups.at(0).Text(0), "g_transform_localToWorld");
     EXPECT_EQ(lookups.at(1).Text(0), "g_transform_worldToView");
@@ -124,14 +141,17 @@ TEST_F(EffectTest, CreatesTheProgramBuildsBothStagesLinksAndFindsTheUniforms)
     EXPECT_EQ(effect.localToWorldLocation, 0);
     EXPECT_EQ(effect.worldToViewLocation, 1);
     EXPECT_EQ(effect.viewToScreenLocation, 2);
+}
 
+TEST_F(GoodEffectTest, KeepsOnlyTheProgram)
+{
     EXPECT_TRUE(fake::MessageBoxes().empty());
     EXPECT_THAT(fake::OpenGl().liveShaders, IsEmpty());
     EXPECT_THAT(fake::Heap().liveBlocks, IsEmpty());
     EXPECT_THAT(fake::OpenGl().livePrograms, ElementsAre(kProgram)) << "the program is shut-down's to delete";
 }
 
-TEST_F(EffectTest, TheLinkLogIsFetchedWithItsWholeLengthAndDroppedUnseenWhenTheProgramLinks)
+TEST_F(EffectTest, LinkLogIsFetchedWholeAndDropped)
 {
     fake::OpenGl().programInfoLog = "warning: unused varying";
     const std::string path = GoodEffectFile();
@@ -156,7 +176,7 @@ class EffectRenderStateTest : public EffectTest, public ::testing::WithParamInte
 {
 };
 
-TEST_P(EffectRenderStateTest, TheByteAfterTheSecondPathIsStoredAsRead)
+TEST_P(EffectRenderStateTest, StoresTheByteAsRead)
 {
     const std::string path = EffectFile(fragmentPath, vertexPath, GetParam().rest);
 
@@ -170,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, EffectRenderStateTest,
                                            RenderStateCase{"AllOff", "\0"s, 0x00},
                                            RenderStateCase{"UnusedBitsKept", "\xF3", 0xF3},
                                            RenderStateCase{"TrailingBytesIgnored", "\x03\0\xFFjunk"s, 0x03}),
-                         [](const ::testing::TestParamInfo<RenderStateCase>& testInfo) { return testInfo.param.name; });
+                         test_cases::ByName());
 
 // NOTE: a file opened in text mode by the C runtime ends at a byte 0x1A and reads CR LF as LF.
 struct BinaryEffectFileCase
@@ -184,7 +204,7 @@ class EffectFileBinaryTest : public EffectTest, public ::testing::WithParamInter
 {
 };
 
-TEST_P(EffectFileBinaryTest, TheEffectFileIsReadByteForByte)
+TEST_P(EffectFileBinaryTest, IsReadByteForByte)
 {
     const std::string fragment = folder.PathOf(GetParam().fragmentName);
     const std::string path =
@@ -200,10 +220,9 @@ TEST_P(EffectFileBinaryTest, TheEffectFileIsReadByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, EffectFileBinaryTest,
-                         ::testing::Values(BinaryEffectFileCase{"RenderStateByte0x1A", "good.frag", 0x1A},
+                         ::testing::Values(BinaryEffectFileCase{"TextEndOfFileByte", "good.frag", 0x1A},
                                            BinaryEffectFileCase{"PathWithCrLf", "two\r\nlines.frag", 0x0E}),
-                         [](const ::testing::TestParamInfo<BinaryEffectFileCase>& testInfo)
-                         { return testInfo.param.name; });
+                         test_cases::ByName());
 
 // Creating the program
 
@@ -219,7 +238,7 @@ class EffectCreateProgramTest : public EffectTest, public ::testing::WithParamIn
 {
 };
 
-TEST_P(EffectCreateProgramTest, IsReportedAndTheEffectFileIsNeverOpened)
+TEST_P(EffectCreateProgramTest, IsReportedAndFileNotOpened)
 {
     const std::string path = GoodEffectFile();
     GetParam().script();
@@ -232,15 +251,14 @@ TEST_P(EffectCreateProgramTest, IsReportedAndTheEffectFileIsNeverOpened)
     ExpectNothingBuilt();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, EffectCreateProgramTest,
-    ::testing::Values(CreateProgramFailure{"Fails",
-                                           [] { fake::On("glCreateProgram").RaisesGlError({GL_OUT_OF_MEMORY}); },
-                                           "OpenGL failed to create a program: " + GlErrorText(GL_OUT_OF_MEMORY),
-                                           kProgram},
-                      CreateProgramFailure{"GivesZero", [] { fake::OpenGl().createProgramReturnsZero = true; },
-                                           "OpenGL failed to create a program", 0}),
-    [](const ::testing::TestParamInfo<CreateProgramFailure>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Failures, EffectCreateProgramTest,
+                         ::testing::Values(
+                             CreateProgramFailure{
+                                 "Fails", [] { fake::On("glCreateProgram").RaisesGlError({GL_OUT_OF_MEMORY}); },
+                                 "OpenGL failed to create a program: " + GlErrorText(GL_OUT_OF_MEMORY), kProgram},
+                             CreateProgramFailure{"GivesZero", [] { fake::OpenGl().createProgramReturnsZero = true; },
+                                                  "OpenGL failed to create a program", 0}),
+                         test_cases::ByName());
 
 // The effect file
 
@@ -248,7 +266,7 @@ struct EffectFileProblem
 {
     const char* name;
     // Writes (or not) the effect file and scripts the fakes; returns its path.
-    std::function<std::string(TemporaryFolder&)> prepare;
+    std::function<std::string(const TemporaryFolder&)> prepare;
     // The report, from the effect file's path.
     std::function<std::string(const std::string&)> text;
 };
@@ -257,7 +275,7 @@ class EffectFileProblemTest : public EffectTest, public ::testing::WithParamInte
 {
 };
 
-TEST_P(EffectFileProblemTest, IsReportedNamingTheFileAndNothingIsBuiltOrLinked)
+TEST_P(EffectFileProblemTest, IsReportedAndNothingBuilt)
 {
     const std::string path = GetParam().prepare(folder);
 
@@ -272,12 +290,12 @@ TEST_P(EffectFileProblemTest, IsReportedNamingTheFileAndNothingIsBuiltOrLinked)
 INSTANTIATE_TEST_SUITE_P(
     Problems, EffectFileProblemTest,
     ::testing::Values(
-        EffectFileProblem{"Missing", [](TemporaryFolder& folder) { return folder.PathOf("none.effect"); },
+        EffectFileProblem{"Missing", [](const TemporaryFolder& folder) { return folder.PathOf("none.effect"); },
                           [](const std::string& path) { return "Failed to open the effect file " + path; }},
-        EffectFileProblem{"Empty", [](TemporaryFolder& folder) { return folder.Write("e.effect", ""); },
+        EffectFileProblem{"Empty", [](const TemporaryFolder& folder) { return folder.Write("e.effect", ""); },
                           [](const std::string& path)
                           { return "The effect file " + path + " is malformed: the file is empty"; }},
-        EffectFileProblem{"NoNul", [](TemporaryFolder& folder) { return folder.Write("e.effect", "a.frag"); },
+        EffectFileProblem{"NoNul", [](const TemporaryFolder& folder) { return folder.Write("e.effect", "a.frag"); },
                           [](const std::string& path)
                           {
                               return "The effect file " + path +
@@ -285,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "terminating NUL byte before the file ends at byte 6";
                           }},
         EffectFileProblem{"VertexPathUnterminated",
-                          [](TemporaryFolder& folder) { return folder.Write("e.effect", "a.frag\0b.v"s); },
+                          [](const TemporaryFolder& folder) { return folder.Write("e.effect", "a.frag\0b.v"s); },
                           [](const std::string& path)
                           {
                               return "The effect file " + path +
@@ -293,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "terminating NUL byte before the file ends at byte 10";
                           }},
         EffectFileProblem{"NoRenderStateByte",
-                          [](TemporaryFolder& folder) { return folder.Write("e.effect", "a.frag\0b.vert\0"s); },
+                          [](const TemporaryFolder& folder) { return folder.Write("e.effect", "a.frag\0b.vert\0"s); },
                           [](const std::string& path)
                           {
                               return "The effect file " + path +
@@ -301,18 +319,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      "right after the vertex shader's path";
                           }},
         EffectFileProblem{"BufferCannotBeAllocated",
-                          [](TemporaryFolder& folder)
+                          [](const TemporaryFolder& folder)
                           {
                               FailNextAllocationOf(15); // the file's bytes
                               return folder.Write("e.effect", "a.frag\0b.vert\0\x0E"s);
                           },
                           [](const std::string& path)
                           { return "Failed to allocate 15 bytes to read in the effect file " + path; }}),
-    [](const ::testing::TestParamInfo<EffectFileProblem>& testInfo) { return testInfo.param.name; });
+    test_cases::ByName());
 
 // The stages do not stop the load
 
-TEST_F(EffectTest, RenderStatesAreStoredBeforeTheStagesAreBuiltSoEvenWhenBothFail)
+TEST_F(EffectTest, StoresRenderStatesBeforeStages)
 {
     const std::string path = EffectFile(folder.PathOf("none.frag"), folder.PathOf("none.vert"), "\x0B");
     fake::OpenGl().linkStatuses = {GL_FALSE};
@@ -327,7 +345,7 @@ TEST_F(EffectTest, RenderStatesAreStoredBeforeTheStagesAreBuiltSoEvenWhenBothFai
     ExpectNoLocations();
 }
 
-TEST_F(EffectTest, AMissingFragmentSourceStillBuildsTheVertexStageAndLinks)
+TEST_F(EffectTest, MissingFragmentStillLinks)
 {
     const std::string path = EffectFile(folder.PathOf("none.frag"), vertexPath, "\x0E");
     fake::OpenGl().linkStatuses = {GL_FALSE};
@@ -343,7 +361,7 @@ TEST_F(EffectTest, AMissingFragmentSourceStillBuildsTheVertexStageAndLinks)
     EXPECT_EQ(fake::CountOf("glLinkProgram"), 1u);
 }
 
-TEST_F(EffectTest, AStageThatFailsToCompileIsReportedAndTheLinkStillDecides)
+TEST_F(EffectTest, FailedCompileLeavesLinkToDecide)
 {
     const std::string path = GoodEffectFile(0x07);
     fake::OpenGl().compileStatuses = {GL_FALSE, GL_TRUE};
@@ -358,7 +376,7 @@ TEST_F(EffectTest, AStageThatFailsToCompileIsReportedAndTheLinkStillDecides)
     EXPECT_EQ(effect.renderStates, 0x07);
 }
 
-TEST_F(EffectTest, AFailedStageWithASuccessfulLinkStillGivesTrue)
+TEST_F(EffectTest, FailedStageLinkedStillSucceeds)
 {
     const std::string path = EffectFile(fragmentPath, folder.PathOf("none.vert"), "\x0E");
 
@@ -382,7 +400,7 @@ class EffectLinkFailureTest : public EffectTest, public ::testing::WithParamInte
 {
 };
 
-TEST_P(EffectLinkFailureTest, IsReportedOnceAndNoUniformIsLookedUp)
+TEST_P(EffectLinkFailureTest, IsReportedAndNoUniformAsked)
 {
     const std::string path = GoodEffectFile();
     GetParam().script();
@@ -438,9 +456,9 @@ INSTANTIATE_TEST_SUITE_P(
                         fake::On("glGetProgramInfoLog").ThenRuns(FailNextAllocation);
                     },
                     "Failed to copy the link info of the program"}),
-    [](const ::testing::TestParamInfo<LinkFailure>& testInfo) { return testInfo.param.name; });
+    test_cases::ByName());
 
-TEST_F(EffectTest, AnEmptyLinkLogIsStillFetched)
+TEST_F(EffectTest, EmptyLinkLogIsStillFetched)
 {
     const std::string path = GoodEffectFile();
     fake::OpenGl().linkStatuses = {GL_FALSE};
@@ -453,7 +471,7 @@ TEST_F(EffectTest, AnEmptyLinkLogIsStillFetched)
     EXPECT_NE(log.Argument(3), 0) << "a buffer that holds the empty log's terminator";
 }
 
-TEST_F(EffectTest, ALogBufferThatCannotBeAllocatedIsNotFetchedInto)
+TEST_F(EffectTest, UnallocatedLogIsNotFetched)
 {
     const std::string path = GoodEffectFile();
     fake::On("glGetProgramiv").ThenRuns(FailNextAllocation);
@@ -479,7 +497,7 @@ class EffectUniformTest : public EffectTest, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P(EffectUniformTest, EachMissingUniformIsReportedInOrderAndTheLoadStillSucceeds)
+TEST_P(EffectUniformTest, MissingIsReportedLoadSucceeds)
 {
     const std::string path = GoodEffectFile();
     std::vector<std::string> reports;
@@ -514,5 +532,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, EffectUniformTest,
                                                            -1,
                                                            -1,
                                                            -1}),
-                         [](const ::testing::TestParamInfo<MissingUniforms>& testInfo) { return testInfo.param.name; });
+                         test_cases::ByName());
 } // namespace

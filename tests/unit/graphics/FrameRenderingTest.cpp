@@ -6,6 +6,8 @@
 #include "scene/Transforms.h"
 
 #include "FakePlatform.h"
+#include "support/CaseNames.h"
+#include "support/FakeHandles.h"
 #include "support/FakeOpenGlTable.h"
 
 #include <gmock/gmock.h>
@@ -17,7 +19,7 @@
 
 namespace
 {
-const HDC kDeviceContext = reinterpret_cast<HDC>(0x4000);
+using test_cases::operator<<;
 
 // A call as the fake must have recorded it: its name and its first arguments (later ones,
 // such as the address of an uploaded matrix, are not compared).
@@ -133,14 +135,14 @@ protected:
     }
 };
 
-TEST_F(FrameRenderingTest, AnEmptyListIsClearedToOpaqueBlackAndPresentedWithNoProgram)
+TEST_F(FrameRenderingTest, EmptyListIsClearedBlack)
 {
     RenderFrame();
 
     ExpectCalls(fake::Calls(), kClear + Present(kDeviceContext));
 }
 
-TEST_F(FrameRenderingTest, AfterAFailedStartUpTheSwapOnNoDeviceContextGoesUnreported)
+TEST_F(FrameRenderingTest, SwapWithoutContextIsQuiet)
 {
     g_deviceContext = nullptr;
 
@@ -162,7 +164,7 @@ class RenderStatesTest : public FrameRenderingTest, public ::testing::WithParamI
 {
 };
 
-TEST_P(RenderStatesTest, EveryGroupIsSetBetweenTheProgramAndTheUploads)
+TEST_P(RenderStatesTest, SetBetweenProgramAndUploads)
 {
     SceneObject object = MakeObject(17, GetParam().renderStates, 9, 400);
     g_renderList = {&object};
@@ -204,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(FrameRendering, RenderStatesTest,
                                                              {"glEnable", {GL_CULL_FACE}},
                                                              {"glFrontFace", {GL_CCW}}}},
                                            RenderStatesCase{"OnlyTheMeaninglessHighBits", 0xF0, kAllStatesOff}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         test_cases::ByName());
 
-TEST_F(FrameRenderingTest, ObjectsAreDrawnInListOrderEachWithItsOwnStates)
+TEST_F(FrameRenderingTest, DrawsInListOrderWithOwnStates)
 {
     // A transparent object that leaves depth writes off, then an opaque one: blending goes off
     // again and depth writes follow the opaque object's own states.
@@ -247,7 +249,7 @@ TEST_F(FrameRenderingTest, DepthWritesAreOnForEveryClear)
     ExpectCalls(calls, kClear);
 }
 
-TEST_F(FrameRenderingTest, AnObjectWithNoTrianglesIsStillSetUpAndDrawnWithACountOfZero)
+TEST_F(FrameRenderingTest, EmptyObjectDrawsZeroTriangles)
 {
     SceneObject object = MakeObject(17, 0x0F, 9, 0);
     g_renderList = {&object};
@@ -259,7 +261,7 @@ TEST_F(FrameRenderingTest, AnObjectWithNoTrianglesIsStillSetUpAndDrawnWithACount
     EXPECT_EQ(fake::CallsTo("glDrawElements")[0].Argument(1), 0);
 }
 
-TEST_F(FrameRenderingTest, UploadsTheObjectsTransformTheCamerasViewAndTheProjection)
+TEST_F(FrameRenderingTest, UploadsTheThreeMatrices)
 {
     SceneObject object = MakeObject(17, 0x0F, 9, 3);
     object.position = Vector3{1.5f, -2.0f, 3.0f};
@@ -283,7 +285,7 @@ TEST_F(FrameRenderingTest, UploadsTheObjectsTransformTheCamerasViewAndTheProject
     EXPECT_EQ(uploads[2].floats, Floats(MakeViewToScreen()));
 }
 
-TEST_F(FrameRenderingTest, TheViewFollowsTheCamerasOrientation)
+TEST_F(FrameRenderingTest, ViewFollowsTheCamera)
 {
     SceneObject object = MakeObject(17, 0x0F, 9, 3);
     g_renderList = {&object};
@@ -300,7 +302,7 @@ TEST_F(FrameRenderingTest, TheViewFollowsTheCamerasOrientation)
     EXPECT_EQ(uploads[1].floats, Floats(MakeWorldToView(turned, position)));
 }
 
-TEST_F(FrameRenderingTest, EveryObjectOfAFrameGetsTheSameViewAndProjection)
+TEST_F(FrameRenderingTest, ObjectsShareViewAndProjection)
 {
     SceneObject first = MakeObject(17, 0x0F, 9, 3);
     SceneObject second = MakeObject(18, 0x00, 10, 3);

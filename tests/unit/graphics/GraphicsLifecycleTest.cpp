@@ -5,12 +5,16 @@
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
 
-#include "EffectsTestSupport.h"
 #include "support/AllocationFailures.h"
+#include "support/CallRecords.h"
+#include "support/CaseNames.h"
+#include "support/FakeHandles.h"
 #include "support/FakeOpenGlTable.h"
+#include "support/GraphicsRecords.h"
 #include "support/MeshBytes.h"
 #include "FakePlatform.h"
 #include "support/SystemTexts.h"
+#include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,7 +26,6 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,16 +35,7 @@ using ::testing::IsEmpty;
 
 namespace
 {
-// Test cases print as their names in failure messages.
-template <typename Case> auto operator<<(std::ostream& out, const Case& testCase) -> decltype(testCase.name, out)
-{
-    return out << testCase.name;
-}
-
-// What the fake's CreateWindowExA, GetDC and wglCreateContext hand out.
-const HWND kWindow = reinterpret_cast<HWND>(0x3000);
-const HDC kDeviceContext = reinterpret_cast<HDC>(0x4000);
-const HGLRC kRenderingContext = reinterpret_cast<HGLRC>(0x6000);
+using test_cases::operator<<;
 
 // The fake hands out OpenGL names from 1 in the order they are asked for: each mesh takes a
 // vertex array and two buffers, each effect a program and its two shaders.
@@ -72,12 +66,6 @@ std::string MeshFileBytes(std::uint32_t vertexCount, std::initializer_list<std::
 {
     const mesh_bytes::Bytes bytes = mesh_bytes::WellFormed(mesh_bytes::Vertices(vertexCount), indices);
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::vector<std::string> Concatenated(std::vector<std::string> first, const std::vector<std::string>& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
 }
 
 // What ShutDownGraphics holds when it runs: it releases exactly this.
@@ -122,13 +110,11 @@ protected:
         fake::Reset();
         ResetProgramState();
         WriteContent();
-        ASSERT_NE(GetCurrentDirectoryA(sizeof(previousDirectory), previousDirectory), 0u);
-        ASSERT_TRUE(SetCurrentDirectoryA(folder.PathOf("").c_str()));
+        ASSERT_TRUE(workingDirectory.Entered());
     }
     void TearDown() override
     {
         StopFailingAllocations();
-        SetCurrentDirectoryA(previousDirectory);
         ResetProgramState();
     }
 
@@ -153,7 +139,7 @@ protected:
 
     void WriteContent() const
     {
-        std::filesystem::create_directories(folder.PathOf("data/shaders"));
+        folder.AddFolder("data/shaders");
         folder.Write("data/torus.mesh", MeshFileBytes(kTorusVertices, {0, 1, 2}));
         folder.Write("data/floor.mesh", MeshFileBytes(kFloorVertices, {0, 1, 2, 2, 3, 0}));
         folder.Write("data/transparentObject.mesh", MeshFileBytes(kTransparentVertices, {0, 1, 2, 2, 3, 4, 4, 0, 2}));
@@ -167,22 +153,6 @@ protected:
     }
 
     void Remove(const std::string& name) const { ASSERT_TRUE(std::filesystem::remove(folder.PathOf(name))) << name; }
-
-    // Each text reported once in the renderer's form, in order: the debugger output, then a
-    // plain box with no owner and no caption.
-    static void ExpectReports(const std::vector<std::string>& texts)
-    {
-        EXPECT_THAT(fake::DebuggerOutput(), ElementsAreArray(texts));
-        const std::vector<fake::MessageBoxCall> boxes = fake::MessageBoxes();
-        ASSERT_EQ(boxes.size(), texts.size());
-        for (std::size_t index = 0; index < boxes.size(); ++index)
-        {
-            EXPECT_EQ(boxes[index].owner, 0);
-            EXPECT_EQ(boxes[index].text, texts[index]);
-            EXPECT_FALSE(boxes[index].caption.has_value());
-            EXPECT_EQ(boxes[index].type, static_cast<UINT>(MB_OK));
-        }
-    }
 
     // The arguments of the shut-down's calls from `from` on: the names deleted in order, the
     // context unset on the device context and deleted, the device context given back.
@@ -204,21 +174,8 @@ protected:
                 EXPECT_EQ(call.Argument(0), 1) << "one vertex array per call";
                 deletedVertexArrays.push_back(static_cast<GLuint>(call.Argument(2)));
             }
-            else if (call.function == "wglMakeCurrent")
-            {
-                EXPECT_EQ(call.Argument(0), Number(kDeviceContext));
-                EXPECT_EQ(call.Argument(1), 0) << "no context is current any more";
-            }
-            else if (call.function == "wglDeleteContext")
-            {
-                EXPECT_EQ(call.Argument(0), Number(kRenderingContext));
-            }
-            else if (call.function == "ReleaseDC")
-            {
-                EXPECT_EQ(call.Argument(0), Number(kWindow));
-                EXPECT_EQ(call.Argument(1), Number(kDeviceContext));
-            }
         }
+        ExpectReleaseArguments(from);
         EXPECT_THAT(deletedPrograms, ElementsAreArray(programs));
         EXPECT_THAT(deletedVertexArrays, ElementsAreArray(vertexArrays));
     }
@@ -227,14 +184,7 @@ protected:
     // fake driver, no current context.
     static void ExpectEverythingReleased()
     {
-        EXPECT_EQ(g_meshEffect.programId, 0u);
-        EXPECT_EQ(g_transparentEffect.programId, 0u);
-        EXPECT_EQ(g_torusMesh.vertexArrayId, 0u);
-        EXPECT_EQ(g_floorMesh.vertexArrayId, 0u);
-        EXPECT_EQ(g_transparentObjectMesh.vertexArrayId, 0u);
-        EXPECT_EQ(g_renderingWindow, nullptr);
-        EXPECT_EQ(g_deviceContext, nullptr);
-        EXPECT_EQ(g_renderingContext, nullptr);
+        ExpectGraphicsRecordsCleared();
         EXPECT_EQ(fake::Windows().currentContext, nullptr);
         EXPECT_THAT(fake::OpenGl().livePrograms, IsEmpty());
         EXPECT_THAT(fake::OpenGl().liveVertexArrays, IsEmpty());
@@ -243,46 +193,87 @@ protected:
     }
 
     TemporaryFolder folder;
-    char previousDirectory[MAX_PATH + 1] = {};
+    WorkingDirectory workingDirectory{folder.Path()};
 };
 
-// Start-up
-
-// The names of the calls from `from` up to the first call to `function` after it.
-std::vector<std::string> CallNamesBetween(std::size_t from, const std::string& function)
+// Start-up, step by step: each test looks at one step of the same successful start-up, and the
+// first at the order of the steps.
+class GraphicsStartUpTest : public GraphicsLifecycleTest
 {
-    std::vector<std::string> names = fake::CallNamesFrom(from);
-    names.resize(std::min(names.size(), IndexOfCall(function, from) - from));
-    return names;
-}
+protected:
+    void SetUp() override
+    {
+        GraphicsLifecycleTest::SetUp();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        fake::On("glEnable").ThenRuns([this] { listAtEnable.push_back(g_renderList); });
+        fake::On("glEnable").ThenRuns([this] { listAtEnable.push_back(g_renderList); });
+        for (int lookUp = 0; lookUp < 6; ++lookUp)
+        {
+            fake::On("glGetUniformLocation").ThenRuns([this] { listAtLookUp.push_back(g_renderList); });
+        }
 
-TEST_F(GraphicsLifecycleTest, StartUpCreatesTheContextLoadsTheEntryPointsMeshesDepthStateEffectsSceneAndCulling)
-{
+        ASSERT_TRUE(InitializeGraphics());
+    }
+
     // The render list as it was at each glEnable, and at each uniform lookup of the effects.
     std::vector<RenderList> listAtEnable;
     std::vector<RenderList> listAtLookUp;
-    fake::On("glEnable").ThenRuns([&] { listAtEnable.push_back(g_renderList); });
-    fake::On("glEnable").ThenRuns([&] { listAtEnable.push_back(g_renderList); });
-    for (int lookUp = 0; lookUp < 6; ++lookUp)
-    {
-        fake::On("glGetUniformLocation").ThenRuns([&] { listAtLookUp.push_back(g_renderList); });
-    }
+};
 
-    ASSERT_TRUE(InitializeGraphics());
-
-    ExpectReports({});
-    // The context on the main window, made current, then the later entry points.
-    EXPECT_EQ(g_renderingWindow, kWindow);
+TEST_F(GraphicsStartUpTest, TakesItsStepsInOrder)
+{
+    // The context on the main window, made current, then the entry points, then the meshes.
     EXPECT_THAT(CallNamesBetween(0, "wglGetProcAddress"),
                 ElementsAre("GetDC", "ChoosePixelFormat", "SetPixelFormat", "wglCreateContext", "wglMakeCurrent",
                             "wglGetCurrentContext"));
-    EXPECT_EQ(fake::CallsTo("GetDC").at(0).Argument(0), Number(kWindow));
-    EXPECT_EQ(fake::CountOf("wglGetProcAddress"), 29u);
     const std::size_t firstMeshCall = IndexOfCall("glGenVertexArrays");
     EXPECT_THAT(CallNamesBetween(IndexOfCall("wglGetProcAddress"), "glGenVertexArrays"),
                 ElementsAreArray(std::vector<std::string>(29, "wglGetProcAddress")));
+    EXPECT_LT(firstMeshCall, IndexOfCall("glEnable"));
 
-    // The three meshes in order: the first vertex array went to the torus.
+    // The first depth state right after the last mesh's clean-up and right before the first
+    // effect, with no error check after it.
+    const std::size_t depthState = IndexOfCall("glEnable");
+    ASSERT_GE(depthState, 2u);
+    std::vector<std::string> aroundDepthState = fake::CallNamesFrom(depthState - 2);
+    aroundDepthState.resize(std::min<std::size_t>(aroundDepthState.size(), 6));
+    EXPECT_THAT(aroundDepthState, ElementsAre("glDeleteBuffers", "glGetError", "glEnable", "glDepthMask", "glDepthFunc",
+                                              "glCreateProgram"));
+
+    // The scene is built after the last uniform lookup and before culling is switched on, which
+    // is the last call of all, unchecked.
+    EXPECT_THAT(listAtLookUp, ElementsAreArray(std::vector<RenderList>(6)));
+    const RenderList built{&g_torusObject, &g_floorObject, &g_transparentObject};
+    EXPECT_THAT(listAtEnable, ElementsAre(RenderList{}, built));
+    const std::vector<std::string> names = fake::CallNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "glGetUniformLocation");
+    EXPECT_EQ(names.back(), "glEnable");
+}
+
+TEST_F(GraphicsStartUpTest, ReportsNothing)
+{
+    ExpectRendererReports({});
+}
+
+TEST_F(GraphicsStartUpTest, MakesTheContextOnTheMainWindow)
+{
+    EXPECT_EQ(g_renderingWindow, kWindow);
+    EXPECT_EQ(fake::CallsTo("GetDC").at(0).Argument(0), Number(kWindow));
+}
+
+TEST_F(GraphicsStartUpTest, LoadsEveryEntryPoint)
+{
+    EXPECT_EQ(fake::CountOf("wglGetProcAddress"), 29u);
+    EXPECT_NE(glUseProgram, nullptr) << "the function table is loaded";
+}
+
+TEST_F(GraphicsStartUpTest, LoadsTheThreeMeshesInOrder)
+{
+    // The first vertex array went to the torus.
     const std::vector<fake::Call> generated = fake::CallsTo("glGenVertexArrays");
     ASSERT_EQ(generated.size(), 3u);
     EXPECT_EQ(g_torusMesh.vertexArrayId, generated[0].Argument(2));
@@ -294,21 +285,19 @@ TEST_F(GraphicsLifecycleTest, StartUpCreatesTheContextLoadsTheEntryPointsMeshesD
     EXPECT_EQ(g_floorMesh.triangleCount, 2u);
     EXPECT_EQ(g_transparentObjectMesh.vertexCount, kTransparentVertices);
     EXPECT_EQ(g_transparentObjectMesh.triangleCount, 3u);
-    EXPECT_LT(firstMeshCall, IndexOfCall("glEnable"));
+}
 
-    // The first depth state right after the last mesh's clean-up and right before the first
-    // effect, with no error check after it.
+TEST_F(GraphicsStartUpTest, SetsTheFirstDepthState)
+{
     const std::size_t depthState = IndexOfCall("glEnable");
-    ASSERT_GE(depthState, 2u);
-    std::vector<std::string> aroundDepthState = fake::CallNamesFrom(depthState - 2);
-    aroundDepthState.resize(std::min<std::size_t>(aroundDepthState.size(), 6));
-    EXPECT_THAT(aroundDepthState, ElementsAre("glDeleteBuffers", "glGetError", "glEnable", "glDepthMask", "glDepthFunc",
-                                              "glCreateProgram"));
     EXPECT_EQ(fake::Calls().at(depthState).Argument(0), GL_DEPTH_TEST);
     EXPECT_EQ(fake::Calls().at(depthState + 1).Argument(0), GL_TRUE);
     EXPECT_EQ(fake::Calls().at(depthState + 2).Argument(0), GL_LEQUAL);
+}
 
-    // The two effects in order, each with its own shaders.
+TEST_F(GraphicsStartUpTest, LoadsBothEffectsInOrder)
+{
+    // Each with its own shaders.
     EXPECT_EQ(fake::CountOf("glCreateProgram"), 2u);
     std::vector<std::string> opened;
     for (const fake::Call& call : fake::CallsTo("CreateFileA"))
@@ -322,20 +311,12 @@ TEST_F(GraphicsLifecycleTest, StartUpCreatesTheContextLoadsTheEntryPointsMeshesD
     EXPECT_EQ(g_transparentEffect.programId, kTransparentProgram);
     EXPECT_EQ(g_transparentEffect.renderStates, kTransparentRenderStates);
     EXPECT_EQ(g_transparentEffect.viewToScreenLocation, 2);
+}
 
-    // The scene is built after the last uniform lookup and before culling is switched on, which
-    // is the last call of all, unchecked.
-    EXPECT_THAT(listAtLookUp, ElementsAreArray(std::vector<RenderList>(6)));
+TEST_F(GraphicsStartUpTest, BuildsTheSceneFromTheRecords)
+{
     const RenderList built{&g_torusObject, &g_floorObject, &g_transparentObject};
-    EXPECT_THAT(listAtEnable, ElementsAre(RenderList{}, built));
     EXPECT_EQ(g_renderList, built);
-    const std::vector<std::string> names = fake::CallNames();
-    ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(names[names.size() - 2], "glGetUniformLocation");
-    EXPECT_EQ(names.back(), "glEnable");
-    EXPECT_EQ(fake::Calls().back().Argument(0), GL_CULL_FACE);
-    EXPECT_EQ(fake::CountOf("glEnable"), 2u);
-
     // The scene objects carry copies of the loaded records.
     EXPECT_EQ(g_torusObject.mesh.vertexArrayId, g_torusMesh.vertexArrayId);
     EXPECT_EQ(g_floorObject.mesh.vertexArrayId, g_floorMesh.vertexArrayId);
@@ -343,7 +324,16 @@ TEST_F(GraphicsLifecycleTest, StartUpCreatesTheContextLoadsTheEntryPointsMeshesD
     EXPECT_EQ(g_torusObject.effect.programId, kMeshProgram);
     EXPECT_EQ(g_floorObject.effect.programId, kMeshProgram);
     EXPECT_EQ(g_transparentObject.effect.programId, kTransparentProgram);
+}
 
+TEST_F(GraphicsStartUpTest, SwitchesOnFaceCulling)
+{
+    EXPECT_EQ(fake::Calls().back().Argument(0), GL_CULL_FACE);
+    EXPECT_EQ(fake::CountOf("glEnable"), 2u);
+}
+
+TEST_F(GraphicsStartUpTest, KeepsWhatTheFramesNeed)
+{
     // What stays alive for the frames and for shut-down.
     EXPECT_EQ(g_deviceContext, kDeviceContext);
     EXPECT_EQ(g_renderingContext, kRenderingContext);
@@ -352,7 +342,6 @@ TEST_F(GraphicsLifecycleTest, StartUpCreatesTheContextLoadsTheEntryPointsMeshesD
     EXPECT_THAT(fake::OpenGl().liveVertexArrays,
                 ElementsAre(kTorusVertexArray, kFloorVertexArray, kTransparentVertexArray));
     EXPECT_THAT(fake::OpenGl().liveShaders, IsEmpty()) << "each effect keeps only its program";
-    EXPECT_NE(glUseProgram, nullptr) << "the function table is loaded";
 }
 
 // A step that fails ends start-up: it has reported, and the shut-down that follows at once
@@ -387,14 +376,14 @@ std::size_t IndexAfterLastReport()
     return static_cast<std::size_t>(names.rend() - lastBox);
 }
 
-TEST_P(GraphicsStartUpFailureTest, IsReportedReleasesWhatEarlierStepsCreatedAndTriesNoLaterStep)
+TEST_P(GraphicsStartUpFailureTest, ReleasesWhatCameBeforeAndStops)
 {
     const StartUpFailure& failure = GetParam();
     failure.arrange();
 
     EXPECT_FALSE(InitializeGraphics());
 
-    ExpectReports({failure.report()});
+    ExpectRendererReports({failure.report()});
     const std::size_t afterReport = IndexAfterLastReport();
     EXPECT_THAT(fake::CallNamesFrom(afterReport),
                 ElementsAreArray(
@@ -464,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   SystemText(ERROR_PROC_NOT_FOUND);
                        },
                        kNoCleanUp, kNone, kNone, Held::RenderingContext, 0, 0},
-        StartUpFailure{"EntryPointMissingWithoutAnErrorCode",
+        StartUpFailure{"EntryPointMissingWithoutCode",
                        [] { fake::OpenGl().procAddressOverrides["glVertexAttribPointer"] = 3; },
                        Text("Windows failed to find the address of the OpenGL function \"glVertexAttribPointer\""),
                        kNoCleanUp, kNone, kNone, Held::RenderingContext, 0, 0},
@@ -523,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Held::RenderingContext,
                        3,
                        1},
-        StartUpFailure{"TransparentEffectProgramNotCreated",
+        StartUpFailure{"TransparentProgramNotCreated",
                        []
                        { fake::On("glLinkProgram").ThenRuns([] { fake::OpenGl().createProgramReturnsZero = true; }); },
                        Text("OpenGL failed to create a program"),
@@ -559,9 +548,9 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        Text("There is not enough memory for the render list"), kNoCleanUp, kBothPrograms,
                        kAllVertexArrays, Held::RenderingContext, 3, 2}),
-    [](const ::testing::TestParamInfo<StartUpFailure>& testInfo) { return testInfo.param.name; });
+    test_cases::ByName());
 
-TEST_F(GraphicsLifecycleTest, AFailedStartUpLeavesTheCountsRenderStatesAndLocationsAsTheyWere)
+TEST_F(GraphicsLifecycleTest, FailedStartUpKeepsLoadedValues)
 {
     Remove("data/transparentEffect.effect");
 
@@ -609,20 +598,10 @@ protected:
         GetParam().script();
     }
 
-    static std::vector<std::string> ReportTexts()
-    {
-        std::vector<std::string> texts;
-        for (const fake::MessageBoxCall& box : fake::MessageBoxes())
-        {
-            texts.push_back(box.text);
-        }
-        return texts;
-    }
-
     // Every report in the renderer form, and with a sentence in it.
     static void ExpectSentencesInTheRendererForm()
     {
-        EXPECT_EQ(fake::DebuggerOutput(), ReportTexts()) << "each box's text went to the debugger output first";
+        EXPECT_EQ(fake::DebuggerOutput(), MessageBoxTexts()) << "each box's text went to the debugger output first";
         for (const fake::MessageBoxCall& box : fake::MessageBoxes())
         {
             EXPECT_FALSE(box.text.empty()) << "an empty box";
@@ -707,7 +686,7 @@ void ExpectReportsBesideTheBaseline(const std::vector<std::string>& reports, boo
     }
 }
 
-TEST_P(StartUpOutOfMemoryTest, EveryFailedAllocationIsReportedInASentenceAndEverythingIsReleased)
+TEST_P(StartUpOutOfMemoryTest, EachFailedAllocationIsReported)
 {
     GetParam().spoil(folder);
     Restart();
@@ -720,7 +699,7 @@ TEST_P(StartUpOutOfMemoryTest, EveryFailedAllocationIsReportedInASentenceAndEver
     const std::size_t allocationsBefore = AllocationsMadeSoFar();
     const bool baselineSucceeded = InitializeGraphics();
     const std::size_t allocations = AllocationsMadeSoFar() - allocationsBefore;
-    const std::vector<std::string> baseline = ReportTexts();
+    const std::vector<std::string> baseline = MessageBoxTexts();
     ASSERT_EQ(baselineSucceeded, GetParam().succeeds);
     ASSERT_FALSE(baseline.empty());
     ExpectSentencesInTheRendererForm();
@@ -741,7 +720,7 @@ TEST_P(StartUpOutOfMemoryTest, EveryFailedAllocationIsReportedInASentenceAndEver
         const auto reportsBefore = static_cast<std::size_t>(std::count_if(
             calls.begin(), failedAt, [](const fake::Call& call) { return call.function == "MessageBoxA"; }));
         ExpectSentencesInTheRendererForm();
-        ExpectReportsBesideTheBaseline(ReportTexts(), succeeded, baseline, baselineSucceeded, reportsBefore);
+        ExpectReportsBesideTheBaseline(MessageBoxTexts(), succeeded, baseline, baselineSucceeded, reportsBefore);
         if (succeeded)
         {
             ExpectTheSceneThenShutDown();
@@ -784,11 +763,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Stops at the entry points, whose loader hands its text back to be reported.
         OutOfMemoryStartUp{"MissingEntryPoint", ContentAsWritten,
                            [] { fake::OpenGl().procAddressOverrides["glUseProgram"] = 0; }, false}),
-    [](const ::testing::TestParamInfo<OutOfMemoryStartUp>& testInfo) { return testInfo.param.name; });
+    test_cases::ByName());
 
 // Shut-down
 
-TEST_F(GraphicsLifecycleTest, ShutDownDeletesBothProgramsThenTheThreeVertexArraysThenReleasesTheContext)
+TEST_F(GraphicsLifecycleTest, ShutDownDeletesThenReleases)
 {
     ASSERT_TRUE(InitializeGraphics());
     const std::size_t shutDown = fake::Calls().size();
@@ -798,7 +777,7 @@ TEST_F(GraphicsLifecycleTest, ShutDownDeletesBothProgramsThenTheThreeVertexArray
     EXPECT_THAT(fake::CallNamesFrom(shutDown),
                 ElementsAreArray(ShutDownCalls(kBothPrograms, kAllVertexArrays, Held::RenderingContext)));
     ExpectShutDownArguments(shutDown, kBothPrograms, kAllVertexArrays);
-    ExpectReports({});
+    ExpectRendererReports({});
     ExpectEverythingReleased();
 
     // The scene keeps its copies and its list; the records keep all but their names.
@@ -826,7 +805,7 @@ class GraphicsShutDownFailureTest : public GraphicsLifecycleTest, public ::testi
 {
 };
 
-TEST_P(GraphicsShutDownFailureTest, IsReportedAndTheShutDownGoesOn)
+TEST_P(GraphicsShutDownFailureTest, IsReportedAndShutDownGoesOn)
 {
     const DeletionFailure& failure = GetParam();
     ASSERT_TRUE(InitializeGraphics());
@@ -853,7 +832,7 @@ TEST_P(GraphicsShutDownFailureTest, IsReportedAndTheShutDownGoesOn)
     expected.insert(expected.end(), {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC"});
     EXPECT_THAT(fake::CallNamesFrom(shutDown), ElementsAreArray(expected));
     ExpectShutDownArguments(shutDown, kBothPrograms, kAllVertexArrays);
-    ExpectReports({failure.report()});
+    ExpectRendererReports({failure.report()});
     ExpectEverythingReleased();
 }
 
@@ -880,9 +859,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {0, 0, GL_OUT_OF_MEMORY},
                         4,
                         [] { return "OpenGL failed to delete the vertex array: " + GlErrorText(GL_OUT_OF_MEMORY); }}),
-    [](const ::testing::TestParamInfo<DeletionFailure>& testInfo) { return testInfo.param.name; });
+    test_cases::ByName());
 
-TEST_F(GraphicsLifecycleTest, AFailedDeletionWhoseTextFindsNoMemoryReportsTheBareSentenceAndGoesOn)
+TEST_F(GraphicsLifecycleTest, DeletionOutOfMemoryShowsSentence)
 {
     ASSERT_TRUE(InitializeGraphics());
     fake::On("glDeleteProgram").RaisesGlError({GL_INVALID_VALUE});
@@ -891,11 +870,11 @@ TEST_F(GraphicsLifecycleTest, AFailedDeletionWhoseTextFindsNoMemoryReportsTheBar
     ShutDownGraphics();
 
     EXPECT_FALSE(AllocationFailureIsPending()) << "the report's text was the allocation that failed";
-    ExpectReports({"OpenGL failed to delete the program"});
+    ExpectRendererReports({"OpenGL failed to delete the program"});
     ExpectEverythingReleased();
 }
 
-TEST_F(GraphicsLifecycleTest, ASecondShutDownDoesNothingAndReportsNothing)
+TEST_F(GraphicsLifecycleTest, SecondShutDownDoesNothing)
 {
     ASSERT_TRUE(InitializeGraphics());
     ShutDownGraphics();
@@ -904,11 +883,11 @@ TEST_F(GraphicsLifecycleTest, ASecondShutDownDoesNothingAndReportsNothing)
     ShutDownGraphics();
 
     EXPECT_THAT(fake::CallNamesFrom(secondShutDown), IsEmpty());
-    ExpectReports({});
+    ExpectRendererReports({});
     ExpectEverythingReleased();
 }
 
-TEST_F(GraphicsLifecycleTest, TheMainLoopsShutDownAfterAFailedStartUpDoesNothingAndReportsNothing)
+TEST_F(GraphicsLifecycleTest, ShutDownAfterFailedStartUpIsQuiet)
 {
     Remove("data/floor.mesh");
     ASSERT_FALSE(InitializeGraphics());
@@ -922,7 +901,7 @@ TEST_F(GraphicsLifecycleTest, TheMainLoopsShutDownAfterAFailedStartUpDoesNothing
     ExpectEverythingReleased();
 }
 
-TEST_F(GraphicsLifecycleTest, WithoutARenderingContextNoOpenGlDeletionIsAttemptedAndTheDeviceContextIsStillReleased)
+TEST_F(GraphicsLifecycleTest, NoContextOnlyReleasesTheDC)
 {
     // Names without a context to delete them in: OpenGL cannot be called, so they stay. The
     // table is loaded, so that a call would be seen rather than crash.
@@ -936,7 +915,7 @@ TEST_F(GraphicsLifecycleTest, WithoutARenderingContextNoOpenGlDeletionIsAttempte
 
     EXPECT_THAT(fake::CallNames(), ElementsAre("ReleaseDC"));
     ExpectShutDownArguments(0, {}, {});
-    ExpectReports({});
+    ExpectRendererReports({});
     EXPECT_EQ(g_meshEffect.programId, kMeshProgram);
     EXPECT_EQ(g_torusMesh.vertexArrayId, kTorusVertexArray);
     EXPECT_EQ(g_renderingWindow, nullptr);

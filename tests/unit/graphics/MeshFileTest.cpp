@@ -1,14 +1,15 @@
 #include "graphics/MeshFile.h"
 
+#include "support/CaseNames.h"
 #include "support/MeshBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 namespace
 {
+using test_cases::operator<<;
 using mesh_bytes::Bytes;
 using mesh_bytes::Counted;
 using mesh_bytes::Truncated;
@@ -29,7 +30,7 @@ Bytes TwoTriangles()
 
 // Valid files
 
-TEST(MeshFileTest, AWellFormedFileGivesItsCountsAndWhereItsPartsStart)
+TEST(MeshFileTest, GivesCountsAndOffsets)
 {
     const MeshFileCheckResult result = Check(TwoTriangles());
 
@@ -42,7 +43,7 @@ TEST(MeshFileTest, AWellFormedFileGivesItsCountsAndWhereItsPartsStart)
     EXPECT_EQ(MeshFileProblemText("data/torus.mesh", result), "");
 }
 
-TEST(MeshFileTest, EightZeroBytesAreAMeshWithoutVerticesOrTriangles)
+TEST(MeshFileTest, EightZeroBytesAreAnEmptyMesh)
 {
     const MeshFileCheckResult result = Check(Bytes(8, 0));
 
@@ -53,7 +54,7 @@ TEST(MeshFileTest, EightZeroBytesAreAMeshWithoutVerticesOrTriangles)
     EXPECT_EQ(result.indexDataOffset, 8u);
 }
 
-TEST(MeshFileTest, BytesAfterTheLastIndexAreIgnoredWhateverTheyHold)
+TEST(MeshFileTest, IgnoresBytesAfterTheLastIndex)
 {
     Bytes bytes = TwoTriangles();
     bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x00, 0x00});
@@ -66,7 +67,7 @@ TEST(MeshFileTest, BytesAfterTheLastIndexAreIgnoredWhateverTheyHold)
     EXPECT_EQ(result.fileSize, 87u);
 }
 
-TEST(MeshFileTest, TheLastVertexIsAValidIndex)
+TEST(MeshFileTest, LastVertexIsAValidIndex)
 {
     EXPECT_EQ(Check(Counted(3, Vertices(3), 1, {2, 2, 2})).check, MeshFileCheck::Valid);
 }
@@ -83,16 +84,11 @@ struct BrokenFileCase
     std::uint32_t triangleCount;
 };
 
-void PrintTo(const BrokenFileCase& testCase, std::ostream* stream)
-{
-    *stream << testCase.name;
-}
-
 class BrokenMeshFileTest : public ::testing::TestWithParam<BrokenFileCase>
 {
 };
 
-TEST_P(BrokenMeshFileTest, IsRejectedWithItsRuleAndTheOffsetWhereItApplies)
+TEST_P(BrokenMeshFileTest, IsRejectedWithRuleAndOffset)
 {
     const BrokenFileCase& brokenFile = GetParam();
 
@@ -113,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 16 x 0x10000001 wraps to 16 in 32 bits: a wrapped sum would take this for complete.
         BrokenFileCase{"VertexCountWrapping32Bits", Counted(0x10000001, Vertices(1), 0, {}),
                        MeshFileCheck::TooManyVertices, 0, 0x10000001, 0},
-        BrokenFileCase{"VertexCountTooLargeForASignedSize", Counted(kMostMeshVertices + 1, {}, 0, {}),
+        BrokenFileCase{"VertexCountBeyondSignedSize", Counted(kMostMeshVertices + 1, {}, 0, {}),
                        MeshFileCheck::TooManyVertices, 0, kMostMeshVertices + 1, 0},
-        BrokenFileCase{"LargestVertexCountOnlyNeedsItsVertices", Counted(kMostMeshVertices, {}, 0, {}),
-                       MeshFileCheck::EndsInsideVertices, 4 + 16ull * kMostMeshVertices, kMostMeshVertices, 0},
+        BrokenFileCase{"LargestVertexCount", Counted(kMostMeshVertices, {}, 0, {}), MeshFileCheck::EndsInsideVertices,
+                       4 + 16ull * kMostMeshVertices, kMostMeshVertices, 0},
         BrokenFileCase{"EndsInsideTheSecondVertex", Truncated(Counted(2, Vertices(2), 0, {}), 24),
                        MeshFileCheck::EndsInsideVertices, 36, 2, 0},
         BrokenFileCase{"EndsWhereTheTriangleCountStarts", Truncated(Counted(1, Vertices(1), 0, {}), 20),
@@ -126,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 12 x 0x15555556 wraps to 8 in 32 bits, and two indices follow.
         BrokenFileCase{"TriangleCountWrapping32Bits", Counted(0, {}, 0x15555556, {0, 0}),
                        MeshFileCheck::TooManyTriangles, 4, 0, 0x15555556},
-        BrokenFileCase{"TriangleCountTooLargeForASignedSize", Counted(1, Vertices(1), kMostMeshTriangles + 1, {}),
+        BrokenFileCase{"TriangleCountBeyondSignedSize", Counted(1, Vertices(1), kMostMeshTriangles + 1, {}),
                        MeshFileCheck::TooManyTriangles, 20, 1, kMostMeshTriangles + 1},
-        BrokenFileCase{"LargestTriangleCountOnlyNeedsItsIndices", Counted(0, {}, kMostMeshTriangles, {}),
-                       MeshFileCheck::EndsInsideIndices, 8 + 12ull * kMostMeshTriangles, 0, kMostMeshTriangles},
+        BrokenFileCase{"LargestTriangleCount", Counted(0, {}, kMostMeshTriangles, {}), MeshFileCheck::EndsInsideIndices,
+                       8 + 12ull * kMostMeshTriangles, 0, kMostMeshTriangles},
         BrokenFileCase{"EndsInsideTheSecondTriangle", Counted(3, Vertices(3), 2, {0, 1, 2, 0}),
                        MeshFileCheck::EndsInsideIndices, 80, 3, 2},
         BrokenFileCase{"IndexEqualToTheVertexCount", Counted(2, Vertices(2), 1, {0, 1, 2}),
@@ -138,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                        MeshFileCheck::IndexOutOfRange, 72, 3, 2},
         BrokenFileCase{"AnyIndexWithoutVertices", Counted(0, {}, 1, {0, 0, 0}), MeshFileCheck::IndexOutOfRange, 8, 0,
                        1}),
-    [](const ::testing::TestParamInfo<BrokenFileCase>& testCase) { return std::string(testCase.param.name); });
+    test_cases::ByName());
 
-TEST(MeshFileTest, TheFirstIndexOutOfRangeIsTheOneGiven)
+TEST(MeshFileTest, NamesTheFirstBadIndex)
 {
     const MeshFileCheckResult result = Check(Counted(3, Vertices(3), 2, {0, 1, 2, 5, 1, 9}));
 
@@ -149,7 +145,7 @@ TEST(MeshFileTest, TheFirstIndexOutOfRangeIsTheOneGiven)
     EXPECT_EQ(result.badIndex, 5u);
 }
 
-TEST(MeshFileTest, EveryShorterPrefixOfAWellFormedFileIsRejectedForThePartItEndsIn)
+TEST(MeshFileTest, RejectsEveryShorterPrefix)
 {
     const Bytes whole = TwoTriangles();
     for (std::size_t size = 0; size < whole.size(); ++size)
@@ -172,7 +168,7 @@ TEST(MeshFileTest, EveryShorterPrefixOfAWellFormedFileIsRejectedForThePartItEnds
     }
 }
 
-TEST(MeshFileTest, NoBytesAtAllAreTooShortForTheCounts)
+TEST(MeshFileTest, NoBytesAreTooShort)
 {
     EXPECT_EQ(CheckMeshFile(nullptr, 0).check, MeshFileCheck::TooShortForCounts);
 }
@@ -186,16 +182,11 @@ struct ProblemTextCase
     std::string text;
 };
 
-void PrintTo(const ProblemTextCase& testCase, std::ostream* stream)
-{
-    *stream << testCase.name;
-}
-
 class MeshFileProblemTextTest : public ::testing::TestWithParam<ProblemTextCase>
 {
 };
 
-TEST_P(MeshFileProblemTextTest, NamesTheFileAndSaysWhatIsWrongWhere)
+TEST_P(MeshFileProblemTextTest, SaysWhatIsWrongWhere)
 {
     EXPECT_EQ(MeshFileProblemText("data/floor.mesh", Check(GetParam().bytes)), GetParam().text);
 }
@@ -236,5 +227,5 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemTextCase{"IndexWithoutVertices", Counted(0, {}, 1, {0, 0, 0}),
                         "The mesh file \"data/floor.mesh\" has a vertex index out of range: the index at byte 8 is 0, "
                         "but the mesh has no vertices"}),
-    [](const ::testing::TestParamInfo<ProblemTextCase>& testCase) { return std::string(testCase.param.name); });
+    test_cases::ByName());
 } // namespace

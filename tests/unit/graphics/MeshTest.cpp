@@ -1,18 +1,19 @@
 #include "graphics/Mesh.h"
 
+#include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
 #include "FakePlatform.h"
 #include "support/MeshBytes.h"
+#include "support/SystemTexts.h"
+#include "support/TemporaryFolder.h"
 
-#include <GL/glu.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,82 +23,12 @@ using ::testing::IsEmpty;
 
 namespace
 {
+using test_cases::operator<<;
 using mesh_bytes::Bytes;
 using mesh_bytes::Counted;
 using mesh_bytes::Truncated;
 using mesh_bytes::Vertices;
 using mesh_bytes::WellFormed;
-
-// A folder of its own under the system's temporary folder, removed with what was written to it.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        static unsigned folderNumber = 0;
-        char temporaryPath[MAX_PATH + 1] = {};
-        GetTempPathA(sizeof(temporaryPath), temporaryPath);
-        path = std::string(temporaryPath) + "krv-mesh-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(++folderNumber);
-        CreateDirectoryA(path.c_str(), nullptr);
-    }
-    ~TemporaryFolder()
-    {
-        for (auto file = files.rbegin(); file != files.rend(); ++file)
-        {
-            DeleteFileA(file->c_str());
-        }
-        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-        {
-            RemoveDirectoryA(folder->c_str());
-        }
-        RemoveDirectoryA(path.c_str());
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& Path() const { return path; }
-    std::string PathOf(const std::string& name) const { return path + "\\" + name; }
-
-    void AddFolder(const std::string& name)
-    {
-        folders.push_back(PathOf(name));
-        CreateDirectoryA(folders.back().c_str(), nullptr);
-    }
-
-    std::string Write(const std::string& name, const Bytes& bytes)
-    {
-        files.push_back(PathOf(name));
-        std::ofstream file(files.back(), std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return files.back();
-    }
-
-    // A file of the given size that holds only zeros and takes no room on a disk that keeps
-    // sparse files.
-    std::string WriteZeros(const std::string& name, LONGLONG size)
-    {
-        files.push_back(PathOf(name));
-        HANDLE file =
-            CreateFileA(files.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        LARGE_INTEGER end{};
-        end.QuadPart = size;
-        SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
-        SetEndOfFile(file);
-        CloseHandle(file);
-        return files.back();
-    }
-
-private:
-    std::string path;
-    std::vector<std::string> files;
-    std::vector<std::string> folders;
-};
-
-std::string GlErrorText(GLenum code)
-{
-    return reinterpret_cast<const char*>(gluErrorString(code));
-}
 
 // The OpenGL calls of the twelve steps, in order.
 const std::vector<std::string> kStepCalls = {"glGenVertexArrays",
@@ -173,7 +104,7 @@ protected:
 
 // Loading a well-formed file
 
-TEST_F(MeshTest, RunsTheTwelveStepsEachCheckedThenUnbindsAndDeletesBothBufferNames)
+TEST_F(MeshTest, RunsTwelveCheckedStepsAndCleansUp)
 {
     ASSERT_TRUE(Load(TwoTriangles()));
 
@@ -191,7 +122,7 @@ TEST_F(MeshTest, RunsTheTwelveStepsEachCheckedThenUnbindsAndDeletesBothBufferNam
     EXPECT_THAT(fake::OpenGl().liveBuffers, IsEmpty()) << "no buffer name stays with the mesh";
 }
 
-TEST_F(MeshTest, NamesTheVertexArrayAndBothBuffersAndBindsThemWhereTheyBelong)
+TEST_F(MeshTest, NamesAndBindsArrayAndBuffers)
 {
     ASSERT_TRUE(Load(TwoTriangles()));
 
@@ -223,7 +154,7 @@ TEST_F(MeshTest, NamesTheVertexArrayAndBothBuffersAndBindsThemWhereTheyBelong)
     EXPECT_EQ(deletions[1].Argument(2), kIndexBufferName);
 }
 
-TEST_F(MeshTest, TheIndexBufferIsBoundWhileTheVertexArrayIsBound)
+TEST_F(MeshTest, BindsIndexBufferInsideTheArray)
 {
     ASSERT_TRUE(Load(TwoTriangles()));
 
@@ -240,7 +171,7 @@ TEST_F(MeshTest, TheIndexBufferIsBoundWhileTheVertexArrayIsBound)
                             Binding("glBindBuffer", GL_ELEMENT_ARRAY_BUFFER), Binding("glBindVertexArray", 0)));
 }
 
-TEST_F(MeshTest, SetsEachAttributeForTheVertexLayoutBeforeEnablingIt)
+TEST_F(MeshTest, SetsEachAttributeThenEnablesIt)
 {
     ASSERT_TRUE(Load(TwoTriangles()));
 
@@ -270,7 +201,7 @@ TEST_F(MeshTest, SetsEachAttributeForTheVertexLayoutBeforeEnablingIt)
     EXPECT_EQ(color.Argument(5), 12) << "offset of r";
 }
 
-TEST_F(MeshTest, UploadsTheFilesVertexAndIndexBytesUnchangedForStaticDrawing)
+TEST_F(MeshTest, UploadsTheFilesBytesUnchanged)
 {
     const Bytes bytes = TwoTriangles();
     ASSERT_TRUE(Load(bytes));
@@ -287,7 +218,7 @@ TEST_F(MeshTest, UploadsTheFilesVertexAndIndexBytesUnchangedForStaticDrawing)
     EXPECT_EQ(uploads[1].bytes, Bytes(bytes.begin() + 56, bytes.end()));
 }
 
-TEST_F(MeshTest, BytesAfterTheLastIndexAreIgnored)
+TEST_F(MeshTest, IgnoresBytesAfterTheLastIndex)
 {
     const Bytes wellFormed = TwoTriangles();
     Bytes bytes = wellFormed;
@@ -303,7 +234,7 @@ TEST_F(MeshTest, BytesAfterTheLastIndexAreIgnored)
     EXPECT_THAT(Reports(), IsEmpty());
 }
 
-TEST_F(MeshTest, IsReadByteForByteWhateverTheBytesAre)
+TEST_F(MeshTest, IsReadByteForByte)
 {
     // NOTE: a file opened in text mode by the C runtime ends at a byte 0x1A and reads CR LF as
     // LF. Here both sit in the colours of the vertices.
@@ -320,7 +251,7 @@ TEST_F(MeshTest, IsReadByteForByteWhateverTheBytesAre)
     EXPECT_THAT(Reports(), IsEmpty());
 }
 
-TEST_F(MeshTest, EightZeroBytesLoadWithBothBuffersOfSizeZero)
+TEST_F(MeshTest, EightZeroBytesLoadEmptyBuffers)
 {
     ASSERT_TRUE(Load(Bytes(8, 0)));
 
@@ -336,22 +267,23 @@ TEST_F(MeshTest, EightZeroBytesLoadWithBothBuffersOfSizeZero)
     EXPECT_THAT(Reports(), IsEmpty());
 }
 
-TEST_F(MeshTest, ARelativePathIsTakenFromTheWorkingDirectoryWithForwardSlashes)
+TEST_F(MeshTest, RelativePathWithForwardSlashes)
 {
     folder.AddFolder("data");
     folder.Write("data\\floor.mesh", TwoTriangles());
-    char workingDirectory[MAX_PATH + 1] = {};
-    GetCurrentDirectoryA(sizeof(workingDirectory), workingDirectory);
-    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+    bool loaded = false;
+    {
+        const WorkingDirectory workingDirectory(folder.Path());
+        ASSERT_TRUE(workingDirectory.Entered());
 
-    const bool loaded = LoadMesh(mesh, "data/floor.mesh");
+        loaded = LoadMesh(mesh, "data/floor.mesh");
+    }
 
-    SetCurrentDirectoryA(workingDirectory);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(mesh.triangleCount, 2u);
 }
 
-TEST_F(MeshTest, AFileThatAnotherProgramHasOpenForWritingStillLoads)
+TEST_F(MeshTest, LoadsAFileOpenForWriting)
 {
     path = folder.Write("shared.mesh", TwoTriangles());
     HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -376,16 +308,11 @@ struct FileProblemCase
     std::string problem;
 };
 
-void PrintTo(const FileProblemCase& testCase, std::ostream* stream)
-{
-    *stream << testCase.name;
-}
-
 class MeshFileProblemTest : public MeshTest, public ::testing::WithParamInterface<FileProblemCase>
 {
 };
 
-TEST_P(MeshFileProblemTest, IsReportedOnceAndMakesNoOpenGlCall)
+TEST_P(MeshFileProblemTest, IsReportedWithoutOpenGl)
 {
     const FileProblemCase& problem = GetParam();
     path = problem.bytes ? folder.Write("broken.mesh", *problem.bytes) : folder.PathOf("missing.mesh");
@@ -431,12 +358,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileProblemCase{"TriangleCountWhoseSizeWraps32Bits", Counted(1, Vertices(1), 0x15555556, {0, 0}),
                         " has too many triangles: the count at byte 20 is 357913942, more than the 178956970 that "
                         "fit in an index buffer"}),
-    [](const ::testing::TestParamInfo<FileProblemCase>& testCase) { return std::string(testCase.param.name); });
+    test_cases::ByName());
 
 // Files too large for memory. Only a 32-bit process is sure to lack the room; a 64-bit one
 // could read them.
 
-TEST_F(MeshTest, AFileTooLargeForTheBufferIsAReportedAllocationFailure)
+TEST_F(MeshTest, TooLargeForMemoryIsReported)
 {
     if (sizeof(void*) != 4)
     {
@@ -451,7 +378,7 @@ TEST_F(MeshTest, AFileTooLargeForTheBufferIsAReportedAllocationFailure)
     EXPECT_EQ(mesh.vertexArrayId, 0u);
 }
 
-TEST_F(MeshTest, AFileLargerThanTheAddressSpaceIsTooLargeToRead)
+TEST_F(MeshTest, BeyondTheAddressSpaceIsRefused)
 {
     if (sizeof(void*) != 4)
     {
@@ -471,6 +398,7 @@ TEST_F(MeshTest, AFileLargerThanTheAddressSpaceIsTooLargeToRead)
 
 struct StepFailureCase
 {
+    const char* name;
     std::size_t step;
     const char* function;
     // Which call of that function fails: the steps call some functions twice.
@@ -479,16 +407,11 @@ struct StepFailureCase
     const char* prefix;
 };
 
-void PrintTo(const StepFailureCase& testCase, std::ostream* stream)
-{
-    *stream << "step " << testCase.step;
-}
-
 class MeshStepFailureTest : public MeshTest, public ::testing::WithParamInterface<StepFailureCase>
 {
 };
 
-TEST_P(MeshStepFailureTest, IsReportedSkipsTheRestAndCleansUp)
+TEST_P(MeshStepFailureTest, IsReportedSkipsRestCleansUp)
 {
     const StepFailureCase& failure = GetParam();
     fake::Script& script = fake::On(failure.function);
@@ -523,28 +446,33 @@ TEST_P(MeshStepFailureTest, IsReportedSkipsTheRestAndCleansUp)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, MeshStepFailureTest,
-    ::testing::Values(
-        StepFailureCase{1, "glGenVertexArrays", 1, GL_INVALID_VALUE,
-                        "OpenGL failed to get an unused vertex array ID: "},
-        StepFailureCase{2, "glBindVertexArray", 1, GL_INVALID_OPERATION, "OpenGL failed to bind the vertex array: "},
-        StepFailureCase{3, "glGenBuffers", 1, GL_INVALID_VALUE, "OpenGL failed to get an unused vertex buffer ID: "},
-        StepFailureCase{4, "glBindBuffer", 1, GL_INVALID_OPERATION, "OpenGL failed to bind the vertex buffer: "},
-        StepFailureCase{5, "glBufferData", 1, GL_OUT_OF_MEMORY, "OpenGL failed to allocate the vertex buffer: "},
-        StepFailureCase{6, "glVertexAttribPointer", 1, GL_INVALID_VALUE,
-                        "OpenGL failed to set the POSITION vertex attribute: "},
-        StepFailureCase{7, "glEnableVertexAttribArray", 1, GL_INVALID_OPERATION,
-                        "OpenGL failed to enable the POSITION vertex attribute: "},
-        StepFailureCase{8, "glVertexAttribPointer", 2, GL_INVALID_ENUM,
-                        "OpenGL failed to set the COLOR0 vertex attribute: "},
-        StepFailureCase{9, "glEnableVertexAttribArray", 2, GL_INVALID_VALUE,
-                        "OpenGL failed to enable the COLOR0 vertex attribute: "},
-        StepFailureCase{10, "glGenBuffers", 2, GL_INVALID_VALUE, "OpenGL failed to get an unused index buffer ID: "},
-        StepFailureCase{11, "glBindBuffer", 2, GL_INVALID_OPERATION, "OpenGL failed to bind the index buffer: "},
-        StepFailureCase{12, "glBufferData", 2, GL_OUT_OF_MEMORY, "OpenGL failed to allocate the index buffer: "}),
-    [](const ::testing::TestParamInfo<StepFailureCase>& testCase)
-    { return "Step" + std::to_string(testCase.param.step); });
+    ::testing::Values(StepFailureCase{"GenVertexArray", 1, "glGenVertexArrays", 1, GL_INVALID_VALUE,
+                                      "OpenGL failed to get an unused vertex array ID: "},
+                      StepFailureCase{"BindVertexArray", 2, "glBindVertexArray", 1, GL_INVALID_OPERATION,
+                                      "OpenGL failed to bind the vertex array: "},
+                      StepFailureCase{"GenVertexBuffer", 3, "glGenBuffers", 1, GL_INVALID_VALUE,
+                                      "OpenGL failed to get an unused vertex buffer ID: "},
+                      StepFailureCase{"BindVertexBuffer", 4, "glBindBuffer", 1, GL_INVALID_OPERATION,
+                                      "OpenGL failed to bind the vertex buffer: "},
+                      StepFailureCase{"VertexBufferData", 5, "glBufferData", 1, GL_OUT_OF_MEMORY,
+                                      "OpenGL failed to allocate the vertex buffer: "},
+                      StepFailureCase{"PositionPointer", 6, "glVertexAttribPointer", 1, GL_INVALID_VALUE,
+                                      "OpenGL failed to set the POSITION vertex attribute: "},
+                      StepFailureCase{"EnablePosition", 7, "glEnableVertexAttribArray", 1, GL_INVALID_OPERATION,
+                                      "OpenGL failed to enable the POSITION vertex attribute: "},
+                      StepFailureCase{"ColourPointer", 8, "glVertexAttribPointer", 2, GL_INVALID_ENUM,
+                                      "OpenGL failed to set the COLOR0 vertex attribute: "},
+                      StepFailureCase{"EnableColour", 9, "glEnableVertexAttribArray", 2, GL_INVALID_VALUE,
+                                      "OpenGL failed to enable the COLOR0 vertex attribute: "},
+                      StepFailureCase{"GenIndexBuffer", 10, "glGenBuffers", 2, GL_INVALID_VALUE,
+                                      "OpenGL failed to get an unused index buffer ID: "},
+                      StepFailureCase{"BindIndexBuffer", 11, "glBindBuffer", 2, GL_INVALID_OPERATION,
+                                      "OpenGL failed to bind the index buffer: "},
+                      StepFailureCase{"IndexBufferData", 12, "glBufferData", 2, GL_OUT_OF_MEMORY,
+                                      "OpenGL failed to allocate the index buffer: "}),
+    test_cases::ByName());
 
-TEST_F(MeshTest, AVertexArrayThatGotNoNameNeedsNoCleanUp)
+TEST_F(MeshTest, UnnamedVertexArrayNeedsNoCleanUp)
 {
     // The fake hands out the name 0 first, as a driver leaves the name when generation fails.
     fake::OpenGl().nextName = 0;
@@ -568,16 +496,11 @@ struct CleanUpFailureCase
     std::set<GLuint> namesLeft;
 };
 
-void PrintTo(const CleanUpFailureCase& testCase, std::ostream* stream)
-{
-    *stream << testCase.name;
-}
-
 class MeshCleanUpFailureTest : public MeshTest, public ::testing::WithParamInterface<CleanUpFailureCase>
 {
 };
 
-TEST_P(MeshCleanUpFailureTest, IsReportedAndMakesTheLoadFail)
+TEST_P(MeshCleanUpFailureTest, IsReportedAndFailsTheLoad)
 {
     const CleanUpFailureCase& failure = GetParam();
     failure.script();
@@ -598,7 +521,7 @@ TEST_P(MeshCleanUpFailureTest, IsReportedAndMakesTheLoadFail)
 INSTANTIATE_TEST_SUITE_P(
     CleanUp, MeshCleanUpFailureTest,
     ::testing::Values(
-        CleanUpFailureCase{"UnbindEndsTheCleanUpAtOnce",
+        CleanUpFailureCase{"UnbindEndsTheCleanUp",
                            [] {
                                fake::On("glBindVertexArray").RaisesGlError({GL_NO_ERROR, GL_INVALID_OPERATION});
                            },
@@ -615,12 +538,12 @@ INSTANTIATE_TEST_SUITE_P(
                             "OpenGL failed to unbind the vertex array: " + GlErrorText(GL_INVALID_OPERATION)},
                            {},
                            {kVertexBufferName}},
-        CleanUpFailureCase{"VertexBufferDeletionStillDeletesTheIndexBuffer",
+        CleanUpFailureCase{"VertexBufferDeletion",
                            [] { fake::On("glDeleteBuffers").RaisesGlError({GL_INVALID_VALUE}); },
                            {"OpenGL failed to delete the vertex buffer: " + GlErrorText(GL_INVALID_VALUE)},
                            {kVertexBufferName, kIndexBufferName},
                            {}},
-        CleanUpFailureCase{"IndexBufferDeletionReportBeginsWithALineFeed",
+        CleanUpFailureCase{"IndexBufferDeletion",
                            [] {
                                fake::On("glDeleteBuffers").RaisesGlError({GL_NO_ERROR, GL_INVALID_VALUE});
                            },
@@ -635,5 +558,5 @@ INSTANTIATE_TEST_SUITE_P(
                             "\nOpenGL failed to delete the index buffer: " + GlErrorText(GL_INVALID_OPERATION)},
                            {kVertexBufferName, kIndexBufferName},
                            {}}),
-    [](const ::testing::TestParamInfo<CleanUpFailureCase>& testCase) { return std::string(testCase.param.name); });
+    test_cases::ByName());
 } // namespace

@@ -1,6 +1,7 @@
 #include "graphics/OpenGlFunctions.h"
 
 #include "support/AllocationFailures.h"
+#include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
 #include "FakePlatform.h"
 #include "support/SystemTexts.h"
@@ -17,6 +18,8 @@ using ::testing::IsEmpty;
 
 namespace
 {
+using test_cases::operator<<;
+
 const HGLRC kCurrentContext = reinterpret_cast<HGLRC>(0x6000);
 // What the fake's LoadLibraryA hands out.
 const HMODULE kOpenGlLibrary = reinterpret_cast<HMODULE>(0x5000);
@@ -107,7 +110,7 @@ protected:
 
 // The list
 
-TEST_F(OpenGlFunctionsTest, TheListIsAlphabeticalButForDeleteShaderAfterDeleteVertexArrays)
+TEST_F(OpenGlFunctionsTest, ListIsAlphabeticalButOne)
 {
     std::vector<std::string> expected = ListedNames();
     std::sort(expected.begin(), expected.end());
@@ -123,7 +126,7 @@ TEST_F(OpenGlFunctionsTest, TheListIsAlphabeticalButForDeleteShaderAfterDeleteVe
 
 // Loading the table
 
-TEST_F(OpenGlFunctionsTest, LoadsEverySlotFromTheCurrentContextInListOrder)
+TEST_F(OpenGlFunctionsTest, LoadsEverySlotInListOrder)
 {
     std::string message = "left alone";
 
@@ -136,7 +139,7 @@ TEST_F(OpenGlFunctionsTest, LoadsEverySlotFromTheCurrentContextInListOrder)
     EXPECT_EQ(message, "left alone");
 }
 
-TEST_F(OpenGlFunctionsTest, WithoutACurrentContextNothingIsLookedUpAndEverySlotStaysNull)
+TEST_F(OpenGlFunctionsTest, NoCurrentContextLoadsNothing)
 {
     fake::Windows().currentContext = nullptr;
     std::string message;
@@ -152,7 +155,7 @@ class FirstMissingEntryPointTest : public OpenGlFunctionsTest, public ::testing:
 {
 };
 
-TEST_P(FirstMissingEntryPointTest, StopsThereLeavingTheEarlierSlotsLoadedAndNamesIt)
+TEST_P(FirstMissingEntryPointTest, StopsTheLoadAndIsNamed)
 {
     const std::size_t missing = GetParam() - 1;
     const std::vector<std::string> names = ListedNames();
@@ -170,11 +173,11 @@ TEST_P(FirstMissingEntryPointTest, StopsThereLeavingTheEarlierSlotsLoadedAndName
     EXPECT_EQ(message, kMissingFunctionSentence + name + "\": " + SystemText(ERROR_PROC_NOT_FOUND));
 }
 
-// The first, the twentieth and the last entry point of the list.
+// The first, the twentieth and the last entry point of the list, each case named after it.
 INSTANTIATE_TEST_SUITE_P(OpenGlFunctions, FirstMissingEntryPointTest, ::testing::Values(1u, 20u, 29u),
-                         [](const auto& testInfo) { return "Number" + std::to_string(testInfo.param); });
+                         [](const auto& testInfo) { return ListedNames().at(testInfo.param - 1); });
 
-TEST_F(OpenGlFunctionsTest, AnEntryPointFoundOnlyInTheLibraryIsLoadedFromThere)
+TEST_F(OpenGlFunctionsTest, LoadsFromTheLibraryAsFallback)
 {
     fake::OpenGl().procAddressOverrides["glUseProgram"] = 1;
     fake::Windows().libraryExports["glUseProgram"] = reinterpret_cast<FARPROC>(kLibraryAddress);
@@ -188,7 +191,7 @@ TEST_F(OpenGlFunctionsTest, AnEntryPointFoundOnlyInTheLibraryIsLoadedFromThere)
     EXPECT_EQ(message, "left alone");
 }
 
-TEST_F(OpenGlFunctionsTest, WithoutAnErrorTextAFailedLoadStillFailsAndStops)
+TEST_F(OpenGlFunctionsTest, FailsAlsoWithoutAnErrorText)
 {
     fake::OpenGl().procAddressOverrides["glGetUniformLocation"] = 0;
     EXPECT_FALSE(LoadOpenGlFunctions(nullptr));
@@ -200,7 +203,7 @@ TEST_F(OpenGlFunctionsTest, WithoutAnErrorTextAFailedLoadStillFailsAndStops)
 
 // Looking up one entry point
 
-TEST_F(OpenGlFunctionsTest, AnAddressFromTheContextIsTakenAsItIs)
+TEST_F(OpenGlFunctionsTest, TakesTheContextsAddressAsItIs)
 {
     for (const std::uintptr_t address : {fake::FakeEntryPoint("glBindBuffer"), std::uintptr_t{4}})
     {
@@ -233,7 +236,7 @@ protected:
     }
 };
 
-TEST_P(NotFoundValueTest, FallsBackToTheLibraryWhichGivesTheAddressWithoutAMessage)
+TEST_P(NotFoundValueTest, FallsBackToTheLibrary)
 {
     fake::Windows().libraryExports["glBindBuffer"] = reinterpret_cast<FARPROC>(kLibraryAddress);
     std::string message = "left alone";
@@ -245,7 +248,7 @@ TEST_P(NotFoundValueTest, FallsBackToTheLibraryWhichGivesTheAddressWithoutAMessa
     EXPECT_EQ(message, "left alone");
 }
 
-TEST_P(NotFoundValueTest, WhenTheLibraryLacksItTooTheMessageEndsAtTheClosingQuote)
+TEST_P(NotFoundValueTest, MissingInLibraryEndsAtTheQuote)
 {
     std::string message;
 
@@ -259,9 +262,9 @@ TEST_P(NotFoundValueTest, WhenTheLibraryLacksItTooTheMessageEndsAtTheClosingQuot
 INSTANTIATE_TEST_SUITE_P(OpenGlFunctions, NotFoundValueTest,
                          ::testing::Values(NotFoundValueCase{"One", 1}, NotFoundValueCase{"Two", 2},
                                            NotFoundValueCase{"Three", 3}, NotFoundValueCase{"MinusOne", kAllBitsSet}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         test_cases::ByName());
 
-TEST_F(OpenGlFunctionsTest, ANullAddressFromTheContextIsLookedUpInTheLibraryToo)
+TEST_F(OpenGlFunctionsTest, NullAddressTriesTheLibrary)
 {
     fake::Windows().libraryExports["glActiveTexture"] = reinterpret_cast<FARPROC>(kLibraryAddress);
     fake::On("wglGetProcAddress").Fails(0, ERROR_PROC_NOT_FOUND);
@@ -273,7 +276,7 @@ TEST_F(OpenGlFunctionsTest, ANullAddressFromTheContextIsLookedUpInTheLibraryToo)
     EXPECT_EQ(message, "left alone");
 }
 
-TEST_F(OpenGlFunctionsTest, ANullAddressAddsTheSystemTextOfTheContextLookupsError)
+TEST_F(OpenGlFunctionsTest, NullAddressAddsTheLookupsError)
 {
     fake::On("wglGetProcAddress").Fails(0, ERROR_INVALID_HANDLE);
     // The library calls' own error codes are not the ones reported.
@@ -289,7 +292,7 @@ TEST_F(OpenGlFunctionsTest, ANullAddressAddsTheSystemTextOfTheContextLookupsErro
                            SystemText(ERROR_INVALID_HANDLE));
 }
 
-TEST_F(OpenGlFunctionsTest, ALibraryThatCannotBeLoadedIsNotLookedInto)
+TEST_F(OpenGlFunctionsTest, UnloadableLibraryIsNotSearched)
 {
     fake::On("LoadLibraryA").Fails(0, ERROR_MOD_NOT_FOUND);
     fake::OpenGl().procAddressOverrides["glLinkProgram"] = 0;
@@ -302,7 +305,7 @@ TEST_F(OpenGlFunctionsTest, ALibraryThatCannotBeLoadedIsNotLookedInto)
                            SystemText(ERROR_PROC_NOT_FOUND));
 }
 
-TEST_F(OpenGlFunctionsTest, WithoutAnErrorTextAMissingEntryPointIsNullAndNothingIsWritten)
+TEST_F(OpenGlFunctionsTest, MissingWithoutErrorTextIsNull)
 {
     fake::OpenGl().procAddressOverrides["glLinkProgram"] = 0;
 
@@ -313,7 +316,7 @@ TEST_F(OpenGlFunctionsTest, WithoutAnErrorTextAMissingEntryPointIsNullAndNothing
 
 // Out of memory
 
-TEST_F(OpenGlFunctionsTest, AMessageThatCannotBeComposedLeavesTheTextAndStillGivesNull)
+TEST_F(OpenGlFunctionsTest, OutOfMemoryKeepsTheTextGivesNull)
 {
     fake::OpenGl().procAddressOverrides["glLinkProgram"] = 0;
     // The message is the first thing allocated after the library has been given back.
@@ -328,7 +331,7 @@ TEST_F(OpenGlFunctionsTest, AMessageThatCannotBeComposedLeavesTheTextAndStillGiv
     EXPECT_EQ(message, "left alone");
 }
 
-TEST_F(OpenGlFunctionsTest, AMissingContextTextThatCannotBeWrittenStillFailsTheLoad)
+TEST_F(OpenGlFunctionsTest, OutOfMemoryStillFailsTheLoad)
 {
     fake::Windows().currentContext = nullptr;
     fake::On("wglGetCurrentContext").ThenRuns(FailNextAllocation);

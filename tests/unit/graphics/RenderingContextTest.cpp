@@ -1,6 +1,9 @@
 #include "graphics/RenderingContext.h"
 
 #include "support/AllocationFailures.h"
+#include "support/CallRecords.h"
+#include "support/CaseNames.h"
+#include "support/FakeHandles.h"
 #include "FakePlatform.h"
 #include "support/SystemTexts.h"
 
@@ -14,16 +17,7 @@ using ::testing::IsEmpty;
 
 namespace
 {
-const HWND kWindow = reinterpret_cast<HWND>(0x3000);
-// What the fake's GetDC and wglCreateContext hand out.
-const HDC kDeviceContext = reinterpret_cast<HDC>(0x4000);
-const HGLRC kRenderingContext = reinterpret_cast<HGLRC>(0x6000);
-
-std::vector<std::string> Concatenated(std::vector<std::string> first, const std::vector<std::string>& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
+using test_cases::operator<<;
 
 // What a report adds to the calls: the error-text lookup when the text carries the system's
 // text, then the debugger output and the box.
@@ -48,56 +42,17 @@ protected:
         g_renderingContext = nullptr;
     }
 
-    // One report in the renderer's form: the debugger output, then a plain box with no owner
-    // and no caption.
-    static void ExpectReportedOnce(const std::string& text)
-    {
-        EXPECT_THAT(fake::DebuggerOutput(), ElementsAre(text));
-        const std::vector<fake::MessageBoxCall> boxes = fake::MessageBoxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].owner, 0);
-        EXPECT_EQ(boxes[0].text, text);
-        EXPECT_FALSE(boxes[0].caption.has_value());
-        EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
-    }
-
     static void ExpectNothingHeld()
     {
         EXPECT_EQ(g_renderingWindow, nullptr);
         EXPECT_EQ(g_deviceContext, nullptr);
         EXPECT_EQ(g_renderingContext, nullptr);
     }
-
-    // The arguments of the release calls recorded from `from` on: no context made current on
-    // the held device context, the held context deleted, the device context given back to the
-    // window it came from.
-    static void ExpectReleaseArguments(std::size_t from)
-    {
-        const std::vector<fake::Call>& calls = fake::Calls();
-        for (std::size_t index = from; index < calls.size(); ++index)
-        {
-            const fake::Call& call = calls[index];
-            if (call.function == "wglMakeCurrent")
-            {
-                EXPECT_EQ(call.Argument(0), Number(kDeviceContext));
-                EXPECT_EQ(call.Argument(1), 0) << "no context is current any more";
-            }
-            else if (call.function == "wglDeleteContext")
-            {
-                EXPECT_EQ(call.Argument(0), Number(kRenderingContext));
-            }
-            else if (call.function == "ReleaseDC")
-            {
-                EXPECT_EQ(call.Argument(0), Number(kWindow));
-                EXPECT_EQ(call.Argument(1), Number(kDeviceContext));
-            }
-        }
-    }
 };
 
 // Creation
 
-TEST_F(RenderingContextTest, TakesTheDeviceContextSetsThePixelFormatAndMakesANewContextCurrent)
+TEST_F(RenderingContextTest, CreatesAndMakesTheContextCurrent)
 {
     fake::Windows().pixelFormatIndex = 12;
 
@@ -122,7 +77,7 @@ TEST_F(RenderingContextTest, TakesTheDeviceContextSetsThePixelFormatAndMakesANew
     EXPECT_TRUE(fake::MessageBoxes().empty());
 }
 
-TEST_F(RenderingContextTest, AsksForADoubleBufferedRgbaFormatWithADepthBufferAndNothingElse)
+TEST_F(RenderingContextTest, AsksForDoubleBufferedRgbaDepth)
 {
     CreateRenderingContext();
 
@@ -192,7 +147,7 @@ protected:
     }
 };
 
-TEST_P(CreationFailureTest, IsReportedOnceRightAfterTheFailingCallAndEndsTheCreation)
+TEST_P(CreationFailureTest, IsReportedAtOnceAndEnds)
 {
     const CreationFailureCase& scenario = GetParam();
 
@@ -205,15 +160,15 @@ TEST_P(CreationFailureTest, IsReportedOnceRightAfterTheFailingCallAndEndsTheCrea
     {
         EXPECT_EQ(fake::CallsTo("FormatMessageA").at(0).Argument(2), ERROR_INVALID_PIXEL_FORMAT)
             << "the error that the failing call left behind";
-        ExpectReportedOnce(scenario.report + SystemText(ERROR_INVALID_PIXEL_FORMAT));
+        ExpectRendererReports({scenario.report + SystemText(ERROR_INVALID_PIXEL_FORMAT)});
     }
     else
     {
-        ExpectReportedOnce(scenario.report);
+        ExpectRendererReports({scenario.report});
     }
 }
 
-TEST_P(CreationFailureTest, KeepsWhatTheEarlierStepsObtained)
+TEST_P(CreationFailureTest, KeepsWhatEarlierStepsGot)
 {
     const CreationFailureCase& scenario = GetParam();
 
@@ -224,7 +179,7 @@ TEST_P(CreationFailureTest, KeepsWhatTheEarlierStepsObtained)
     EXPECT_EQ(g_renderingContext, scenario.holdsRenderingContext ? kRenderingContext : nullptr);
 }
 
-TEST_P(CreationFailureTest, TheReleaseGivesBackExactlyWhatWasObtainedAndReportsNothing)
+TEST_P(CreationFailureTest, ReleaseGivesBackWhatWasGot)
 {
     CreateRenderingContext();
     const std::size_t from = fake::Calls().size();
@@ -277,11 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                             true,
                             true,
                             {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC"}}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    test_cases::ByName());
 
 // Release
 
-TEST_F(RenderingContextTest, ReleasingWithNothingHeldMakesNoCallAndClearsTheWindow)
+TEST_F(RenderingContextTest, ReleaseWithNothingHeldCallsNothing)
 {
     ReleaseRenderingContext();
 
@@ -289,7 +244,7 @@ TEST_F(RenderingContextTest, ReleasingWithNothingHeldMakesNoCallAndClearsTheWind
     ExpectNothingHeld();
 }
 
-TEST_F(RenderingContextTest, ReleasingUnsetsThenDeletesTheContextAndGivesBackTheDeviceContext)
+TEST_F(RenderingContextTest, ReleaseUnsetsDeletesGivesBack)
 {
     ASSERT_TRUE(CreateRenderingContext());
     const std::size_t from = fake::Calls().size();
@@ -303,7 +258,7 @@ TEST_F(RenderingContextTest, ReleasingUnsetsThenDeletesTheContextAndGivesBackThe
     ExpectNothingHeld();
 }
 
-TEST_F(RenderingContextTest, ASecondReleaseDoesNothing)
+TEST_F(RenderingContextTest, SecondReleaseDoesNothing)
 {
     ASSERT_TRUE(CreateRenderingContext());
     ReleaseRenderingContext();
@@ -328,7 +283,7 @@ class ReleaseFailureTest : public RenderingContextTest, public ::testing::WithPa
 {
 };
 
-TEST_P(ReleaseFailureTest, DoesNotStopTheReleaseAndLeavesNothingHeld)
+TEST_P(ReleaseFailureTest, DoesNotStopTheRelease)
 {
     const ReleaseFailureCase& scenario = GetParam();
     ASSERT_TRUE(CreateRenderingContext());
@@ -347,7 +302,7 @@ TEST_P(ReleaseFailureTest, DoesNotStopTheReleaseAndLeavesNothingHeld)
     else
     {
         EXPECT_EQ(fake::CallsTo("FormatMessageA").at(0).Argument(2), ERROR_INVALID_HANDLE);
-        ExpectReportedOnce(scenario.report + SystemText(ERROR_INVALID_HANDLE));
+        ExpectRendererReports({scenario.report + SystemText(ERROR_INVALID_HANDLE)});
     }
     ExpectNothingHeld();
 
@@ -367,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Delete", "wglDeleteContext", "Windows failed to delete the OpenGL rendering context: ",
             Concatenated({"wglMakeCurrent", "wglDeleteContext"}, Concatenated(kReportWithSystemText, {"ReleaseDC"}))},
         ReleaseFailureCase{"ReleaseDC", "ReleaseDC", "", {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC"}}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    test_cases::ByName());
 
 // Out of memory
 
@@ -383,7 +338,7 @@ class OutOfMemoryReportTest : public RenderingContextTest, public ::testing::Wit
 {
 };
 
-TEST_P(OutOfMemoryReportTest, StillReportsTheSentenceAndNothingEscapes)
+TEST_P(OutOfMemoryReportTest, StillReportsTheSentence)
 {
     const OutOfMemoryCase& scenario = GetParam();
     if (scenario.atRelease)
@@ -407,7 +362,7 @@ TEST_P(OutOfMemoryReportTest, StillReportsTheSentenceAndNothingEscapes)
     }
 
     EXPECT_FALSE(AllocationFailureIsPending()) << "an allocation did fail";
-    ExpectReportedOnce(scenario.sentence);
+    ExpectRendererReports({scenario.sentence});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -417,5 +372,5 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Windows couldn't set the desired pixel format"},
                       OutOfMemoryCase{"Unset", "wglMakeCurrent", true,
                                       "Windows failed to unset the current OpenGL rendering context"}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    test_cases::ByName());
 } // namespace

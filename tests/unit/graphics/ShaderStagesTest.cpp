@@ -1,14 +1,15 @@
 #include "graphics/ShaderStages.h"
 
-#include "EffectsTestSupport.h"
 #include "support/AllocationFailures.h"
+#include "support/CallRecords.h"
+#include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
 #include "FakePlatform.h"
+#include "support/SystemTexts.h"
+#include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +22,7 @@ using ::testing::Not;
 
 namespace
 {
-// Test cases print as their names in failure messages.
-template <typename Case> auto operator<<(std::ostream& out, const Case& testCase) -> decltype(testCase.name, out)
-{
-    return out << testCase.name;
-}
+using test_cases::operator<<;
 
 const std::string kSource = "#version 130\r\nvoid main()\n{\n}\n\xC3\xA9\x01";
 const GLuint kProgram = 77;
@@ -40,7 +37,7 @@ protected:
     TemporaryFolder folder;
 };
 
-TEST_F(ReadShaderSourceTest, ReadsTheFileByteForByteAndAppendsOneNul)
+TEST_F(ReadShaderSourceTest, ReadsBytesAndAppendsANul)
 {
     const std::string path = folder.Write("stage.glsl", kSource);
     char* source = nullptr;
@@ -72,7 +69,7 @@ TEST_F(ReadShaderSourceTest, ReadsTheFileByteForByteAndAppendsOneNul)
     free(source);
 }
 
-TEST_F(ReadShaderSourceTest, AnEmptyFileGivesAOneByteBufferHoldingOnlyTheNul)
+TEST_F(ReadShaderSourceTest, EmptyFileGivesOnlyTheNul)
 {
     const std::string path = folder.Write("empty.glsl", "");
     char* source = nullptr;
@@ -127,7 +124,7 @@ class ReadShaderSourceFailureTest : public ReadShaderSourceTest, public ::testin
 {
 };
 
-TEST_P(ReadShaderSourceFailureTest, DescribesTheFailureLeavesNoBufferAndClosesWhatItOpened)
+TEST_P(ReadShaderSourceFailureTest, DescribesItAndLeavesNothing)
 {
     const ReadFailureCase& failure = GetParam();
     const std::string path = failure.opened ? folder.Write("stage.glsl", kSource) : folder.PathOf("missing.glsl");
@@ -146,9 +143,9 @@ TEST_P(ReadShaderSourceFailureTest, DescribesTheFailureLeavesNoBufferAndClosesWh
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFailure, ReadShaderSourceFailureTest, ::testing::ValuesIn(kReadFailures),
-                         [](const ::testing::TestParamInfo<ReadFailureCase>& testInfo) { return testInfo.param.name; });
+                         test_cases::ByName());
 
-TEST_F(ReadShaderSourceTest, TheLargestSizeThatFitsIsAskedForInFull)
+TEST_F(ReadShaderSourceTest, AsksForTheLargestSizeInFull)
 {
     const std::string path = folder.Write("stage.glsl", kSource);
     fake::Windows().fileSizeOverride = 0xFFFFFFFELL;
@@ -163,7 +160,7 @@ TEST_F(ReadShaderSourceTest, TheLargestSizeThatFitsIsAskedForInFull)
     EXPECT_EQ(errorMessage, "Failed to allocate 4294967295 bytes to read in the shader program " + path);
 }
 
-TEST_F(ReadShaderSourceTest, AFailedCloseAfterAGoodReadFailsTheReadButKeepsTheWholeText)
+TEST_F(ReadShaderSourceTest, FailedCloseKeepsTheText)
 {
     const std::string path = folder.Write("stage.glsl", kSource);
     fake::On("CloseHandle").Fails(0, ERROR_INVALID_HANDLE);
@@ -181,7 +178,7 @@ TEST_F(ReadShaderSourceTest, AFailedCloseAfterAGoodReadFailsTheReadButKeepsTheWh
     free(source);
 }
 
-TEST_F(ReadShaderSourceTest, AFailedCloseAfterAnEarlierFailureLeavesTheFirstText)
+TEST_F(ReadShaderSourceTest, FailedCloseKeepsFirstFailure)
 {
     const std::string path = folder.Write("stage.glsl", kSource);
     fake::On("ReadFile").Fails(0, ERROR_LOCK_VIOLATION);
@@ -197,7 +194,7 @@ TEST_F(ReadShaderSourceTest, AFailedCloseAfterAnEarlierFailureLeavesTheFirstText
     EXPECT_EQ(fake::CountOf("CloseHandle"), 1u);
 }
 
-TEST_F(ReadShaderSourceTest, WithoutAnErrorMessageNoTextIsComposed)
+TEST_F(ReadShaderSourceTest, ComposesNoUnwantedText)
 {
     struct Case
     {
@@ -239,11 +236,6 @@ const Stage kStages[] = {
     {"Vertex", &LoadVertexShader, GL_VERTEX_SHADER},
 };
 
-std::string StageName(const ::testing::TestParamInfo<Stage>& testInfo)
-{
-    return testInfo.param.name;
-}
-
 class StageTest : public ::testing::TestWithParam<Stage>
 {
 protected:
@@ -277,7 +269,7 @@ protected:
     Effect effect;
 };
 
-TEST_P(StageTest, CompilesTheSourceAttachesTheShaderAndDeletesItsName)
+TEST_P(StageTest, CompilesAttachesAndDeletes)
 {
     ASSERT_TRUE(Load());
 
@@ -309,7 +301,7 @@ TEST_P(StageTest, CompilesTheSourceAttachesTheShaderAndDeletesItsName)
     ExpectEverythingReleased();
 }
 
-TEST_P(StageTest, TheLogIsFetchedWithItsWholeLengthAndDroppedUnseenWhenTheShaderCompiles)
+TEST_P(StageTest, LogIsFetchedWholeAndDropped)
 {
     fake::OpenGl().shaderInfoLog = "0:1(1): warning: extension used";
     const std::size_t allocationsBefore = AllocationsMadeSoFar();
@@ -324,7 +316,7 @@ TEST_P(StageTest, TheLogIsFetchedWithItsWholeLengthAndDroppedUnseenWhenTheShader
     EXPECT_TRUE(fake::MessageBoxes().empty()) << "warnings show nothing";
 }
 
-TEST_P(StageTest, AnEmptySourceGoesToTheCompilerAndItsFailureIsReportedWithTheLog)
+TEST_P(StageTest, EmptySourceIsCompiled)
 {
     const std::string path = folder.Write("empty.glsl", "");
     fake::OpenGl().compileStatuses = {GL_FALSE};
@@ -340,7 +332,7 @@ TEST_P(StageTest, AnEmptySourceGoesToTheCompilerAndItsFailureIsReportedWithTheLo
     ExpectEverythingReleased();
 }
 
-TEST_P(StageTest, AMissingFileIsReportedWithTheSystemsTextAndCreatesNoShader)
+TEST_P(StageTest, MissingFileCreatesNoShader)
 {
     const std::string path = folder.PathOf("missing.glsl");
 
@@ -353,7 +345,7 @@ TEST_P(StageTest, AMissingFileIsReportedWithTheSystemsTextAndCreatesNoShader)
     ExpectEverythingReleased();
 }
 
-TEST_P(StageTest, AnEmptyLogIsStillFetchedAndACompileFailureThenEndsInTheLineFeed)
+TEST_P(StageTest, EmptyLogIsStillFetched)
 {
     fake::OpenGl().compileStatuses = {GL_FALSE};
     fake::OpenGl().shaderInfoLog = "";
@@ -370,7 +362,7 @@ TEST_P(StageTest, AnEmptyLogIsStillFetchedAndACompileFailureThenEndsInTheLineFee
     ExpectEverythingReleased();
 }
 
-TEST_P(StageTest, AFailedDeleteAfterTheAttachIsReportedButTheStageStillSucceeds)
+TEST_P(StageTest, FailedDeleteStillSucceeds)
 {
     fake::On("glDeleteShader").RaisesGlError({GL_INVALID_VALUE});
 
@@ -383,7 +375,7 @@ TEST_P(StageTest, AFailedDeleteAfterTheAttachIsReportedButTheStageStillSucceeds)
     EXPECT_THAT(CallNamesAfter("MessageBoxA"), ElementsAre("free"));
 }
 
-TEST_P(StageTest, AFailedCloseAfterAGoodReadDiscardsTheTextAndCreatesNoShader)
+TEST_P(StageTest, FailedCloseCreatesNoShader)
 {
     fake::On("CloseHandle").Fails(0, ERROR_INVALID_HANDLE);
 
@@ -396,7 +388,7 @@ TEST_P(StageTest, AFailedCloseAfterAGoodReadDiscardsTheTextAndCreatesNoShader)
     ExpectEverythingReleased();
 }
 
-TEST_P(StageTest, WithoutARunTimeCompilerThereIsOneReportAndTheFileIsNotOpened)
+TEST_P(StageTest, NoCompilerReportsOnce)
 {
     fake::OpenGl().shaderCompiler = GL_FALSE;
 
@@ -409,7 +401,7 @@ TEST_P(StageTest, WithoutARunTimeCompilerThereIsOneReportAndTheFileIsNotOpened)
 
 // Contexts before OpenGL 4.1 without GL_ARB_ES2_compatibility do not know the query; every
 // desktop context has a compiler all the same.
-TEST_P(StageTest, AContextThatDoesNotKnowTheCompilerQueryCompilesAndAttaches)
+TEST_P(StageTest, UnknownCompilerQueryStillCompiles)
 {
     fake::OpenGl().knowsShaderCompilerQuery = false;
 
@@ -425,7 +417,7 @@ TEST_P(StageTest, AContextThatDoesNotKnowTheCompilerQueryCompilesAndAttaches)
     ExpectEverythingReleased();
 }
 
-TEST_P(StageTest, AfterAnUnknownCompilerQueryAFailedCreateIsReportedWithItsOwnError)
+TEST_P(StageTest, CreateErrorAfterUnknownQuery)
 {
     fake::OpenGl().knowsShaderCompilerQuery = false;
     fake::On("glCreateShader").RaisesGlError({GL_OUT_OF_MEMORY});
@@ -438,7 +430,7 @@ TEST_P(StageTest, AfterAnUnknownCompilerQueryAFailedCreateIsReportedWithItsOwnEr
     ExpectEverythingReleased();
 }
 
-TEST_P(StageTest, EveryReportGoesToTheDebuggerOutputAndAPlainBox)
+TEST_P(StageTest, ReportsInTheRendererForm)
 {
     fake::OpenGl().compileStatuses = {GL_FALSE};
     fake::OpenGl().shaderInfoLog = "error";
@@ -454,7 +446,7 @@ TEST_P(StageTest, EveryReportGoesToTheDebuggerOutputAndAPlainBox)
     EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothStages, StageTest, ::testing::ValuesIn(kStages), StageName);
+INSTANTIATE_TEST_SUITE_P(BothStages, StageTest, ::testing::ValuesIn(kStages), test_cases::ByName());
 
 // Each failure of a stage, for both stages: its exact text, what happens after the report,
 // and that nothing is left behind.
@@ -553,7 +545,7 @@ protected:
     Effect effect;
 };
 
-TEST_P(StageFailureRows, IsReportedOnceWithItsTextThenCleansUp)
+TEST_P(StageFailureRows, IsReportedThenCleansUp)
 {
     const Stage& stage = std::get<0>(GetParam());
     const StageFailure& failure = std::get<1>(GetParam());

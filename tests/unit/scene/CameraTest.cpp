@@ -6,7 +6,7 @@ namespace
 {
 // The camera lives for the whole test program: this test must see it as the program's first
 // GetCamera call leaves it, so no other test of this program changes it for good.
-TEST(CameraTest, StartsAtZeroZeroTenWithTheIdentityOrientation)
+TEST(CameraTest, StartsAtZ10Unrotated)
 {
     const Camera& camera = GetCamera();
 
@@ -19,7 +19,7 @@ TEST(CameraTest, StartsAtZeroZeroTenWithTheIdentityOrientation)
     EXPECT_EQ(camera.position.z, 10.0f);
 }
 
-TEST(CameraTest, EveryCallReturnsTheSameRecord)
+TEST(CameraTest, ReturnsTheSameRecord)
 {
     Camera& first = GetCamera();
     const Vector3 start = first.position;
@@ -32,7 +32,7 @@ TEST(CameraTest, EveryCallReturnsTheSameRecord)
     first.position = start;
 }
 
-TEST(CameraTest, TheStartViewIsTheIdentityMovedTenUnitsAlongMinusZ)
+TEST(CameraTest, StartViewMovesTenAlongMinusZ)
 {
     const Camera& camera = GetCamera();
     std::array<float, 16> expected{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -10, 0, 0, 0, 1};

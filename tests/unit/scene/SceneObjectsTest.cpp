@@ -2,6 +2,7 @@
 
 #include "FakePlatform.h"
 #include "support/AllocationFailures.h"
+#include "support/CallRecords.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ protected:
     static void Build() { BuildScene(kTorusMesh, kFloorMesh, kTransparentObjectMesh, kMeshEffect, kTransparentEffect); }
 };
 
-TEST_F(SceneObjectsTest, ANewObjectHoldsNoNamesAndSitsAtTheOriginUnrotated)
+TEST_F(SceneObjectsTest, NewObjectIsEmptyAtTheOrigin)
 {
     const SceneObject object{};
 
@@ -79,14 +80,14 @@ TEST_F(SceneObjectsTest, ANewObjectHoldsNoNamesAndSitsAtTheOriginUnrotated)
     ExpectIdentityOrientation(object);
 }
 
-TEST_F(SceneObjectsTest, TheListHoldsTheTorusTheFloorAndTheTransparentObjectInThatOrder)
+TEST_F(SceneObjectsTest, ListsTorusFloorThenTransparent)
 {
     Build();
 
     EXPECT_THAT(g_renderList, ElementsAre(&g_torusObject, &g_floorObject, &g_transparentObject));
 }
 
-TEST_F(SceneObjectsTest, EachObjectCopiesItsMeshAndEffectAndOnlyTheFloorIsLowered)
+TEST_F(SceneObjectsTest, CopiesRecordsAndLowersTheFloor)
 {
     Build();
 
@@ -109,7 +110,7 @@ TEST_F(SceneObjectsTest, EachObjectCopiesItsMeshAndEffectAndOnlyTheFloorIsLowere
     EXPECT_TRUE(fake::Calls().empty()) << "building the scene touches neither Windows nor OpenGL";
 }
 
-TEST_F(SceneObjectsTest, TheTorusAndTheFloorShareTheProgramAndItsUniformLocations)
+TEST_F(SceneObjectsTest, TorusAndFloorShareTheProgram)
 {
     Build();
 
@@ -119,7 +120,7 @@ TEST_F(SceneObjectsTest, TheTorusAndTheFloorShareTheProgramAndItsUniformLocation
     EXPECT_EQ(g_torusObject.effect.viewToScreenLocation, g_floorObject.effect.viewToScreenLocation);
 }
 
-TEST_F(SceneObjectsTest, LaterChangesToTheLoadedRecordsDoNotReachTheObjects)
+TEST_F(SceneObjectsTest, LaterRecordChangesStayOut)
 {
     Mesh torusMesh = kTorusMesh;
     Mesh floorMesh = kFloorMesh;
@@ -143,7 +144,7 @@ TEST_F(SceneObjectsTest, LaterChangesToTheLoadedRecordsDoNotReachTheObjects)
     EXPECT_EQ(g_transparentObject.effect.programId, kTransparentEffect.programId);
 }
 
-TEST_F(SceneObjectsTest, BuildingAgainStillListsEachObjectOnce)
+TEST_F(SceneObjectsTest, RebuildListsEachObjectOnce)
 {
     Build();
     Build();
@@ -156,19 +157,14 @@ class RenderListAllocationTest : public SceneObjectsTest, public ::testing::With
 };
 
 // The list grows one entry at a time; whichever growth fails, no partial list is left behind.
-TEST_P(RenderListAllocationTest, AFailedAllocationIsReportedAndLeavesTheListEmpty)
+TEST_P(RenderListAllocationTest, FailureLeavesTheListEmpty)
 {
     FailOneAllocationAfter(GetParam());
     Build();
     StopFailingAllocations();
 
     EXPECT_TRUE(g_renderList.empty());
-    EXPECT_THAT(fake::DebuggerOutput(), ElementsAre("There is not enough memory for the render list"));
-    ASSERT_EQ(fake::MessageBoxes().size(), 1u);
-    EXPECT_EQ(fake::MessageBoxes()[0].text, "There is not enough memory for the render list");
-    EXPECT_EQ(fake::MessageBoxes()[0].owner, 0);
-    EXPECT_FALSE(fake::MessageBoxes()[0].caption.has_value());
-    EXPECT_EQ(fake::MessageBoxes()[0].type, static_cast<UINT>(MB_OK));
+    ExpectRendererReports({"There is not enough memory for the render list"});
     // The copies are still made; with no list entry nothing draws them.
     ExpectSameMesh(g_torusObject.mesh, kTorusMesh);
     ExpectPosition(g_floorObject, 0.0f, -1.0f, 0.0f);

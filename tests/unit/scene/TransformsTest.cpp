@@ -1,5 +1,7 @@
 #include "scene/Transforms.h"
 
+#include "support/CaseNames.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 
 namespace
 {
+using test_cases::operator<<;
+
 using Elements = std::array<float, 16>;
 
 constexpr Elements kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -65,19 +69,19 @@ Elements Product(const Matrix4& left, const Matrix4& right)
 // hand: 2x² = 8, 2y² = 18, 2z² = 32, 2xy = 12, 2xz = 16, 2yz = 24, 2wx = 4, 2wy = 6, 2wz = 8.
 const Quaternion kDistinctComponents{1.0f, 2.0f, 3.0f, 4.0f};
 
-TEST(MakeLocalToWorldTest, TheDefaultOrientationAtTheOriginIsTheIdentity)
+TEST(MakeLocalToWorldTest, DefaultAtOriginIsIdentity)
 {
     EXPECT_EQ(MakeLocalToWorld(Quaternion{}, Vector3{}).elements, kIdentity);
 }
 
-TEST(MakeLocalToWorldTest, ThePositionGoesIntoElementsThreeSevenAndElevenOverAnAffineBottomRow)
+TEST(MakeLocalToWorldTest, PositionFillsTheLastColumn)
 {
     const Elements expected{1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1};
 
     EXPECT_EQ(MakeLocalToWorld(Quaternion{}, Vector3{1.0f, 2.0f, 3.0f}).elements, expected);
 }
 
-TEST(MakeLocalToWorldTest, TheRotationBlockIsTheTransposeOfTheTextbookLayout)
+TEST(MakeLocalToWorldTest, RotationIsTransposedTextbook)
 {
     const Elements expected{
         1 - 18 - 32, 12 + 8,     16 - 6,     0.5f,  //
@@ -89,7 +93,7 @@ TEST(MakeLocalToWorldTest, TheRotationBlockIsTheTransposeOfTheTextbookLayout)
     EXPECT_EQ(MakeLocalToWorld(kDistinctComponents, Vector3{0.5f, -2.0f, 7.0f}).elements, expected);
 }
 
-TEST(MakeLocalToWorldTest, AQuarterTurnAboutZTurnsLocalXIntoWorldMinusY)
+TEST(MakeLocalToWorldTest, QuarterTurnTurnsXToMinusY)
 {
     const float halfAngleCosine = FloatWithBits(0x3f3504f3); // cos 45° = sin 45° as a float
     const Matrix4 matrix = MakeLocalToWorld(Quaternion{halfAngleCosine, 0.0f, 0.0f, halfAngleCosine}, Vector3{});
@@ -102,7 +106,7 @@ TEST(MakeLocalToWorldTest, AQuarterTurnAboutZTurnsLocalXIntoWorldMinusY)
     EXPECT_EQ(turned[3], 0.0);
 }
 
-TEST(MakeLocalToWorldTest, EveryStepIsRoundedToSinglePrecision)
+TEST(MakeLocalToWorldTest, RoundsEveryStepToFloat)
 {
     // For these components 1 - 2y² - 2z² rounded once is 0xbd15b124; rounding each product and
     // each difference to a float, as the transform does, gives 0xbd15b128.
@@ -123,7 +127,7 @@ class DegenerateQuaternionTest : public ::testing::TestWithParam<DegenerateQuate
 
 // The scalar part enters only through products with x, y and z, so any scalar with a zero
 // vector part leaves the rotation block at the identity: nothing is normalised.
-TEST_P(DegenerateQuaternionTest, GivesTheIdentityRotationBlock)
+TEST_P(DegenerateQuaternionTest, GivesTheIdentityRotation)
 {
     const Vector3 position{4.0f, 5.0f, 6.0f};
 
@@ -136,9 +140,9 @@ TEST_P(DegenerateQuaternionTest, GivesTheIdentityRotationBlock)
 INSTANTIATE_TEST_SUITE_P(Transforms, DegenerateQuaternionTest,
                          ::testing::Values(DegenerateQuaternionCase{"AllZero", {0.0f, 0.0f, 0.0f, 0.0f}},
                                            DegenerateQuaternionCase{"ScalarTwo", {2.0f, 0.0f, 0.0f, 0.0f}}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         test_cases::ByName());
 
-TEST(MakeWorldToViewTest, TheCameraStartLooksAtTheOriginFromTenUnits)
+TEST(MakeWorldToViewTest, StartLooksAtOriginFromTen)
 {
     Elements expected = kIdentity;
     expected[11] = -10.0f;
@@ -146,7 +150,7 @@ TEST(MakeWorldToViewTest, TheCameraStartLooksAtTheOriginFromTenUnits)
     EXPECT_EQ(MakeWorldToView(Quaternion{}, Vector3{0.0f, 0.0f, 10.0f}).elements, expected);
 }
 
-TEST(MakeWorldToViewTest, TransposesTheRotationAndMovesByMinusTheRotatedPosition)
+TEST(MakeWorldToViewTest, TransposesAndMovesBack)
 {
     // The local-to-world block of kDistinctComponents transposed; each translation entry is
     // minus its row times the position (1, -2, 0.5).
@@ -171,7 +175,7 @@ class WorldToViewInverseTest : public ::testing::TestWithParam<RigidTransformCas
 {
 };
 
-TEST_P(WorldToViewInverseTest, UndoesTheLocalToWorldOfAUnitQuaternion)
+TEST_P(WorldToViewInverseTest, UndoesLocalToWorld)
 {
     const RigidTransformCase& scenario = GetParam();
 
@@ -191,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
         RigidTransformCase{"QuarterTurnAboutZ", {0.70710677f, 0.0f, 0.0f, 0.70710677f}, {3.0f, -1.0f, 2.0f}},
         RigidTransformCase{"ThirdTurnAboutTheDiagonal", {0.5f, 0.5f, 0.5f, 0.5f}, {-4.0f, 0.25f, 9.0f}},
         RigidTransformCase{"Oblique", {0.18257418f, 0.36514837f, 0.5477226f, 0.73029673f}, {1.5f, 2.5f, -3.5f}}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    test_cases::ByName());
 
-TEST(MakeViewToScreenTest, HoldsTheScalesAndTheDepthTermsWithTheirExactBits)
+TEST(MakeViewToScreenTest, HoldsTheExactTerms)
 {
     const Matrix4 projection = MakeViewToScreen();
 
@@ -210,7 +214,7 @@ TEST(MakeViewToScreenTest, HoldsTheScalesAndTheDepthTermsWithTheirExactBits)
     }
 }
 
-TEST(MakeViewToScreenTest, MapsTheNearAndFarPlanesToNormalisedDepthsMinusOneAndOne)
+TEST(MakeViewToScreenTest, MapsNearAndFarToMinusOneAndOne)
 {
     const Matrix4 projection = MakeViewToScreen();
 
@@ -221,7 +225,7 @@ TEST(MakeViewToScreenTest, MapsTheNearAndFarPlanesToNormalisedDepthsMinusOneAndO
     EXPECT_NEAR(farPoint[2] / farPoint[3], 1.0, 1e-5);
 }
 
-TEST(MakeViewToScreenTest, KeepsTheAspectRatioOfOnePointThreeThree)
+TEST(MakeViewToScreenTest, KeepsAspectRatioOf4To3)
 {
     const Matrix4 projection = MakeViewToScreen();
 

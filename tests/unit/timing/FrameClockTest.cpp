@@ -1,6 +1,7 @@
 #include "timing/FrameClock.h"
 
 #include "FakePlatform.h"
+#include "support/CaseNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@ using ::testing::ElementsAre;
 
 namespace
 {
+using test_cases::operator<<;
+
 class FrameClockTest : public ::testing::Test
 {
 protected:
@@ -26,7 +29,7 @@ protected:
     FrameClock clock; // fresh, as at program start
 };
 
-TEST_F(FrameClockTest, TheFirstTickMeasuresOnlyTheGapBetweenItsTwoCounterReads)
+TEST_F(FrameClockTest, FirstTickMeasuresItsOwnReads)
 {
     CounterReads({5'000'000, 5'000'004}); // start count, then the tick's own read
 
@@ -37,7 +40,7 @@ TEST_F(FrameClockTest, TheFirstTickMeasuresOnlyTheGapBetweenItsTwoCounterReads)
     EXPECT_FLOAT_EQ(clock.LastFrameSeconds(), 4e-6f);
 }
 
-TEST_F(FrameClockTest, EachLaterTickMeasuresThePreviousIteration)
+TEST_F(FrameClockTest, LaterTickMeasuresTheIteration)
 {
     CounterReads({1'000, 1'010, 17'677, 51'010});
 
@@ -48,7 +51,7 @@ TEST_F(FrameClockTest, EachLaterTickMeasuresThePreviousIteration)
     EXPECT_FLOAT_EQ(clock.LastFrameSeconds(), static_cast<float>((51'010 - 17'677) * 1e-6));
 }
 
-TEST_F(FrameClockTest, TheDurationIsRoundedToFloatOnceAtTheEnd)
+TEST_F(FrameClockTest, RoundsToFloatOnceAtTheEnd)
 {
     // 1.6777219 s on a 10 MHz counter: more ticks than a float holds exactly. Rounding the count
     // or the tick length to float first, or multiplying in float, misses the float nearest to it.
@@ -68,7 +71,7 @@ TEST_F(FrameClockTest, TheDurationIsRoundedToFloatOnceAtTheEnd)
     EXPECT_EQ(clock.LastFrameSeconds(), nearest);
 }
 
-TEST_F(FrameClockTest, ALaterTickReadsTheCounterOnceAndTheDurationIsArithmeticOnly)
+TEST_F(FrameClockTest, LaterTickReadsTheCounterOnce)
 {
     CounterReads({0, 1, 2});
     clock.Tick();
@@ -80,7 +83,7 @@ TEST_F(FrameClockTest, ALaterTickReadsTheCounterOnceAndTheDurationIsArithmeticOn
     EXPECT_THAT(fake::CallNamesFrom(afterFirstTick), ElementsAre("QueryPerformanceCounter"));
 }
 
-TEST_F(FrameClockTest, TheDurationDoesNotChangeBetweenTwoTicks)
+TEST_F(FrameClockTest, DurationHoldsBetweenTicks)
 {
     CounterReads({0, 10, 30'000});
     clock.Tick();
@@ -91,7 +94,7 @@ TEST_F(FrameClockTest, TheDurationDoesNotChangeBetweenTwoTicks)
     EXPECT_FLOAT_EQ(first, 0.02999f);
 }
 
-TEST_F(FrameClockTest, AHeldUpFrameGivesOneLargeUnclampedValue)
+TEST_F(FrameClockTest, HeldUpFrameIsNotClamped)
 {
     // Counts far beyond 32 bits, as after days of uptime: only their difference matters.
     const LONGLONG start = 0x0000'1234'5678'9ABCLL;
@@ -115,7 +118,7 @@ class UnusableCounterTest : public FrameClockTest, public ::testing::WithParamIn
 {
 };
 
-TEST_P(UnusableCounterTest, TimeStandsStillAndEveryCallTriesAgain)
+TEST_P(UnusableCounterTest, TimeStandsStillAndRetries)
 {
     const UnusableCounterCase& scenario = GetParam();
     fake::Windows().counterFrequency = scenario.frequency;
@@ -136,9 +139,9 @@ TEST_P(UnusableCounterTest, TimeStandsStillAndEveryCallTriesAgain)
 INSTANTIATE_TEST_SUITE_P(FrameClock, UnusableCounterTest,
                          ::testing::Values(UnusableCounterCase{"FrequencyQueryFails", false, 1'000'000},
                                            UnusableCounterCase{"FrequencyIsZero", true, 0}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         test_cases::ByName());
 
-TEST_F(FrameClockTest, AFailedStartCountIsRetriedAtTheNextCall)
+TEST_F(FrameClockTest, FailedStartCountIsRetried)
 {
     fake::On("QueryPerformanceCounter").Returns({0}); // the start count cannot be read
     CounterReads({7, 1'000, 1'500, 2'500});

@@ -12,6 +12,7 @@ using content::ColourRgb;
 
 struct HueCase
 {
+    const char* name;
     double hue;
     ColourRgb expected;
 };
@@ -25,7 +26,7 @@ class HueColourAtFullSaturation : public ::testing::TestWithParam<HueCase>
 {
 };
 
-TEST_P(HueColourAtFullSaturation, GivesThePrimaryAndSecondaryColours)
+TEST_P(HueColourAtFullSaturation, GivesTheHuesColour)
 {
     const ColourRgb colour = content::HueColour(GetParam().hue, 1.0, 1.0);
     EXPECT_NEAR(colour.r, GetParam().expected.r, 1e-12);
@@ -34,14 +35,17 @@ TEST_P(HueColourAtFullSaturation, GivesThePrimaryAndSecondaryColours)
 }
 
 INSTANTIATE_TEST_SUITE_P(Colour, HueColourAtFullSaturation,
-                         ::testing::Values(HueCase{0.0, {1, 0, 0}}, HueCase{1.0 / 6, {1, 1, 0}},
-                                           HueCase{1.0 / 3, {0, 1, 0}}, HueCase{0.5, {0, 1, 1}},
-                                           HueCase{2.0 / 3, {0, 0, 1}}, HueCase{5.0 / 6, {1, 0, 1}},
-                                           HueCase{1.0, {1, 0, 0}}, HueCase{1.25, {0.5, 1, 0}},
+                         ::testing::Values(HueCase{"Red", 0.0, {1, 0, 0}}, HueCase{"Yellow", 1.0 / 6, {1, 1, 0}},
+                                           HueCase{"Green", 1.0 / 3, {0, 1, 0}}, HueCase{"Cyan", 0.5, {0, 1, 1}},
+                                           HueCase{"Blue", 2.0 / 3, {0, 0, 1}}, HueCase{"Magenta", 5.0 / 6, {1, 0, 1}},
+                                           HueCase{"WholeTurn", 1.0, {1, 0, 0}},
+                                           HueCase{"PastAWholeTurn", 1.25, {0.5, 1, 0}},
                                            // rounds up to a whole turn inside: still red, not magenta
-                                           HueCase{std::nextafter(1.0, 0.0), {1, 0, 0}}));
+                                           HueCase{"JustBelowAWholeTurn", std::nextafter(1.0, 0.0), {1, 0, 0}}),
+                         [](const ::testing::TestParamInfo<HueCase>& testInfo)
+                         { return std::string(testInfo.param.name); });
 
-TEST(Colour, SaturationAndValueScaleTowardsGreyAndBlack)
+TEST(Colour, ScalesTowardsGreyAndBlack)
 {
     const ColourRgb colour = content::HueColour(0.0, 0.5, 0.8);
     EXPECT_DOUBLE_EQ(colour.r, 0.8);
@@ -49,7 +53,7 @@ TEST(Colour, SaturationAndValueScaleTowardsGreyAndBlack)
     EXPECT_DOUBLE_EQ(colour.b, 0.4);
 }
 
-TEST(Colour, ColourBytesAreClampedAndRoundedToNearest)
+TEST(Colour, BytesAreClampedAndRounded)
 {
     const struct
     {
@@ -79,7 +83,7 @@ protected:
     const ColourRgb base{1.0, 0.5, 0.25};
 };
 
-TEST_F(ShadeTest, ASurfaceFacingAwayFromLightAndViewerGetsAmbientOnly)
+TEST_F(ShadeTest, FacingAwayGetsAmbientOnly)
 {
     const ColourRgb colour = content::Shade(base, {0.0, -1.0, 0.0}, light);
     EXPECT_DOUBLE_EQ(colour.r, 0.2);
@@ -87,7 +91,7 @@ TEST_F(ShadeTest, ASurfaceFacingAwayFromLightAndViewerGetsAmbientOnly)
     EXPECT_DOUBLE_EQ(colour.b, 0.05);
 }
 
-TEST_F(ShadeTest, ASurfaceFacingTheLightSideOnToTheViewerGetsFullDiffuseAndAPartHighlight)
+TEST_F(ShadeTest, SideOnGetsDiffuseAndSomeHighlight)
 {
     // halfway = (0, 1, 1) / sqrt 2, so n.h = 1 / sqrt 2 and the highlight is 0.5 * (1/2)^2.
     const ColourRgb colour = content::Shade(base, {0.0, 1.0, 0.0}, light);
@@ -96,7 +100,7 @@ TEST_F(ShadeTest, ASurfaceFacingTheLightSideOnToTheViewerGetsFullDiffuseAndAPart
     EXPECT_NEAR(colour.b, 0.2 + 0.125, 1e-12);
 }
 
-TEST_F(ShadeTest, ASurfaceFacingTheHalfwayDirectionGetsTheWholeWhiteHighlight)
+TEST_F(ShadeTest, HalfwayGetsTheWholeHighlight)
 {
     const double s = std::sqrt(0.5);
     const ColourRgb colour = content::Shade(base, {0.0, s, s}, light);

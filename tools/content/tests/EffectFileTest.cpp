@@ -24,7 +24,7 @@ std::string CommittedDescription()
     return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(EffectDescriptions, TheCommittedOnesGiveTheProgramsTwoEffectFiles)
+TEST(EffectDescriptions, CommittedOnesGiveTwoFiles)
 {
     std::vector<content::ContentFile> files;
     std::string error;
@@ -44,6 +44,7 @@ TEST(EffectDescriptions, TheCommittedOnesGiveTheProgramsTwoEffectFiles)
 
 struct ParseCase
 {
+    const char* name;
     const char* text;
     EffectDescription expected;
 };
@@ -57,7 +58,7 @@ class EffectDescriptionsThatParse : public ::testing::TestWithParam<ParseCase>
 {
 };
 
-TEST_P(EffectDescriptionsThatParse, GiveTheirPathsAndRenderStates)
+TEST_P(EffectDescriptionsThatParse, GivePathsAndRenderStates)
 {
     std::vector<EffectDescription> effects;
     std::string error;
@@ -75,16 +76,21 @@ TEST_P(EffectDescriptionsThatParse, GiveTheirPathsAndRenderStates)
 INSTANTIATE_TEST_SUITE_P(
     EffectFile, EffectDescriptionsThatParse,
     ::testing::Values(
-        ParseCase{"[a.effect]\nfragment = f.frag\nvertex = v.vert\nstates = none\n",
+        ParseCase{"InTheUsualOrder",
+                  "[a.effect]\nfragment = f.frag\nvertex = v.vert\nstates = none\n",
                   {"a.effect", "f.frag", "v.vert", 0x00}},
-        ParseCase{"[a.effect]\nstates=FaceCulling|DepthWriting|DepthTesting|AlphaTransparency\nvertex=v\nfragment=f",
+        ParseCase{"AnyOrderWithoutSpaces",
+                  "[a.effect]\nstates=FaceCulling|DepthWriting|DepthTesting|AlphaTransparency\nvertex=v\nfragment=f",
                   {"a.effect", "f", "v", 0x0f}},
-        ParseCase{"# comment\r\n\r\n  [ b.effect ]  \r\n\t# another\r\n fragment =  my shaders/x.frag \r\n"
+        ParseCase{"CommentsSpacesAndCrLf",
+                  "# comment\r\n\r\n  [ b.effect ]  \r\n\t# another\r\n fragment =  my shaders/x.frag \r\n"
                   "vertex = =odd#name\r\nstates = AlphaTransparency | DepthTesting\r\n",
-                  {"b.effect", "my shaders/x.frag", "=odd#name", 0x03}}));
+                  {"b.effect", "my shaders/x.frag", "=odd#name", 0x03}}),
+    [](const ::testing::TestParamInfo<ParseCase>& testInfo) { return std::string(testInfo.param.name); });
 
 struct RejectCase
 {
+    const char* name;
     const char* text;
     const char* error;
 };
@@ -98,7 +104,7 @@ class EffectDescriptionsThatAreRejected : public ::testing::TestWithParam<Reject
 {
 };
 
-TEST_P(EffectDescriptionsThatAreRejected, SayWhichLineIsWrongAndWhy)
+TEST_P(EffectDescriptionsThatAreRejected, SayWhichLineAndWhy)
 {
     std::vector<EffectDescription> effects;
     std::string error;
@@ -114,35 +120,42 @@ constexpr const char* kComplete = "[a.effect]\nfragment = f\nvertex = v\nstates 
 INSTANTIATE_TEST_SUITE_P(
     EffectFile, EffectDescriptionsThatAreRejected,
     ::testing::Values(
-        RejectCase{"", "the description names no effect file"},
-        RejectCase{"# only a comment\n", "the description names no effect file"},
-        RejectCase{"fragment = f\n", "line 1: a setting before the first [file name]"},
-        RejectCase{"[a.effect\n", "line 1: a block's file name must be closed with ]"},
-        RejectCase{"[../a.effect]\n", "line 1: \"../a.effect\" is not a plain file name"},
-        RejectCase{"[]\n", "line 1: \"\" is not a plain file name"},
-        RejectCase{"[a.effect]\njust words\n", "line 2: expected [file name] or key = value"},
-        RejectCase{"[a.effect]\nfragmnt = f\n",
+        RejectCase{"Empty", "", "the description names no effect file"},
+        RejectCase{"OnlyAComment", "# only a comment\n", "the description names no effect file"},
+        RejectCase{"SettingBeforeABlock", "fragment = f\n", "line 1: a setting before the first [file name]"},
+        RejectCase{"UnclosedFileName", "[a.effect\n", "line 1: a block's file name must be closed with ]"},
+        RejectCase{"PathAsFileName", "[../a.effect]\n", "line 1: \"../a.effect\" is not a plain file name"},
+        RejectCase{"EmptyFileName", "[]\n", "line 1: \"\" is not a plain file name"},
+        RejectCase{"LineWithoutKey", "[a.effect]\njust words\n", "line 2: expected [file name] or key = value"},
+        RejectCase{"UnknownKey", "[a.effect]\nfragmnt = f\n",
                    "line 2: unknown key \"fragmnt\" (expected fragment, vertex or states)"},
-        RejectCase{"[a.effect]\nfragment =\n", "line 2: the fragment path must be non-empty and hold no NUL byte"},
-        RejectCase{"[a.effect]\nvertex = v\nvertex = w\n", "line 3: a second vertex line in the same block"},
-        RejectCase{"[a.effect]\nstates = none\nstates = none\n", "line 3: a second states line in the same block"},
-        RejectCase{"[a.effect]\nstates = DepthTesting | Blending\n",
+        RejectCase{"EmptyPath", "[a.effect]\nfragment =\n",
+                   "line 2: the fragment path must be non-empty and hold no NUL byte"},
+        RejectCase{"SecondVertexLine", "[a.effect]\nvertex = v\nvertex = w\n",
+                   "line 3: a second vertex line in the same block"},
+        RejectCase{"SecondStatesLine", "[a.effect]\nstates = none\nstates = none\n",
+                   "line 3: a second states line in the same block"},
+        RejectCase{"UnknownRenderState", "[a.effect]\nstates = DepthTesting | Blending\n",
                    "line 2: unknown render state \"Blending\" (expected none, or AlphaTransparency, DepthTesting, "
                    "DepthWriting and FaceCulling joined by |)"},
-        RejectCase{"[a.effect]\nstates = DepthTesting | DepthTesting\n",
+        RejectCase{"RenderStateTwice", "[a.effect]\nstates = DepthTesting | DepthTesting\n",
                    "line 2: the render state DepthTesting is named twice"},
-        RejectCase{"[a.effect]\nstates = DepthTesting |\n",
+        RejectCase{"TrailingBar", "[a.effect]\nstates = DepthTesting |\n",
                    "line 2: a render-state name is missing (write none for no render state)"},
-        RejectCase{"[a.effect]\nstates = DepthTesting || FaceCulling\n",
+        RejectCase{"DoubleBar", "[a.effect]\nstates = DepthTesting || FaceCulling\n",
                    "line 2: a render-state name is missing (write none for no render state)"},
-        RejectCase{"[a.effect]\nstates =\n", "line 2: a render-state name is missing (write none for no render state)"},
-        RejectCase{"[a.effect]\nfragment = f\nstates = none\n[b.effect]\n", "line 1: [a.effect] has no vertex line"},
-        RejectCase{"[a.effect]\nfragment = f\nvertex = v\n", "line 1: [a.effect] has no states line"},
-        RejectCase{"# x\n[a.effect]\nvertex = v\nstates = none\n", "line 2: [a.effect] has no fragment line"},
-        RejectCase{"[a.effect]\nfragment = f\nvertex = v\nstates = none\n[a.effect]\n",
-                   "line 5: the effect file a.effect is described twice"}));
+        RejectCase{"NoRenderState", "[a.effect]\nstates =\n",
+                   "line 2: a render-state name is missing (write none for no render state)"},
+        RejectCase{"NoVertexLine", "[a.effect]\nfragment = f\nstates = none\n[b.effect]\n",
+                   "line 1: [a.effect] has no vertex line"},
+        RejectCase{"NoStatesLine", "[a.effect]\nfragment = f\nvertex = v\n", "line 1: [a.effect] has no states line"},
+        RejectCase{"NoFragmentLine", "# x\n[a.effect]\nvertex = v\nstates = none\n",
+                   "line 2: [a.effect] has no fragment line"},
+        RejectCase{"FileDescribedTwice", "[a.effect]\nfragment = f\nvertex = v\nstates = none\n[a.effect]\n",
+                   "line 5: the effect file a.effect is described twice"}),
+    [](const ::testing::TestParamInfo<RejectCase>& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(EffectFile, ABlockMayFollowACompleteOneAndTheNullByteIsRejectedInPaths)
+TEST(EffectFile, BlockMayFollowACompleteOne)
 {
     std::vector<EffectDescription> effects;
     std::string error;
@@ -151,13 +164,18 @@ TEST(EffectFile, ABlockMayFollowACompleteOneAndTheNullByteIsRejectedInPaths)
     ASSERT_EQ(effects.size(), 2u);
     EXPECT_EQ(effects[1].fileName, "b.effect");
     EXPECT_EQ(effects[1].renderStates, 0x08);
+}
 
+TEST(EffectFile, RejectsANulInAPath)
+{
+    std::vector<EffectDescription> effects;
+    std::string error;
     const std::string withNul("[a.effect]\nfragment = f\0g\n", 26);
     EXPECT_FALSE(content::ParseEffectDescriptions(withNul, effects, error));
     EXPECT_EQ(error, "line 2: the fragment path must be non-empty and hold no NUL byte");
 }
 
-TEST(EffectFile, DecodingReadsBothPathsAndTheStateByteAndIgnoresWhatFollows)
+TEST(EffectFile, DecodesPathsAndStateByte)
 {
     EffectDescription effect;
     std::string error;
@@ -174,7 +192,7 @@ TEST(EffectFile, DecodingReadsBothPathsAndTheStateByteAndIgnoresWhatFollows)
     EXPECT_EQ(effect.renderStates, 0x0e);
 }
 
-TEST(EffectFile, DecodingRejectsFilesWithoutTwoTerminatedPathsAndAStateByte)
+TEST(EffectFile, DecodingRejectsIncompleteFiles)
 {
     for (const std::string& text : {std::string(), std::string("frag"), std::string("frag\0vert", 9),
                                     std::string("frag\0vert\0", 10), std::string("\0\0", 2)})

@@ -24,7 +24,7 @@ auto Values(const Vertex& v)
     return std::make_tuple(v.x, v.y, v.z, v.r, v.g, v.b, v.a);
 }
 
-TEST(SharedVertices, EqualVerticesAreStoredOnceInTheOrderTheyFirstAppearAndColoursStayApart)
+TEST(SharedVertices, StoresEqualVerticesOnce)
 {
     MeshData mesh;
     // Two tiles of one colour that meet along an edge, each with its own corners, and a third

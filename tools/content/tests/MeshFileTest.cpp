@@ -26,7 +26,7 @@ const std::vector<std::uint8_t> kThreeVerticesOneTriangleBytes = {
     0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                    // 2, 0, 1
 };
 
-TEST(MeshFile, EncodesCountsFloatsColoursAndIndicesLittleEndianWithoutGaps)
+TEST(MeshFile, EncodesLittleEndianWithoutGaps)
 {
     std::vector<std::uint8_t> bytes;
     std::string error;
@@ -36,7 +36,7 @@ TEST(MeshFile, EncodesCountsFloatsColoursAndIndicesLittleEndianWithoutGaps)
     EXPECT_THAT(bytes, ElementsAreArray(kThreeVerticesOneTriangleBytes));
 }
 
-TEST(MeshFile, AnEmptyMeshIsEightZeroBytes)
+TEST(MeshFile, EmptyMeshIsEightZeroBytes)
 {
     std::vector<std::uint8_t> bytes{9, 9, 9};
     std::string error;
@@ -46,7 +46,7 @@ TEST(MeshFile, AnEmptyMeshIsEightZeroBytes)
     EXPECT_EQ(bytes, std::vector<std::uint8_t>(8, 0));
 }
 
-TEST(MeshFile, RefusesAnIndexThatIsNotLessThanTheVertexCount)
+TEST(MeshFile, RefusesAnIndexOutOfRange)
 {
     MeshData mesh = ThreeVerticesOneTriangle();
     mesh.indices.insert(mesh.indices.end(), {0, 3, 1});
@@ -57,7 +57,7 @@ TEST(MeshFile, RefusesAnIndexThatIsNotLessThanTheVertexCount)
     EXPECT_EQ(error, "a triangle refers to a vertex that the mesh does not have");
 }
 
-TEST(MeshFile, DecodingGivesBackWhatWasEncodedAndIgnoresBytesAfterTheIndices)
+TEST(MeshFile, DecodesWhatWasEncoded)
 {
     std::vector<std::uint8_t> bytes = kThreeVerticesOneTriangleBytes;
     bytes.insert(bytes.end(), {0xde, 0xad});
@@ -71,7 +71,7 @@ TEST(MeshFile, DecodingGivesBackWhatWasEncodedAndIgnoresBytesAfterTheIndices)
     EXPECT_THAT(again, ElementsAreArray(kThreeVerticesOneTriangleBytes));
 }
 
-TEST(MeshFile, DecodingRejectsFilesShorterThanTheirCountsOrWithAnIndexOutOfRange)
+TEST(MeshFile, DecodingRejectsBrokenFiles)
 {
     const std::size_t full = kThreeVerticesOneTriangleBytes.size();
     const struct
@@ -101,7 +101,7 @@ TEST(MeshFile, DecodingRejectsFilesShorterThanTheirCountsOrWithAnIndexOutOfRange
     EXPECT_FALSE(content::DecodeMesh(badIndex, mesh, error));
     EXPECT_THAT(error, HasSubstr("refers to a vertex that the file does not hold"));
 }
-TEST(MeshFile, DecodingAppliesTheProgramsBufferLimitsBeforeTheFileLength)
+TEST(MeshFile, DecodingAppliesBufferLimitsFirst)
 {
     // Counts one past the largest the program loads, in files far too short for them: the
     // program refuses the count itself, and so does the decoder.

@@ -56,6 +56,27 @@ std::vector<Triangle> Triangles(const MeshData& mesh)
     return triangles;
 }
 
+// A case of a shape's table: its name, which ends the test's name, and the shape's parameters.
+template <typename Parameters> struct NamedShape
+{
+    const char* name;
+    Parameters parameters;
+};
+
+template <typename Parameters> void PrintTo(const NamedShape<Parameters>& shape, std::ostream* out)
+{
+    *out << shape.name << ": " << ::testing::PrintToString(shape.parameters);
+}
+
+struct ShapeName
+{
+    template <typename Parameters>
+    std::string operator()(const ::testing::TestParamInfo<NamedShape<Parameters>>& testInfo) const
+    {
+        return testInfo.param.name;
+    }
+};
+
 Vector3d Position(const Vertex& v)
 {
     return {v.x, v.y, v.z};
@@ -150,7 +171,7 @@ class ContentMeshes : public ::testing::TestWithParam<ContentMeshCase>
 {
 };
 
-TEST_P(ContentMeshes, HaveOnlyIndicesOfTheirOwnVerticesAndNoDegenerateTriangles)
+TEST_P(ContentMeshes, HaveValidIndicesAndRealTriangles)
 {
     const MeshData mesh = GetParam().make();
     ASSERT_FALSE(mesh.indices.empty());
@@ -172,7 +193,7 @@ TEST_P(ContentMeshes, HaveOnlyIndicesOfTheirOwnVerticesAndNoDegenerateTriangles)
     EXPECT_EQ(degenerate, 0);
 }
 
-TEST_P(ContentMeshes, AreEncodedInEightBytesPlusSixteenPerVertexPlusTwelvePerTriangle)
+TEST_P(ContentMeshes, EncodeToTheExpectedSize)
 {
     const MeshData mesh = GetParam().make();
     std::vector<std::uint8_t> bytes;
@@ -203,14 +224,16 @@ content::TorusParameters Torus(std::uint32_t ringSegments, std::uint32_t tubeSeg
     return p;
 }
 
-class TorusShapes : public ::testing::TestWithParam<content::TorusParameters>
+using NamedTorus = NamedShape<content::TorusParameters>;
+
+class TorusShapes : public ::testing::TestWithParam<NamedTorus>
 {
 protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(content::MakeTorus(GetParam(), content::TorusLight(), mesh, error)) << error;
-        const content::SineCosine tilt = content::SineCosineOfTurn(GetParam().tiltDegrees, 360);
+        ASSERT_TRUE(content::MakeTorus(Shape(), content::TorusLight(), mesh, error)) << error;
+        const content::SineCosine tilt = content::SineCosineOfTurn(Shape().tiltDegrees, 360);
         axis = {0.0, tilt.cosine, tilt.sine};
     }
 
@@ -218,16 +241,18 @@ protected:
     Vector3d TubeCentreNear(Vector3d p) const
     {
         const Vector3d inRingPlane = p - content::Dot(p, axis) * axis;
-        return GetParam().ringRadius * content::Normalised(inRingPlane);
+        return Shape().ringRadius * content::Normalised(inRingPlane);
     }
+
+    static const content::TorusParameters& Shape() { return GetParam().parameters; }
 
     MeshData mesh;
     Vector3d axis; // the ring's axis after the tilt
 };
 
-TEST_P(TorusShapes, HasOneVertexPerRingAndTubeStepAndTwoTrianglesEach)
+TEST_P(TorusShapes, HasAVertexAndTwoTrianglesPerStep)
 {
-    const std::size_t steps = std::size_t{GetParam().ringSegments} * GetParam().tubeSegments;
+    const std::size_t steps = std::size_t{Shape().ringSegments} * Shape().tubeSegments;
     EXPECT_EQ(mesh.vertices.size(), steps);
     EXPECT_EQ(mesh.TriangleCount(), 2 * steps);
 }
@@ -238,12 +263,12 @@ TEST_P(TorusShapes, EveryVertexLiesOnTheTube)
     for (const Vertex& v : mesh.vertices)
     {
         const Vector3d p = Position(v);
-        worst = std::max(worst, std::abs(content::Length(p - TubeCentreNear(p)) - GetParam().tubeRadius));
+        worst = std::max(worst, std::abs(content::Length(p - TubeCentreNear(p)) - Shape().tubeRadius));
     }
     EXPECT_LT(worst, 1e-6);
 }
 
-TEST_P(TorusShapes, EveryTriangleFacesAwayFromItsTubeCentre)
+TEST_P(TorusShapes, TrianglesFaceAwayFromTheTube)
 {
     // Each corner lies on the tube around the centre circle's point nearest to it; the
     // triangle's own tube centre is the mean of its corners' ones, also when the torus is coarse.
@@ -272,8 +297,11 @@ TEST_P(TorusShapes, IsOpaque)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TorusShapes,
-                         ::testing::Values(content::TorusContent(), Torus(3, 3, 0, 1.0, 0.5),
-                                           Torus(5, 7, -45, 2.0, 0.3), Torus(200, 3, 90, 1.0, 0.99)));
+                         ::testing::Values(NamedTorus{"Content", content::TorusContent()},
+                                           NamedTorus{"Fewest", Torus(3, 3, 0, 1.0, 0.5)},
+                                           NamedTorus{"TiltedBack", Torus(5, 7, -45, 2.0, 0.3)},
+                                           NamedTorus{"AlmostNoHole", Torus(200, 3, 90, 1.0, 0.99)}),
+                         ShapeName());
 
 // ---- Rounded box ----
 
@@ -289,29 +317,33 @@ content::RoundedBoxParameters RoundedBox(Vector3d halfExtents, double cornerRadi
     return p;
 }
 
-class RoundedBoxShapes : public ::testing::TestWithParam<content::RoundedBoxParameters>
+using NamedRoundedBox = NamedShape<content::RoundedBoxParameters>;
+
+class RoundedBoxShapes : public ::testing::TestWithParam<NamedRoundedBox>
 {
 protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(content::MakeRoundedBox(GetParam(), content::TransparentObjectLight(), mesh, error)) << error;
+        ASSERT_TRUE(content::MakeRoundedBox(Shape(), content::TransparentObjectLight(), mesh, error)) << error;
     }
+
+    static const content::RoundedBoxParameters& Shape() { return GetParam().parameters; }
 
     MeshData mesh;
 };
 
-TEST_P(RoundedBoxShapes, EveryVertexLiesOnTheRoundedSurface)
+TEST_P(RoundedBoxShapes, VerticesLieOnTheSurface)
 {
     double worst = 0.0;
     for (const Vertex& v : mesh.vertices)
     {
-        worst = std::max(worst, std::abs(content::RoundedBoxDistance(GetParam(), Position(v))));
+        worst = std::max(worst, std::abs(content::RoundedBoxDistance(Shape(), Position(v))));
     }
     EXPECT_LT(worst, 1e-6);
 }
 
-TEST_P(RoundedBoxShapes, EveryTriangleFacesAwayFromTheCentre)
+TEST_P(RoundedBoxShapes, TrianglesFaceOutward)
 {
     int inwards = 0;
     for (const Triangle& t : Triangles(mesh))
@@ -329,14 +361,14 @@ TEST_P(RoundedBoxShapes, IsAClosedSurface)
     ExpectClosedAndConsistentlyFaced(mesh);
 }
 
-TEST_P(RoundedBoxShapes, EveryVertexHasTheGivenAlpha)
+TEST_P(RoundedBoxShapes, HasTheGivenAlpha)
 {
-    const std::uint8_t alpha = content::ColourByte(GetParam().alpha);
+    const std::uint8_t alpha = content::ColourByte(Shape().alpha);
     EXPECT_TRUE(
         std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [alpha](const Vertex& v) { return v.a == alpha; }));
 }
 
-TEST_P(RoundedBoxShapes, ReachesItsHalfExtentsOnEveryAxis)
+TEST_P(RoundedBoxShapes, ReachesItsHalfExtents)
 {
     Vector3d lowest{1e9, 1e9, 1e9};
     Vector3d highest{-1e9, -1e9, -1e9};
@@ -346,7 +378,7 @@ TEST_P(RoundedBoxShapes, ReachesItsHalfExtentsOnEveryAxis)
         highest = {std::max<double>(highest.x, v.x), std::max<double>(highest.y, v.y),
                    std::max<double>(highest.z, v.z)};
     }
-    const Vector3d h = GetParam().halfExtents;
+    const Vector3d h = Shape().halfExtents;
     EXPECT_FLOAT_EQ(static_cast<float>(highest.x), static_cast<float>(h.x));
     EXPECT_FLOAT_EQ(static_cast<float>(highest.y), static_cast<float>(h.y));
     EXPECT_FLOAT_EQ(static_cast<float>(highest.z), static_cast<float>(h.z));
@@ -356,10 +388,12 @@ TEST_P(RoundedBoxShapes, ReachesItsHalfExtentsOnEveryAxis)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RoundedBoxShapes,
-                         ::testing::Values(content::TransparentObjectContent(),
-                                           RoundedBox({1.0, 1.0, 1.0}, 0.1, 1, 10.0),
-                                           RoundedBox({3.0, 0.5, 1.0}, 0.4, 4, 0.3),
-                                           RoundedBox({1.0, 1.0, 1.0}, 0.99, 16, 0.01)));
+                         ::testing::Values(NamedRoundedBox{"Content", content::TransparentObjectContent()},
+                                           NamedRoundedBox{"OneArcSegment", RoundedBox({1.0, 1.0, 1.0}, 0.1, 1, 10.0)},
+                                           NamedRoundedBox{"FlatSlab", RoundedBox({3.0, 0.5, 1.0}, 0.4, 4, 0.3)},
+                                           NamedRoundedBox{"AlmostASphere",
+                                                           RoundedBox({1.0, 1.0, 1.0}, 0.99, 16, 0.01)}),
+                         ShapeName());
 
 // ---- Floor ----
 
@@ -454,19 +488,23 @@ std::tuple<std::uint8_t, std::uint8_t, std::uint8_t> MergedColour(const content:
                   share * (p.firstColour.b + p.secondColour.b)});
 }
 
-class FloorShapes : public ::testing::TestWithParam<content::FloorParameters>
+using NamedFloor = NamedShape<content::FloorParameters>;
+
+class FloorShapes : public ::testing::TestWithParam<NamedFloor>
 {
 protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(content::MakeFloor(GetParam(), mesh, error)) << error;
+        ASSERT_TRUE(content::MakeFloor(Shape(), mesh, error)) << error;
     }
+
+    static const content::FloorParameters& Shape() { return GetParam().parameters; }
 
     MeshData mesh;
 };
 
-TEST_P(FloorShapes, LiesAtYZeroAndEveryTriangleFacesUp)
+TEST_P(FloorShapes, LiesFlatAndFacesUp)
 {
     int notUp = 0;
     for (const Triangle& t : Triangles(mesh))
@@ -481,7 +519,7 @@ TEST_P(FloorShapes, LiesAtYZeroAndEveryTriangleFacesUp)
     EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.y == 0.0f; }));
 }
 
-TEST_P(FloorShapes, CoversItsSquareWithoutCracksOrOverlaps)
+TEST_P(FloorShapes, CoversItsSquareExactly)
 {
     double area = 0.0;
     float extent = 0.0f;
@@ -493,7 +531,7 @@ TEST_P(FloorShapes, CoversItsSquareWithoutCracksOrOverlaps)
     {
         extent = std::max({extent, std::abs(v.x), std::abs(v.z)});
     }
-    const double side = GetParam().tilesPerSide * GetParam().tileSize;
+    const double side = Shape().tilesPerSide * Shape().tileSize;
     EXPECT_NEAR(area, side * side, 1e-9 * side * side);
     EXPECT_FLOAT_EQ(extent, static_cast<float>(side / 2));
 
@@ -530,9 +568,9 @@ TEST_P(FloorShapes, CoversItsSquareWithoutCracksOrOverlaps)
     EXPECT_EQ(faults, 0) << "of " << directedEdges.size() << " directed edges";
 }
 
-TEST_P(FloorShapes, MergesOnlyTilesWhereTheFadeHasEndedAndShowsThemInTheMeanGrey)
+TEST_P(FloorShapes, MergesOnlyFadedTiles)
 {
-    const content::FloorParameters& p = GetParam();
+    const content::FloorParameters& p = Shape();
     int spanningUnfaded = 0;
     int wrongMergedColour = 0;
     int merged = 0;
@@ -568,12 +606,18 @@ TEST_P(FloorShapes, IsOpaque)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FloorShapes,
-                         ::testing::Values(content::FloorContent(), Unmerged(content::FloorContent()), Floor(1, 2.0),
-                                           Floor(3, 0.5), Floor(7, 3.0), FadingFloor(12, 1.0, 4.0),
-                                           FadingFloor(9, 0.5, 2.5), Unmerged(FadingFloor(9, 0.5, 2.5)),
-                                           FadingFloor(5, -2.0, -1.0)));
+                         ::testing::Values(NamedFloor{"Content", content::FloorContent()},
+                                           NamedFloor{"ContentUnmerged", Unmerged(content::FloorContent())},
+                                           NamedFloor{"OneTile", Floor(1, 2.0)},
+                                           NamedFloor{"SmallTiles", Floor(3, 0.5)},
+                                           NamedFloor{"LargeTiles", Floor(7, 3.0)},
+                                           NamedFloor{"FadeWithinTheFloor", FadingFloor(12, 1.0, 4.0)},
+                                           NamedFloor{"FadeNearTheMiddle", FadingFloor(9, 0.5, 2.5)},
+                                           NamedFloor{"FadeNearTheMiddleUnmerged", Unmerged(FadingFloor(9, 0.5, 2.5))},
+                                           NamedFloor{"FadedEverywhere", FadingFloor(5, -2.0, -1.0)}),
+                         ShapeName());
 
-TEST(Floor, WithoutMergingHasFourVerticesAndTwoTrianglesForEveryTile)
+TEST(Floor, UnmergedHasTwoTrianglesPerTile)
 {
     for (const content::FloorParameters& p : {Unmerged(content::FloorContent()), Unmerged(FadingFloor(9, 0.5, 2.5))})
     {
@@ -586,7 +630,7 @@ TEST(Floor, WithoutMergingHasFourVerticesAndTwoTrianglesForEveryTile)
     }
 }
 
-TEST(Floor, MergingTakesFewerTrianglesWhereTheFadeHasEnded)
+TEST(Floor, MergingTakesFewerTriangles)
 {
     // Every tile lies beyond this fade's end: each row becomes one quad.
     MeshData whollyFaded;
@@ -609,7 +653,7 @@ TEST(Floor, MergingTakesFewerTrianglesWhereTheFadeHasEnded)
     EXPECT_LT(floor.TriangleCount(), 2 * tiles - fadedOut);
 }
 
-TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
+TEST(Floor, TilesNearTheMiddleAlternate)
 {
     const content::FloorParameters p = content::FloorContent();
     const MeshData floor = MakeContentFloor();
@@ -641,8 +685,14 @@ TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
     EXPECT_GT(unfaded.size(), 8u);
     EXPECT_EQ(wrong, 0);
     EXPECT_NE(Bytes(p.firstColour), Bytes(p.secondColour));
+}
 
-    // The outermost corner is the darkest: beyond the fade's end, where the tiles are merged.
+// The outermost corner is the darkest: beyond the fade's end, where the tiles are merged.
+TEST(Floor, OutermostCornerIsTheMergedGrey)
+{
+    const content::FloorParameters p = content::FloorContent();
+    const MeshData floor = MakeContentFloor();
+
     const auto corner = static_cast<float>(TileEdge(p, 0));
     const auto outermost = std::find_if(floor.vertices.begin(), floor.vertices.end(),
                                         [corner](const Vertex& v) { return v.x == corner && v.z == corner; });
@@ -652,7 +702,7 @@ TEST(Floor, TilesNearTheMiddleAlternateBetweenTheTwoColoursAndFadeFurtherOut)
 
 // ---- The content as the program places it ----
 
-TEST(Composition, TheTransparentObjectEnclosesTheTorusWithRoomToSpare)
+TEST(Composition, TransparentObjectEnclosesTorus)
 {
     const MeshData torus = MakeContentTorus();
     double closest = -1e9;
@@ -663,7 +713,7 @@ TEST(Composition, TheTransparentObjectEnclosesTheTorusWithRoomToSpare)
     EXPECT_LT(closest, -0.02);
 }
 
-TEST(Composition, TheTransparentObjectsFacetsEncloseTheTorusWithRoomToSpare)
+TEST(Composition, FacetsEncloseTheTorus)
 {
     // The facets cut inside the rounded surface between their corners: the torus must lie
     // behind every one of their planes, not only inside the surface that the corners lie on.
@@ -682,7 +732,7 @@ TEST(Composition, TheTransparentObjectsFacetsEncloseTheTorusWithRoomToSpare)
     EXPECT_LT(closest, -0.02);
 }
 
-TEST(Composition, TheTorusAndTheTransparentObjectStayAboveTheFloor)
+TEST(Composition, ObjectsStayAboveTheFloor)
 {
     for (const MeshData& mesh : {MakeContentTorus(), MakeContentTransparentObject()})
     {
@@ -693,7 +743,7 @@ TEST(Composition, TheTorusAndTheTransparentObjectStayAboveTheFloor)
     }
 }
 
-TEST(Composition, TheTransparentObjectIsTranslucent)
+TEST(Composition, TransparentObjectIsTranslucent)
 {
     const MeshData box = MakeContentTransparentObject();
     ASSERT_FALSE(box.vertices.empty());
@@ -701,7 +751,7 @@ TEST(Composition, TheTransparentObjectIsTranslucent)
     EXPECT_LE(box.vertices.front().a, content::ColourByte(0.4));
 }
 
-TEST(Composition, TheTorusShowsTheWholeHueCircle)
+TEST(Composition, TorusShowsEveryHue)
 {
     const MeshData torus = MakeContentTorus();
     const auto reddest =
@@ -716,7 +766,7 @@ TEST(Composition, TheTorusShowsTheWholeHueCircle)
 
 // ---- Parameters that make no sense ----
 
-TEST(ShapeParameters, AreRejectedWithTheReason)
+TEST(ShapeParameters, AreRejectedWithAReason)
 {
     MeshData mesh;
     std::string error;

@@ -12,6 +12,7 @@ using content::SineCosineOfTurn;
 
 struct ExactCase
 {
+    const char* name;
     std::int64_t numerator;
     std::int64_t denominator;
     double sine;
@@ -35,13 +36,15 @@ TEST_P(SineCosineAtQuarterTurns, IsExact)
     EXPECT_EQ(result.cosine, c.cosine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trigonometry, SineCosineAtQuarterTurns,
-                         ::testing::Values(ExactCase{0, 1, 0.0, 1.0}, ExactCase{1, 4, 1.0, 0.0},
-                                           ExactCase{2, 4, 0.0, -1.0}, ExactCase{48, 64, -1.0, 0.0},
-                                           ExactCase{64, 64, 0.0, 1.0}, ExactCase{-90, 360, -1.0, 0.0},
-                                           ExactCase{450, 360, 1.0, 0.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Trigonometry, SineCosineAtQuarterTurns,
+    ::testing::Values(ExactCase{"NoTurn", 0, 1, 0.0, 1.0}, ExactCase{"Quarter", 1, 4, 1.0, 0.0},
+                      ExactCase{"Half", 2, 4, 0.0, -1.0}, ExactCase{"ThreeQuarters", 48, 64, -1.0, 0.0},
+                      ExactCase{"WholeTurn", 64, 64, 0.0, 1.0}, ExactCase{"MinusAQuarter", -90, 360, -1.0, 0.0},
+                      ExactCase{"ATurnAndAQuarter", 450, 360, 1.0, 0.0}),
+    [](const ::testing::TestParamInfo<ExactCase>& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(Trigonometry, IsWithinAFewUnitsInTheLastPlaceOverWholeTurnsEitherWay)
+TEST(Trigonometry, IsWithinAFewUlpsEitherWay)
 {
     // The reference is the library's extended precision, so that the rounding of the angle
     // itself does not count against the result.

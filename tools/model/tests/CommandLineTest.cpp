@@ -253,7 +253,7 @@ protected:
     TemporaryDirectory directory;
 };
 
-TEST_P(CommandFailure, PrintsItsExactMessageOnStderrAndEndsWithItsExitCode)
+TEST_P(CommandFailure, PrintsItsMessageAndExitCode)
 {
     const RunResult result = RunCommand(Expand(GetParam().arguments, directory));
 
@@ -276,7 +276,7 @@ struct HelpCase
     std::vector<const char*> mentions;
 };
 
-TEST(CommandHelp, GoesToStdoutWithExitCode0AndDocumentsTheOptionsAndExitCodes)
+TEST(CommandHelp, DocumentsOptionsAndExitCodes)
 {
     const HelpCase cases[] = {
         {{"--help"}, "Usage: krvmesh COMMAND [ARGUMENTS]\n", {"import", "optimise", "inspect"}},
@@ -314,7 +314,7 @@ TEST(CommandHelp, GoesToStdoutWithExitCode0AndDocumentsTheOptionsAndExitCodes)
     }
 }
 
-TEST(ImportCommand, WritesTheFittedColouredCubeAndSummarisesWhatItDid)
+TEST(ImportCommand, WritesTheCubeAndSummarises)
 {
     TemporaryDirectory directory;
     const std::string output = directory.Path("cube.mesh");
@@ -345,7 +345,7 @@ TEST(ImportCommand, WritesTheFittedColouredCubeAndSummarisesWhatItDid)
     EXPECT_EQ(CountTrianglesNotFacingOutward(mesh), 0u);
 }
 
-TEST(ImportCommand, KeepsTheTriangleOrderByDefaultAndSkipsAllReorderingWhenAsked)
+TEST(ImportCommand, OrdersTrianglesAsAsked)
 {
     TemporaryDirectory directory;
     const std::string model = ModelPath("PLY/Wuson.ply");
@@ -371,7 +371,7 @@ TEST(ImportCommand, KeepsTheTriangleOrderByDefaultAndSkipsAllReorderingWhenAsked
     EXPECT_EQ(TriangleSequence(plain), TriangleSequence(imported));
 }
 
-TEST(ImportCommand, SaysHowManyMeshesItMergedWhereColoursCameFromAndWhatItTurnedRound)
+TEST(ImportCommand, SummarisesMergeColoursWinding)
 {
     TemporaryDirectory directory;
 
@@ -385,7 +385,7 @@ TEST(ImportCommand, SaysHowManyMeshesItMergedWhereColoursCameFromAndWhatItTurned
                                        "turned round)\n"));
 }
 
-TEST(ImportCommand, SaysWhichMeshesTookWhichColoursAndHowEachKindOfPartWasFaced)
+TEST(ImportCommand, SummarisesColoursPerPart)
 {
     // An open square without a material, then two closed cubes of a material that no .mtl file
     // defines (NOTE: Assimp gives it its default grey, and faces before the first usemtl take the
@@ -411,7 +411,7 @@ TEST(ImportCommand, SaysWhichMeshesTookWhichColoursAndHowEachKindOfPartWasFaced)
                                        "round), 1 open part faces its normals (0 triangles turned round)\n"));
 }
 
-TEST(OptimiseCommand, ReordersAMeshFileInPlaceOrKeepsItsTriangleOrderWhenAsked)
+TEST(OptimiseCommand, ReordersInPlaceOrKeepsOrder)
 {
     TemporaryDirectory directory;
     const std::string path = directory.Path("wuson.mesh");
@@ -443,7 +443,7 @@ TEST(OptimiseCommand, ReordersAMeshFileInPlaceOrKeepsItsTriangleOrderWhenAsked)
     EXPECT_EQ(TriangleSet(ReadMeshOrFail(path)), TriangleSet(imported));
 }
 
-TEST(OptimiseCommand, WarnsAboutBytesAfterTheLastIndexAndDropsThem)
+TEST(OptimiseCommand, DropsTrailingBytesWithAWarning)
 {
     TemporaryDirectory directory;
     const std::string input = directory.Path("padded.mesh");
@@ -481,7 +481,7 @@ std::string WriteHeaderOnlyPly(const TemporaryDirectory& directory)
     return path;
 }
 
-TEST(ImportCommand, ReportsAnImporterThatCrashesWithExitCode5AndWritesNothing)
+TEST(ImportCommand, CrashingImporterEndsWith5)
 {
     TemporaryDirectory directory;
     const std::string model = WriteTruncatedPly(directory);
@@ -499,7 +499,7 @@ TEST(ImportCommand, ReportsAnImporterThatCrashesWithExitCode5AndWritesNothing)
     EXPECT_FALSE(FileExists(directory.Path("out.mesh.partial")));
 }
 
-TEST(ImportCommand, StopsAnImporterThatDoesNotFinishInTimeWithExitCode5)
+TEST(ImportCommand, HangingImporterEndsWith5)
 {
     TemporaryDirectory directory;
     const std::string model = WriteHeaderOnlyPly(directory);
@@ -516,7 +516,7 @@ TEST(ImportCommand, StopsAnImporterThatDoesNotFinishInTimeWithExitCode5)
 
 // --- Output files ------------------------------------------------------------------------------
 
-TEST(OutputFiles, AreWrittenThroughASymbolicLinkWhichStays)
+TEST(OutputFiles, AreWrittenThroughASymlink)
 {
     TemporaryDirectory directory;
     std::filesystem::create_directory(directory.Path("elsewhere"));
@@ -549,7 +549,7 @@ TEST(OutputFiles, AreWrittenThroughASymbolicLinkWhichStays)
     }
 }
 
-TEST(OutputFiles, ThroughALoopOfLinksAreRefusedWithTheSystemsReason)
+TEST(OutputFiles, RefuseALoopOfLinks)
 {
     TemporaryDirectory directory;
     std::filesystem::create_symlink("b.mesh", directory.Path("a.mesh"));
@@ -579,7 +579,7 @@ MeshData UnitCube()
     return cube;
 }
 
-TEST(MeshImages, ShowTheMeshLitInTheMiddleOnTheBackground)
+TEST(MeshImages, ShowTheLitMeshInTheMiddle)
 {
     TemporaryDirectory directory;
     const std::string image = directory.Path("cube.png");
@@ -600,7 +600,7 @@ TEST(MeshImages, ShowTheMeshLitInTheMiddleOnTheBackground)
     EXPECT_EQ(decoded.At(799, 599), (std::array<int, 3>{41, 41, 46}));
 }
 
-TEST(MeshImages, ShowATriangleWoundTheWrongWayAsAHoleAsTheProgramWould)
+TEST(MeshImages, ShowBackFacesAsHoles)
 {
     TemporaryDirectory directory;
     MeshData cube = UnitCube();
@@ -624,7 +624,7 @@ TEST(MeshImages, ShowATriangleWoundTheWrongWayAsAHoleAsTheProgramWould)
 
 // The built program itself: arguments, streams and exit codes reach the shell unchanged, and
 // with stderr not a terminal nothing but errors appears there.
-TEST(KrvmeshProgram, ConvertsAModelWithOnlyTheSummaryOnStdout)
+TEST(KrvmeshProgram, ConvertsWithOnlyTheSummary)
 {
     TemporaryDirectory directory;
     const std::string output = directory.Path("box.mesh");

@@ -97,7 +97,7 @@ const MalformedCase kMalformed[] = {
      ExitCode::InvalidInput,
      "The mesh file \"{file}\" has too many vertices: the count at byte 0 is 134217728, more than the 134217727 "
      "that fit in a vertex buffer"},
-    {"MeshWithTheMostVerticesButNoneStored",
+    {"MostVerticesNoneStored",
      "m.mesh",
      U32(134217727) + U32(0),
      {},
@@ -125,7 +125,7 @@ const MalformedCase kMalformed[] = {
      ExitCode::InvalidInput,
      "The mesh file \"{file}\" has too many triangles: the count at byte 4 is 178956971, more than the 178956970 "
      "that fit in an index buffer"},
-    {"MeshWithTheMostTrianglesButNoneStored",
+    {"MostTrianglesNoneStored",
      "m.mesh",
      U32(0) + U32(178956970),
      {},
@@ -139,7 +139,7 @@ const MalformedCase kMalformed[] = {
      ExitCode::InvalidInput,
      "The mesh file \"{file}\" is too short for its 1 triangle: it ends at byte 32 inside the index data, which "
      "runs to byte 36"},
-    {"MeshWithAnIndexOutOfRangeInItsSecondTriangle",
+    {"MeshWithABadSecondTriangle",
      "m.mesh",
      U32(3) + Vertex(0, 0, 0) + Vertex(1, 0, 0) + Vertex(0, 1, 0) + U32(2) + Triangle(0, 1, 2) + Triangle(2, 3, 0),
      {},
@@ -248,7 +248,7 @@ protected:
     TemporaryDirectory directory;
 };
 
-TEST_P(InspectMalformed, SaysWhatIsWrongAndWhereAndEndsWithItsExitCode)
+TEST_P(InspectMalformed, SaysWhatAndWhereAndFails)
 {
     const MalformedCase& c = GetParam();
     const std::string path = directory.Path(c.fileName);
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectMalformed, ::testing::ValuesIn(kMalformed
                          [](const ::testing::TestParamInfo<MalformedCase>& testInfo)
                          { return std::string(testInfo.param.name); });
 
-TEST(FileCheckCommand, RefusesFilesItCannotReadAndACallWithoutFiles)
+TEST(FileCheckCommand, RefusesUnreadableOrNoFiles)
 {
     TemporaryDirectory directory;
     const std::string missing = directory.Path("missing.mesh");
@@ -302,7 +302,7 @@ const float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 const float kInfinity = std::numeric_limits<float>::infinity();
 
 const WellFormedCase kWellFormed[] = {
-    {"MeshWithAnUnusedVertexAndBytesAfterItsIndices", "shape.mesh",
+    {"UnusedVertexAndTrailingBytes", "shape.mesh",
      U32(4) + Vertex(-1, 0.5f, 2, 10, 20, 30, 255) + Vertex(3, -2, 0.25f, 10, 20, 30, 255) +
          Vertex(0, 0, -4, 250, 0, 100, 128) + Vertex(7, 7, 7, 0, 0, 0, 0) + U32(2) + Triangle(0, 1, 2) +
          Triangle(2, 1, 0) + "xyz",
@@ -377,8 +377,7 @@ const WellFormedCase kWellFormed[] = {
      "    DepthTesting       off\n"
      "    DepthWriting       off\n"
      "    FaceCulling        off\n"},
-    {"EffectWithMeaninglessBitsOddPathBytesAndBytesAfterTheStates", "odd.effect",
-     Bytes("data\\caf\xE9\t\"a\".frag\0b.vert\0\xF3\0\x01", 29),
+    {"EffectWithOddBytesEverywhere", "odd.effect", Bytes("data\\caf\xE9\t\"a\".frag\0b.vert\0\xF3\0\x01", 29),
      "\"{file}\": effect file, 29 bytes\n"
      "  fragment shader: \"data\\\\caf\\xE9\\x09\\\"a\\\".frag\"\n"
      "  vertex shader:   \"b.vert\"\n"
@@ -397,7 +396,7 @@ protected:
     TemporaryDirectory directory;
 };
 
-TEST_P(InspectWellFormed, PrintsTheSummaryOnStdoutAndSucceeds)
+TEST_P(InspectWellFormed, PrintsTheSummary)
 {
     const WellFormedCase& c = GetParam();
     const std::string path = directory.Path(c.fileName);
@@ -414,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectWellFormed, ::testing::ValuesIn(kWellForm
                          [](const ::testing::TestParamInfo<WellFormedCase>& testInfo)
                          { return std::string(testInfo.param.name); });
 
-TEST(FileCheckCommand, InspectsEveryFileInOrderAndEndsWithTheFirstFailuresCode)
+TEST(FileCheckCommand, InspectsAllEndsWithFirstFailure)
 {
     TemporaryDirectory directory;
     const std::string good = directory.Path("good.effect");
@@ -447,7 +446,7 @@ TEST(FileCheckCommand, InspectsEveryFileInOrderAndEndsWithTheFirstFailuresCode)
 }
 
 // The content that ships with the program passes, as the built tool inspects it.
-TEST(InspectShippedData, EveryMeshAndEffectUnderDataPassesAndTheEffectsNameShippedShaders)
+TEST(InspectShippedData, ShippedDataPassesInspection)
 {
     const std::filesystem::path root = KRVMESH_REPOSITORY_ROOT;
     std::vector<std::string> arguments = {"inspect"};

@@ -34,7 +34,7 @@ Bytes FileWithCounts(std::uint32_t vertexCount, std::uint32_t triangleCount, std
     return bytes;
 }
 
-TEST(MeshWriter, WritesCountsVerticesAndIndicesLittleEndianWithNoGaps)
+TEST(MeshWriter, WritesLittleEndianWithNoGaps)
 {
     Bytes bytes;
     Failure failure;
@@ -53,7 +53,7 @@ TEST(MeshWriter, WritesCountsVerticesAndIndicesLittleEndianWithNoGaps)
     EXPECT_EQ(bytes, expected);
 }
 
-TEST(MeshWriter, WritesAnEmptyMeshAsEightZeroBytes)
+TEST(MeshWriter, WritesEmptyAsEightZeroBytes)
 {
     Bytes bytes;
     Failure failure;
@@ -63,7 +63,7 @@ TEST(MeshWriter, WritesAnEmptyMeshAsEightZeroBytes)
     EXPECT_EQ(bytes, Bytes(8, 0));
 }
 
-TEST(MeshWriter, RefusesIndicesThatNoLoaderWouldAccept)
+TEST(MeshWriter, RefusesUnloadableIndices)
 {
     MeshData outOfRange = TwoVertexMesh();
     outOfRange.indices[2] = 2;
@@ -80,7 +80,7 @@ TEST(MeshWriter, RefusesIndicesThatNoLoaderWouldAccept)
     EXPECT_EQ(failure.message, "\"a.mesh\" has 4 indices, which is not a whole number of triangles");
 }
 
-TEST(MeshLimits, AcceptCountsUpToWhatThe32BitProgramCanBufferAndNamesTheFirstExcess)
+TEST(MeshLimits, AcceptWhatThe32BitProgramBuffers)
 {
     struct Case
     {
@@ -125,7 +125,7 @@ TEST(MeshReader, ReadsBackWhatTheWriterWrote)
     }
 }
 
-TEST(MeshReader, AcceptsEightZeroBytesAndIgnoresBytesAfterTheLastIndex)
+TEST(MeshReader, AcceptsEmptyAndIgnoresTrailing)
 {
     MeshData mesh = TwoVertexMesh();
     std::uint64_t ignoredBytes = 99;
@@ -145,7 +145,7 @@ TEST(MeshReader, AcceptsEightZeroBytesAndIgnoresBytesAfterTheLastIndex)
 }
 
 // The reader takes the program's own check (CheckMeshFile) and its report sentence.
-TEST(MeshReader, RejectsWhatTheProgramRejectsWithTheProgramsSentence)
+TEST(MeshReader, RejectsAsTheProgramDoes)
 {
     Bytes outOfRange;
     Failure failure;
@@ -195,7 +195,7 @@ TEST(MeshReader, RejectsWhatTheProgramRejectsWithTheProgramsSentence)
     }
 }
 
-TEST(MeshFiles, ReplaceAnExistingFileAndLeaveNoTemporaryFileBehind)
+TEST(MeshFiles, ReplaceWithoutLeftovers)
 {
     TemporaryDirectory directory;
     const std::string path = directory.Path("out.mesh");
@@ -210,7 +210,7 @@ TEST(MeshFiles, ReplaceAnExistingFileAndLeaveNoTemporaryFileBehind)
     EXPECT_FALSE(FileExists(path + ".partial"));
 }
 
-TEST(MeshFiles, ReportTheFileAndTheSystemsReasonWhenTheyCannotBeWrittenOrRead)
+TEST(MeshFiles, ReportFileAndSystemReason)
 {
     TemporaryDirectory directory;
     const std::string unwritable = directory.Path("missing-folder/out.mesh");

@@ -25,7 +25,7 @@ class FittedModel : public ::testing::TestWithParam<FitCase>
 {
 };
 
-TEST_P(FittedModel, IsCentredOnTheOriginWithItsLargestExtentScaledUniformlyToTheSize)
+TEST_P(FittedModel, IsCentredAndScaledUniformly)
 {
     const MeshData original = ImportOrFail(ModelPath(GetParam().model));
     MeshData mesh = original;
@@ -56,9 +56,11 @@ TEST_P(FittedModel, IsCentredOnTheOriginWithItsLargestExtentScaledUniformlyToThe
 INSTANTIATE_TEST_SUITE_P(AssimpTestModels, FittedModel,
                          ::testing::Values(FitCase{"PLY/cube.ply", 2.0}, FitCase{"PLY/Wuson.ply", 3.0},
                                            FitCase{"OBJ/spider.obj", 0.5}, FitCase{"FBX/box.fbx", 10.0},
-                                           FitCase{"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", 1.0}));
+                                           FitCase{"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", 1.0}),
+                         [](const ::testing::TestParamInfo<FitCase>& testInfo)
+                         { return ModelCaseName(testInfo.param.model); });
 
-TEST(FitMesh, PutsTheUnitCubeExactlyBetweenMinusOneAndOne)
+TEST(FitMesh, PutsUnitCubeOnMinusOneToOne)
 {
     MeshData mesh = ImportOrFail(ModelPath("PLY/cube.ply")); // corners at 0 and 1
     Failure failure;
@@ -75,7 +77,7 @@ TEST(FitMesh, PutsTheUnitCubeExactlyBetweenMinusOneAndOne)
     EXPECT_EQ(CountTrianglesNotFacingOutward(mesh), 0u);
 }
 
-TEST(FitMesh, RefusesAModelWhoseVerticesAllLieAtOnePoint)
+TEST(FitMesh, RefusesAPointModel)
 {
     MeshData mesh;
     mesh.vertices = {{3, 3, 3, 0, 0, 0, 0}};

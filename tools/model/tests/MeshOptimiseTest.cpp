@@ -58,7 +58,7 @@ class OptimisedModel : public ::testing::TestWithParam<const char*>
 {
 };
 
-TEST_P(OptimisedModel, KeepsEveryTriangleWithItsWindingAndRaisesNoAcmr)
+TEST_P(OptimisedModel, KeepsTrianglesAndRaisesNoAcmr)
 {
     const MeshData original = ImportOrFail(ModelPath(GetParam()));
     MeshData mesh = original;
@@ -77,7 +77,7 @@ TEST_P(OptimisedModel, KeepsEveryTriangleWithItsWindingAndRaisesNoAcmr)
     }
 }
 
-TEST_P(OptimisedModel, LowersTheAcmrOfTrianglesInRandomOrder)
+TEST_P(OptimisedModel, LowersAShuffledAcmr)
 {
     MeshData mesh = Shuffled(ImportOrFail(ModelPath(GetParam())));
     const MeshData shuffled = mesh;
@@ -93,7 +93,7 @@ TEST_P(OptimisedModel, LowersTheAcmrOfTrianglesInRandomOrder)
     }
 }
 
-TEST_P(OptimisedModel, KeepsTheTriangleOrderWhenAskedAndOnlyRenumbersTheVertices)
+TEST_P(OptimisedModel, KeptOrderOnlyRenumbersVertices)
 {
     const MeshData original = Shuffled(ImportOrFail(ModelPath(GetParam())));
     MeshData mesh = original;
@@ -115,7 +115,9 @@ TEST_P(OptimisedModel, KeepsTheTriangleOrderWhenAskedAndOnlyRenumbersTheVertices
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AssimpTestModels, OptimisedModel, ::testing::ValuesIn(kModels));
+INSTANTIATE_TEST_SUITE_P(AssimpTestModels, OptimisedModel, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<const char*>& testInfo)
+                         { return ModelCaseName(testInfo.param); });
 
 // A 64 x 64 grid of quads already ordered for a FIFO cache of 16: meshoptimizer's general order
 // is worse at both cache sizes for it, so the optimisation keeps what it has.
@@ -145,7 +147,7 @@ MeshData FifoOrderedGrid()
     return mesh;
 }
 
-TEST(OptimiseMesh, KeepsTheTriangleOrderWhenReorderingWouldRaiseTheAcmr)
+TEST(OptimiseMesh, KeepsOrderThatReorderingWorsens)
 {
     const MeshData original = FifoOrderedGrid();
     MeshData mesh = original;
@@ -161,7 +163,7 @@ TEST(OptimiseMesh, KeepsTheTriangleOrderWhenReorderingWouldRaiseTheAcmr)
     }
 }
 
-TEST(OptimiseMesh, DropsVerticesThatNoTriangleUses)
+TEST(OptimiseMesh, DropsUnusedVertices)
 {
     MeshData mesh;
     mesh.vertices = {{9, 9, 9, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 1, 1}, {1, 0, 0, 2, 2, 2, 2}, {0, 1, 0, 3, 3, 3, 3}};
@@ -177,7 +179,7 @@ TEST(OptimiseMesh, DropsVerticesThatNoTriangleUses)
     EXPECT_EQ(TriangleSequence(mesh), TriangleSequence(original));
 }
 
-TEST(OptimiseMesh, LeavesAMeshWithoutTrianglesEmpty)
+TEST(OptimiseMesh, LeavesATrianglelessMeshEmpty)
 {
     MeshData mesh;
     mesh.vertices = {{1, 2, 3, 4, 5, 6, 7}};

@@ -65,7 +65,7 @@ class ImportedModel : public ::testing::TestWithParam<ModelCase>
 {
 };
 
-TEST_P(ImportedModel, ConvertsIntoAWellFormedMeshThatSurvivesTheFileFormat)
+TEST_P(ImportedModel, ConvertsToAWellFormedMesh)
 {
     const MeshData mesh = ImportOrFail(ModelPath(GetParam().path));
 
@@ -86,7 +86,7 @@ TEST_P(ImportedModel, ConvertsIntoAWellFormedMeshThatSurvivesTheFileFormat)
     EXPECT_EQ(TriangleSequence(decoded), TriangleSequence(mesh));
 }
 
-TEST_P(ImportedModel, JoinsEveryVertexThatPositionAndColourCannotTellApart)
+TEST_P(ImportedModel, JoinsIndistinguishableVertices)
 {
     const MeshData mesh = ImportOrFail(ModelPath(GetParam().path));
 
@@ -104,7 +104,7 @@ TEST_P(ImportedModel, JoinsEveryVertexThatPositionAndColourCannotTellApart)
     EXPECT_EQ(std::count(used.begin(), used.end(), false), 0) << "unused vertices";
 }
 
-TEST_P(ImportedModel, TakesVertexColoursThenMaterialColoursAndTheGivenColourOnlyWhereThereIsNeither)
+TEST_P(ImportedModel, PrefersVertexThenMaterialColours)
 {
     const MeshColour fallback = {1, 2, 3, 4}; // a colour that none of the models uses
     MeshData mesh;
@@ -134,14 +134,16 @@ TEST_P(ImportedModel, TakesVertexColoursThenMaterialColoursAndTheGivenColourOnly
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AssimpTestModels, ImportedModel, ::testing::ValuesIn(kModels));
+INSTANTIATE_TEST_SUITE_P(AssimpTestModels, ImportedModel, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<ModelCase>& testInfo)
+                         { return ModelCaseName(testInfo.param.path); });
 
 // Boxes from each format: closed convex solids, so every front face must point away from the rest.
 class ImportedBox : public ::testing::TestWithParam<const char*>
 {
 };
 
-TEST_P(ImportedBox, HasCounterClockwiseFrontFacesSeenFromOutside)
+TEST_P(ImportedBox, FacesOutwardCounterClockwise)
 {
     const MeshData mesh = ImportOrFail(ModelPath(GetParam()));
 
@@ -149,14 +151,14 @@ TEST_P(ImportedBox, HasCounterClockwiseFrontFacesSeenFromOutside)
     EXPECT_EQ(CountTrianglesNotFacingOutward(mesh), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AssimpTestModels, ImportedBox,
-                         ::testing::Values("OBJ/box.obj", "OBJ/cube_with_vertexcolors.obj", "PLY/cube.ply",
-                                           "PLY/cube_binary.ply", "glTF2/BoxTextured-glTF/BoxTextured.gltf",
-                                           "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
-                                           "glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb", "FBX/box.fbx",
-                                           "FBX/phong_cube.fbx"));
+INSTANTIATE_TEST_SUITE_P(
+    AssimpTestModels, ImportedBox,
+    ::testing::Values("OBJ/box.obj", "OBJ/cube_with_vertexcolors.obj", "PLY/cube.ply", "PLY/cube_binary.ply",
+                      "glTF2/BoxTextured-glTF/BoxTextured.gltf", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
+                      "glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb", "FBX/box.fbx", "FBX/phong_cube.fbx"),
+    [](const ::testing::TestParamInfo<const char*>& testInfo) { return ModelCaseName(testInfo.param); });
 
-TEST(ImportColours, KeepsTheModelsVertexColoursExactly)
+TEST(ImportColours, KeepsVertexColoursExactly)
 {
     // The eight corners of OBJ/cube_with_vertexcolors.obj with their colours from the file.
     struct Corner
@@ -186,7 +188,7 @@ TEST(ImportColours, KeepsTheModelsVertexColoursExactly)
     }
 }
 
-TEST(ImportColours, KeepsFloatColoursWithAlphaFromAPly)
+TEST(ImportColours, KeepsPlyFloatColoursAndAlpha)
 {
     const MeshData mesh = ImportOrFail(ModelPath("PLY/float-color.ply"), MeshColour{9, 9, 9, 9});
 
@@ -220,7 +222,7 @@ Rgba Bytes(double r, double g, double b, double a = 1.0)
     return {int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)), int(std::lround(a * 255))};
 }
 
-TEST(ImportColours, TakesTheDiffuseColoursOfAnObjModelsMtlMaterials)
+TEST(ImportColours, TakesObjMtlDiffuseColours)
 {
     // The Kd lines of OBJ/spider.mtl; Brusttex, BeinTex and Augentex share 0.8 grey.
     const Rgba skin = Bytes(0.827451, 0.792157, 0.772549);
@@ -234,7 +236,7 @@ TEST(ImportColours, TakesTheDiffuseColoursOfAnObjModelsMtlMaterials)
     }
 }
 
-TEST(ImportColours, TakesTheBaseColoursOfGltfMaterials)
+TEST(ImportColours, TakesGltfBaseColours)
 {
     // BoxBadNormals' one material "Red"; the engine's eight materials, of seven colours.
     EXPECT_EQ(ColoursOf(ImportOrFail(ModelPath("glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb"))),
@@ -244,20 +246,20 @@ TEST(ImportColours, TakesTheBaseColoursOfGltfMaterials)
                               Bytes(0, 0, 0), Bytes(0, 0.425, 0.425), Bytes(0, 0.561, 0.85)}));
 }
 
-TEST(ImportColours, TakesTheDiffuseColourAndOpacityOfAnFbxMaterial)
+TEST(ImportColours, TakesFbxDiffuseAndOpacity)
 {
     // phong_cube.fbx's material "phong1": diffuse 0.5, 0.25, 0.25 and opacity 0.5.
     EXPECT_EQ(ColoursOf(ImportOrFail(ModelPath("FBX/phong_cube.fbx"))), (std::set<Rgba>{Bytes(0.5, 0.25, 0.25, 0.5)}));
 }
 
-TEST(ImportColours, PrefersVertexColoursToTheMaterialsColour)
+TEST(ImportColours, PrefersVertexToMaterialColours)
 {
     // FBX/box.fbx has vertex colours of 250, 215, 99 and a material of diffuse 0.992157, 0.92549,
     // 0.65098 (253, 236, 166).
     EXPECT_EQ(ColoursOf(ImportOrFail(ModelPath("FBX/box.fbx"))), (std::set<Rgba>{{250, 215, 99, 255}}));
 }
 
-TEST(ImportColours, GivesEveryVertexTheGivenColourWithItsAlphaWhenTheModelHasNone)
+TEST(ImportColours, GivesTheGivenColourWhenNone)
 {
     const MeshData mesh = ImportOrFail(ModelPath("PLY/cube.ply"), MeshColour{255, 128, 0, 64});
 
@@ -356,7 +358,7 @@ class MirroredWithoutNormals : public ::testing::TestWithParam<WindingCase>
 {
 };
 
-TEST_P(MirroredWithoutNormals, StaysOutwardWhateverTheSignOfTheTransformsDeterminant)
+TEST_P(MirroredWithoutNormals, StaysOutwardWhateverTheSign)
 {
     TemporaryDirectory directory;
     const std::string path = directory.Path("cubes.gltf");
@@ -379,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   2}),
     [](const ::testing::TestParamInfo<WindingCase>& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(ImportColours, TakesAGltfBaseColoursAlphaOnlyWhenTheMaterialIsNotOpaque)
+TEST(ImportColours, TakesGltfAlphaOnlyIfNotOpaque)
 {
     TemporaryDirectory directory;
     struct Case
@@ -410,7 +412,7 @@ MeshData ImportWithReport(const std::string& path, ImportReport& report)
     return mesh;
 }
 
-TEST(ImportWinding, TurnsMirroredClosedMeshesOutwardAndSaysSo)
+TEST(ImportWinding, TurnsMirroredMeshesOutward)
 {
     // Two of the three cubes hang under mirroring nodes (negative determinant): their normals are
     // right, their winding is not until the import turns it round. Of the file's two other,
@@ -435,7 +437,7 @@ TEST(ImportWinding, TurnsMirroredClosedMeshesOutwardAndSaysSo)
     EXPECT_EQ(boxes, 3u);
 }
 
-TEST(ImportWinding, SetsTheClosedPartsOfAModelOutwardWhateverItsNormalsSay)
+TEST(ImportWinding, SetsClosedPartsOutward)
 {
     // The same spider twice: the STL file's facet normals contradict its winding on every facet.
     // Its 14 closed parts come out as the OBJ file's do, facing outward; its 4 open parts follow
@@ -488,7 +490,7 @@ class ImportedTetrahedron : public ::testing::TestWithParam<TetrahedronCase>
 // A tetrahedron at the corners 0, x, y and z; the normals 1 to 3 point outward from the faces
 // on the planes z = 0, y = 0 and x = 0, normal 4 outward from the slanted face, normals 5 to 8
 // inward.
-TEST_P(ImportedTetrahedron, FacesOutwardWhenClosedAndItsNormalsWhenOpen)
+TEST_P(ImportedTetrahedron, FacesOutwardOrByNormals)
 {
     TemporaryDirectory directory;
     const std::string path = directory.Path("tetrahedron.obj");
@@ -509,17 +511,18 @@ TEST_P(ImportedTetrahedron, FacesOutwardWhenClosedAndItsNormalsWhenOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     WindingRules, ImportedTetrahedron,
-    ::testing::Values(
-        TetrahedronCase{"ClosedWithOneFaceWoundAgainstTheRest",
-                        "f 1//1 3//1 2//1\nf 1//2 2//2 4//2\nf 1//3 4//3 3//3\nf 2//4 4//4 3//4\n", 1, 1, 0},
-        TetrahedronCase{"ClosedWithEveryNormalInward",
-                        "f 1//5 3//5 2//5\nf 1//6 2//6 4//6\nf 1//7 4//7 3//7\nf 2//8 3//8 4//8\n", 1, 0, 0},
-        TetrahedronCase{"ClosedAndWoundInsideOutWithoutNormals", "f 1 2 3\nf 1 4 2\nf 1 3 4\nf 2 4 3\n", 1, 4, 0},
-        TetrahedronCase{"OpenWithOneFaceWoundAgainstItsNormals",
-                        "f 1//1 3//1 2//1\nf 1//2 2//2 4//2\nf 2//4 4//4 3//4\n", 0, 0, 1}),
+    ::testing::Values(TetrahedronCase{"ClosedWithOneFaceWrong",
+                                      "f 1//1 3//1 2//1\nf 1//2 2//2 4//2\nf 1//3 4//3 3//3\nf 2//4 4//4 3//4\n", 1, 1,
+                                      0},
+                      TetrahedronCase{"ClosedWithEveryNormalInward",
+                                      "f 1//5 3//5 2//5\nf 1//6 2//6 4//6\nf 1//7 4//7 3//7\nf 2//8 3//8 4//8\n", 1, 0,
+                                      0},
+                      TetrahedronCase{"ClosedInsideOutNoNormals", "f 1 2 3\nf 1 4 2\nf 1 3 4\nf 2 4 3\n", 1, 4, 0},
+                      TetrahedronCase{"OpenWithOneFaceAgainstNormals",
+                                      "f 1//1 3//1 2//1\nf 1//2 2//2 4//2\nf 2//4 4//4 3//4\n", 0, 0, 1}),
     [](const ::testing::TestParamInfo<TetrahedronCase>& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(ImportWinding, TakesADoubleSidedSheetAsOpenAndFollowsItsNormals)
+TEST(ImportWinding, SheetFollowsItsNormals)
 {
     // A square as two triangles on each side, split along different diagonals, so that every edge
     // is shared by two triangles; it encloses no volume. Both sides are stored clockwise seen from
@@ -545,7 +548,7 @@ TEST(ImportWinding, TakesADoubleSidedSheetAsOpenAndFollowsItsNormals)
     EXPECT_EQ(facingUp, 2u);
 }
 
-TEST(ImportWinding, KeepsTheFilesWindingWhereItIsRight)
+TEST(ImportWinding, KeepsRightWinding)
 {
     // BoxBadNormals has two triangles with zero normals; box.obj and cube.ply have no normals.
     for (const char* model : {"glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb", "OBJ/box.obj", "PLY/cube.ply"})
@@ -559,7 +562,7 @@ TEST(ImportWinding, KeepsTheFilesWindingWhereItIsRight)
 
 // --- Failures --------------------------------------------------------------------------------
 
-TEST(ImportFailures, ReportTheFileTheReasonAndTheKindOfFailure)
+TEST(ImportFailures, ReportFileReasonAndKind)
 {
     TemporaryDirectory directory;
     WriteTextFile(directory.Path("garbage.xyz"), "this is not a model\n");
@@ -602,7 +605,7 @@ public:
     std::vector<double> fractions;
 };
 
-TEST(IsolatedImport, HandsBackTheSameMeshReportAndProgressAsAnImportInThisProcess)
+TEST(IsolatedImport, MatchesAnImportInProcess)
 {
     // The engine's mesh is some 2.4 MB, far more than a pipe holds at once.
     const std::string model = ModelPath("glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb");
@@ -625,7 +628,7 @@ TEST(IsolatedImport, HandsBackTheSameMeshReportAndProgressAsAnImportInThisProces
     EXPECT_EQ(progress.fractions.back(), 0.9);
 }
 
-TEST(IsolatedImport, HandsBackTheImportsOwnFailure)
+TEST(IsolatedImport, HandsBackTheImportsFailure)
 {
     TemporaryDirectory directory;
     const std::string missing = directory.Path("missing.obj");

@@ -8,7 +8,7 @@ namespace krvmesh
 {
 namespace
 {
-TEST(Progress, RewritesOneLineOnlyWhenTheWholePercentageGrowsAndEndsItAt100)
+TEST(Progress, RewritesOnWholePercentSteps)
 {
     std::ostringstream stream;
     Progress progress(stream, true, "krvmesh: importing a.obj");
@@ -27,7 +27,7 @@ TEST(Progress, RewritesOneLineOnlyWhenTheWholePercentageGrowsAndEndsItAt100)
                             "\n");
 }
 
-TEST(Progress, EndsAnUnfinishedLineSoThatAnErrorStartsOnItsOwnLine)
+TEST(Progress, EndsAnUnfinishedLine)
 {
     std::ostringstream stream;
     Progress progress(stream, true, "p");
@@ -40,7 +40,7 @@ TEST(Progress, EndsAnUnfinishedLineSoThatAnErrorStartsOnItsOwnLine)
     EXPECT_EQ(stream.str(), "\rp 50%\n");
 }
 
-TEST(Progress, WritesNothingWhenDisabledOrWhenNothingWasShown)
+TEST(Progress, WritesNothingWhenIdle)
 {
     std::ostringstream disabledStream;
     Progress disabled(disabledStream, false, "p");

@@ -65,7 +65,7 @@ MeshData RedTriangle()
     return mesh;
 }
 
-TEST(PreviewImage, EncodesAPngThatDecodesToTheDrawnPixels)
+TEST(PreviewImage, PngDecodesToTheDrawnPixels)
 {
     preview::Image image(64, 48);
     image.Draw(RedTriangle(), {0.0, 0.0, 0.0}, {0.0, 0.0, 5.0}, DepthTesting | DepthWriting | FaceCulling);
@@ -86,7 +86,7 @@ TEST(PreviewImage, EncodesAPngThatDecodesToTheDrawnPixels)
               (std::vector<int>{0, 0, 0}));
 }
 
-TEST(PreviewImage, EncodesABinaryPpmWithTheSamePixels)
+TEST(PreviewImage, PpmHoldsTheSamePixels)
 {
     preview::Image image(4, 3);
     image.Clear({1.0, 0.5, 0.0});
@@ -100,7 +100,7 @@ TEST(PreviewImage, EncodesABinaryPpmWithTheSamePixels)
     EXPECT_EQ(Decode(ppm).rgb, image.Rgb());
 }
 
-TEST(PreviewImage, LitShadingDarkensATriangleByHowFarItTurnsFromTheLight)
+TEST(PreviewImage, ShadingDarkensByTheTurn)
 {
     // The light comes from the upper left in front of the camera: a triangle facing the camera is
     // lit partly, the same triangle turned round (drawn without culling) by the ambient part only.
@@ -120,7 +120,7 @@ TEST(PreviewImage, LitShadingDarkensATriangleByHowFarItTurnsFromTheLight)
     EXPECT_EQ(litFromBehind.Rgb()[leftMiddle], 89); // 0.35, the ambient part
 }
 
-TEST(PreviewImage, TellsTheFormatFromTheNamesExtension)
+TEST(PreviewImage, FormatFollowsTheExtension)
 {
     preview::ImageFormat format = preview::ImageFormat::Ppm;
     EXPECT_TRUE(preview::ImageFormatOfName("a/b.PNG", format));
@@ -183,7 +183,7 @@ protected:
     std::filesystem::path directory;
 };
 
-TEST_F(PreviewProgram, WritesARealPngOfTheShippedContentUnderAPngName)
+TEST_F(PreviewProgram, WritesAPngOfTheContent)
 {
     const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("preview.png")}, Path("stderr"));
 
@@ -197,7 +197,7 @@ TEST_F(PreviewProgram, WritesARealPngOfTheShippedContentUnderAPngName)
     EXPECT_GT(image.rgb[floor] + image.rgb[floor + 1] + image.rgb[floor + 2], 60);
 }
 
-TEST_F(PreviewProgram, WritesAPpmUnderAPpmNameAndRefusesOtherNames)
+TEST_F(PreviewProgram, WritesPpmAndRefusesOtherNames)
 {
     const RunResult ppm = RunPreview({KRV_CONTENT_FOLDER, Path("preview.ppm"), "3", "0", "6"}, Path("stderr"));
     const RunResult jpg = RunPreview({KRV_CONTENT_FOLDER, Path("preview.jpg")}, Path("stderr"));
@@ -212,7 +212,7 @@ TEST_F(PreviewProgram, WritesAPpmUnderAPpmNameAndRefusesOtherNames)
     EXPECT_FALSE(std::filesystem::exists(Path("preview.jpg")));
 }
 
-TEST_F(PreviewProgram, RefusesACameraCoordinateThatIsNotANumber)
+TEST_F(PreviewProgram, RefusesANonNumericCamera)
 {
     const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("p.png"), "1", "2x", "3"}, Path("stderr"));
 

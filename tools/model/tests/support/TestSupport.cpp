@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,24 @@ namespace krvmesh::test
 std::string ModelPath(const std::string& relative)
 {
     return std::string(KRVMESH_TEST_MODELS_DIR) + "/" + relative;
+}
+
+std::string ModelCaseName(const std::string& relative)
+{
+    std::string name;
+    bool wordStarts = true;
+    for (const char character : relative.substr(relative.find_last_of('/') + 1))
+    {
+        const unsigned char byte = static_cast<unsigned char>(character);
+        if (std::isalnum(byte) == 0)
+        {
+            wordStarts = true;
+            continue;
+        }
+        name += wordStarts ? static_cast<char>(std::toupper(byte)) : character;
+        wordStarts = false;
+    }
+    return name;
 }
 
 TemporaryDirectory::TemporaryDirectory()

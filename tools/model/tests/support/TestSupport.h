@@ -13,6 +13,9 @@ namespace krvmesh::test
 // A file of Debian's assimp-testmodels, e.g. ModelPath("PLY/cube.ply").
 std::string ModelPath(const std::string& relative);
 
+// A model's file name as the name of a test case: "PLY/cube_binary.ply" gives "CubeBinaryPly".
+std::string ModelCaseName(const std::string& relative);
+
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
 class TemporaryDirectory
 {
