@@ -1,12 +1,11 @@
 #include "graphics/MeshData.h"
 
+#include "support/CaseNames.h"
 #include "support/MeshBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
-#include <string>
 #include <vector>
 
 namespace
@@ -18,7 +17,7 @@ bool SameBytes(const std::vector<Vertex>& left, const std::vector<Vertex>& right
     return left.size() == right.size() && std::memcmp(left.data(), right.data(), left.size() * sizeof(Vertex)) == 0;
 }
 
-TEST(MeshDataTest, AWrittenFileIsAcceptedByTheCheckAndReadsBackWhole)
+TEST(MeshDataTest, WrittenFilePassesAndReadsBack)
 {
     const MeshData mesh{Vertices(3), {0, 1, 2, 2, 1, 0}};
 
@@ -34,12 +33,12 @@ TEST(MeshDataTest, AWrittenFileIsAcceptedByTheCheckAndReadsBackWhole)
     EXPECT_EQ(decoded.indices, mesh.indices);
 }
 
-TEST(MeshDataTest, AnEmptyMeshIsWrittenAsTwoZeroCounts)
+TEST(MeshDataTest, EmptyMeshIsTwoZeroCounts)
 {
     EXPECT_EQ(EncodeMeshFile(MeshData()), std::vector<std::uint8_t>(8, 0));
 }
 
-TEST(MeshDataTest, OnlyTheIndicesOfWholeTrianglesAreWritten)
+TEST(MeshDataTest, WritesWholeTrianglesOnly)
 {
     const std::vector<std::uint8_t> bytes = EncodeMeshFile(MeshData{Vertices(3), {0, 1, 2, 1}});
 
@@ -54,16 +53,13 @@ struct MeshDataCase
     std::size_t badIndexPosition;
 };
 
-void PrintTo(const MeshDataCase& testCase, std::ostream* stream)
-{
-    *stream << testCase.name;
-}
+using test_cases::operator<<;
 
 class MeshDataCheckTest : public ::testing::TestWithParam<MeshDataCase>
 {
 };
 
-TEST_P(MeshDataCheckTest, NamesTheFirstRuleThatAFileOfTheMeshWouldBreak)
+TEST_P(MeshDataCheckTest, NamesTheFirstBrokenRule)
 {
     const MeshDataCheckResult result = CheckMeshData(GetParam().mesh);
 
@@ -84,5 +80,5 @@ INSTANTIATE_TEST_SUITE_P(
         MeshDataCase{"FirstOfTwoBadIndices", MeshData{Vertices(3), {0, 1, 2, 1, 7, 5}}, MeshDataCheck::IndexOutOfRange,
                      4},
         MeshDataCase{"AnyIndexWithoutVertices", MeshData{{}, {0, 0, 0}}, MeshDataCheck::IndexOutOfRange, 0}),
-    [](const ::testing::TestParamInfo<MeshDataCase>& testCase) { return std::string(testCase.param.name); });
+    test_cases::ByName());
 } // namespace
