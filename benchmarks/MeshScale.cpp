@@ -5,7 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "graphics/Mesh.h"
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 #include "graphics/OpenGlFunctions.h"
 #include "graphics/RenderingContext.h"
 

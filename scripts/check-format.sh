@@ -12,7 +12,7 @@ cd "$KRV_ROOT"
 files=()
 while IFS= read -r -d '' file; do
   files+=("$file")
-done < <(find src tests tools benchmarks -type f \
+done < <(find src formats tests tools benchmarks -type f \
   \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' -o -name '*.c' \) -print0 | sort -z)
 
 status=0

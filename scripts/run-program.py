@@ -8,7 +8,7 @@ With --display the program runs on that display until the user quits it; the box
 the user. Without it, the program runs on a private Xvfb: every report box is photographed and
 closed, then, once the main window has been shown for --show-seconds with no box open, the window
 is photographed and closed with Alt+F4. Screenshots and Wine's log go to --output. Each run has a
-Wine server of its own (tests/e2e/harness/wine_server.py), so runs side by side never wait on each other.
+Wine server of its own (harness/wine_server.py), so runs side by side never wait on each other.
 
 The exit code is the program's (Wine gives -1 as 255); 1 with "FAILED: ..." when the run could
 not be carried out, 130 when interrupted.
@@ -24,20 +24,19 @@ import time
 from pathlib import Path
 from typing import List, Optional
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from harness.debugger_output import parse_debugger_output  # noqa: E402
-from harness.images import Rect  # noqa: E402
-from harness.program_session import EXIT_QUESTION_TITLE, MAIN_WINDOW_TITLE  # noqa: E402
-from harness.waits import EXIT_TIMEOUT, WINDOW_TIMEOUT, HarnessError  # noqa: E402
-from harness.window_probe import DialogInfo, DialogWatch, WindowProbe  # noqa: E402
-from harness.wine_program import EXIT_CODE_MINUS_ONE  # noqa: E402
-from harness.wine_server import WineServer  # noqa: E402
-from harness.x_display import SCREEN_HEIGHT, SCREEN_WIDTH, XDisplay  # noqa: E402
+from harness.debugger_output import parse_debugger_output
+from harness.images import Rect
+from harness.program_session import EXIT_QUESTION_TITLE, MAIN_WINDOW_TITLE
+from harness.waits import EXIT_TIMEOUT, WINDOW_TIMEOUT, HarnessError
+from harness.window_probe import DialogInfo, DialogWatch, WindowProbe
+from harness.wine_program import EXIT_CODE_MINUS_ONE
+from harness.wine_server import WineServer
+from harness.x_display import SCREEN_HEIGHT, SCREEN_WIDTH, XDisplay
 
 POLL_SECONDS = 0.1
 BOX_CLOSE_TIMEOUT = 20.0
 # NOTE: with no window manager, Wine takes the first click on a box it has just opened for
-# activating it; the next one presses the button (see tests/e2e/harness/program_session.py).
+# activating it; the next one presses the button (see harness/program_session.py).
 CLICK_SETTLE_SECONDS = 1.5
 EXIT_CODE_FAILED = 1
 EXIT_CODE_INTERRUPTED = 130

@@ -132,7 +132,7 @@ else
 fi
 
 set +e
-python3 "$KRV_ROOT/scripts/run-program.py" "${run_arguments[@]}"
+PYTHONPATH="$KRV_ROOT${PYTHONPATH:+:$PYTHONPATH}" python3 "$KRV_ROOT/scripts/run-program.py" "${run_arguments[@]}"
 code=$?
 set -e
 exit "$code"

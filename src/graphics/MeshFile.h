@@ -2,7 +2,7 @@
 
 // The .mesh format: its layout, its limits and the checks of a file, as a pure function over its
 // bytes. It uses the standard library only, so that the host tools and a fuzzer can run it on any
-// bytes; graphics/MeshData.h writes and reads the format for the tools and the tests.
+// bytes; formats/MeshData.h writes and reads the format for the tools and the tests.
 //
 // The layout (little-endian, no gaps):
 //   offset 0                        uint32 vertexCount

@@ -312,10 +312,9 @@ class ArtifactsFolderTest(unittest.TestCase):
     CLAIM_IN_ANOTHER_PROCESS = """
 import sys
 from pathlib import Path
-sys.path.insert(0, sys.argv[1])
 from harness.artifacts import claim_artifacts_folder
 from harness.settings import SETTINGS
-SETTINGS.artifacts = Path(sys.argv[2])
+SETTINGS.artifacts = Path(sys.argv[1])
 folder = claim_artifacts_folder("a test")
 (folder / "left-by-another-run.txt").write_text("x")
 print(folder.name)
@@ -323,8 +322,7 @@ print(folder.name)
 
     def claim_in_another_process(self, artifacts) -> str:
         """Claims a folder in a process of its own, which ends holding it no longer."""
-        harness_folder = Path(__file__).resolve().parent
-        completed = run_command([sys.executable, "-c", self.CLAIM_IN_ANOTHER_PROCESS, str(harness_folder), str(artifacts)])
+        completed = run_command([sys.executable, "-c", self.CLAIM_IN_ANOTHER_PROCESS, str(artifacts)])
         return completed.stdout.strip()
 
     def test_each_run_gets_a_folder_of_its_own(self):

@@ -1,6 +1,6 @@
 """What the package tests share: making the packages from the build tree with cpack, what they
 should hold, the command line, and the checks of the program started from a package. The
-program is run with the end-to-end harness (tests/e2e/harness/)."""
+program is run with the end-to-end harness (harness/ at the top of the tree)."""
 
 import argparse
 import subprocess
@@ -10,13 +10,10 @@ import unittest
 from pathlib import Path
 from typing import Tuple
 
-# NOTE: the harness lives in tests/e2e, which is not on the import path of a script started
-# from this folder.
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-from harness.images import Image, Rect, colour_is_near  # noqa: E402
-from harness.program_session import ProgramSession  # noqa: E402
-from harness.program_test_case import ProgramTestCase  # noqa: E402
-from harness.settings import SETTINGS  # noqa: E402
+from harness.images import Image, Rect, colour_is_near
+from harness.program_session import ProgramSession
+from harness.program_test_case import ProgramTestCase
+from harness.settings import SETTINGS
 
 CPACK_SECONDS = 120
 PACKAGE_EXTENSIONS = {"ZIP": "zip", "NSIS": "exe"}

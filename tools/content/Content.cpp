@@ -1,9 +1,9 @@
 #include "Content.h"
 
 #include "ContentParameters.h"
-#include "EffectFile.h"
+#include "EffectDescriptions.h"
 #include "MeshBuilding.h"
-#include "MeshFile.h"
+#include "MeshEncoding.h"
 #include "Shapes.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "Colour.h"
 #include "Vector3d.h"
 
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Colour.h"
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 #include "Vector3d.h"
 
 #include <cstdint>

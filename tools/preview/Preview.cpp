@@ -4,8 +4,8 @@
 #include "Rasteriser.h"
 
 #include "Content.h"
-#include "EffectFile.h"
-#include "MeshFile.h"
+#include "EffectDescriptions.h"
+#include "MeshEncoding.h"
 #include "HelpOption.h"
 
 #include <cctype>

@@ -2,7 +2,7 @@
 # stb_image_write, Debian's libstb-dev; PPM). krv_preview draws the content with it, krvmesh the
 # meshes it makes.
 #
-# Included by tools/preview/CMakeLists.txt and by tools/model/CMakeLists.txt (which also builds on
+# Included by tools/preview/CMakeLists.txt and by tools/krvmesh/CMakeLists.txt (which also builds on
 # its own); whichever comes first defines the target. Needs krv_program_checks and
 # krv_enable_strict_warnings().
 include_guard(GLOBAL)

@@ -3,7 +3,7 @@
 // From the tools folder, as krvmesh draws with this too.
 #include "content/Vector3d.h"
 
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 
 #include <array>
 #include <cstdint>

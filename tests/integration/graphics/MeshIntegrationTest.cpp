@@ -1,6 +1,6 @@
 #include "graphics/Mesh.h"
 
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 #include "graphics/OpenGlFunctions.h"
 
 #include "MessageBoxWatch.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // Builds the bytes of .mesh files for the tests, field by field with the format's own appenders
-// (graphics/MeshData.h), so that a test can give any counts.
-#include "graphics/MeshData.h"
+// (formats/MeshData.h), so that a test can give any counts.
+#include "formats/MeshData.h"
 
 #include <cstdint>
 #include <initializer_list>

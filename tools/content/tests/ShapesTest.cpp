@@ -1,5 +1,5 @@
 #include "ContentParameters.h"
-#include "MeshFile.h"
+#include "MeshEncoding.h"
 #include "Shapes.h"
 #include "Trigonometry.h"
 

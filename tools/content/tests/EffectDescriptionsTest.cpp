@@ -1,5 +1,5 @@
 #include "Content.h"
-#include "EffectFile.h"
+#include "EffectDescriptions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "MeshOrientation.h"
 #include "Progress.h"
 
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 
 #include <cstdint>
 #include <string>

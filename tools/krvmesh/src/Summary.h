@@ -2,7 +2,7 @@
 
 #include "MeshOptimise.h"
 
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 
 #include <string>
 

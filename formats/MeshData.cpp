@@ -1,4 +1,4 @@
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 
 #include <cstring>
 

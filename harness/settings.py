@@ -3,7 +3,7 @@
 import dataclasses
 from pathlib import Path
 
-REPOSITORY_ROOT = Path(__file__).resolve().parents[3]
+REPOSITORY_ROOT = Path(__file__).resolve().parents[1]
 
 
 @dataclasses.dataclass
@@ -19,7 +19,7 @@ class Settings:
     artifacts: Path = REPOSITORY_ROOT / "build" / "e2e-artifacts"
     # The host-built content tool (scripts/host-tools.sh) and Assimp's test models
     # (assimp-testmodels), for tests that make content.
-    krvmesh: Path = REPOSITORY_ROOT / "build" / "host-tools" / "model" / "krvmesh"
+    krvmesh: Path = REPOSITORY_ROOT / "build" / "host-tools" / "krvmesh" / "krvmesh"
     test_models: Path = Path("/usr/share/assimp/models")
 
 

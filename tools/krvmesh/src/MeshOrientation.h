@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 
 #include <cstdint>
 #include <vector>

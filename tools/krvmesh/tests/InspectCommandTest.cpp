@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectMalformed, ::testing::ValuesIn(kMalformed
                          [](const ::testing::TestParamInfo<MalformedCase>& testInfo)
                          { return std::string(testInfo.param.name); });
 
-TEST(FileCheckCommand, RefusesUnreadableOrNoFiles)
+TEST(InspectCommand, RefusesUnreadableOrNoFiles)
 {
     TemporaryDirectory directory;
     const std::string missing = directory.Path("missing.mesh");
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectWellFormed, ::testing::ValuesIn(kWellForm
                          [](const ::testing::TestParamInfo<WellFormedCase>& testInfo)
                          { return std::string(testInfo.param.name); });
 
-TEST(FileCheckCommand, InspectsAllEndsWithFirstFailure)
+TEST(InspectCommand, InspectsAllEndsWithFirstFailure)
 {
     TemporaryDirectory directory;
     const std::string good = directory.Path("good.effect");

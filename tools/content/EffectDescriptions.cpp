@@ -1,4 +1,4 @@
-#include "EffectFile.h"
+#include "EffectDescriptions.h"
 
 #include <algorithm>
 #include <sstream>

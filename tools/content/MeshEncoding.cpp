@@ -1,4 +1,4 @@
-#include "MeshFile.h"
+#include "MeshEncoding.h"
 
 namespace content
 {

@@ -20,7 +20,7 @@ namespace
 {
 const std::vector<const Command*>& CommandTable()
 {
-    static const std::vector<const Command*> commands = {&ImportCommand(), &OptimiseCommand(), &FileCheckCommand()};
+    static const std::vector<const Command*> commands = {&ImportCommand(), &OptimiseCommand(), &InspectCommand()};
     return commands;
 }
 

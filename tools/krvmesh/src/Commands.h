@@ -5,6 +5,6 @@
 namespace krvmesh
 {
 const Command& ImportCommand();
-const Command& FileCheckCommand();
+const Command& InspectCommand();
 const Command& OptimiseCommand();
 } // namespace krvmesh

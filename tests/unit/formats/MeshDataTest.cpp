@@ -1,4 +1,4 @@
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 
 #include "support/CaseNames.h"
 #include "support/MeshBytes.h"

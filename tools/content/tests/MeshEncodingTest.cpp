@@ -1,4 +1,4 @@
-#include "MeshFile.h"
+#include "MeshEncoding.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -182,7 +182,7 @@ ExitCode RunInspect(const std::vector<std::string>& rawArguments, Console& conso
     }
     if (parsed.helpAsked)
     {
-        PrintCommandHelp(console.out, FileCheckCommand());
+        PrintCommandHelp(console.out, InspectCommand());
         return ExitCode::Ok;
     }
     std::vector<FileKind> kinds;
@@ -209,7 +209,7 @@ ExitCode RunInspect(const std::vector<std::string>& rawArguments, Console& conso
 }
 } // namespace
 
-const Command& FileCheckCommand()
+const Command& InspectCommand()
 {
     static const Command command = {kName, "check .mesh and .effect files as the program does and summarise them",
                                     kHelp, RunInspect};

@@ -2,7 +2,7 @@
 
 #include "Failure.h"
 
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/EffectFile.h"
-#include "graphics/MeshData.h"
+#include "formats/MeshData.h"
 
 #include <array>
 #include <cstddef>
