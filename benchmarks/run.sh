@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the program and its benchmark for 32-bit and 64-bit Windows, then measures under Wine
-# on a private Xvfb and prints a table for each: the frame rates of the program's own frame
-# loop, of a minimal replay of its frame and of a clear-and-present loop, in turn; the same
-# frame from the 64-bit build; start-up from spawning each program to its first presented
-# frame, with and without a running Wine server, and the program's start-up step by step;
-# loading large generated toruses; and, where perf works, where a frame's time goes.
+# on a private Xvfb and prints a table for each: the frame rates and the CPU time per frame of
+# the program's own frame loop, of a minimal replay of its frame and of a clear-and-present
+# loop, in turn; the same frame from the 64-bit build; start-up from spawning each program to
+# its first presented frame, with and without a running Wine server, and the program's start-up
+# step by step; loading large generated toruses; and, where perf works, where a frame's time
+# goes. The load average is printed before and after, and with the frame table.
 #
 # Usage: benchmarks/run.sh [ROUNDS] [SECONDS] [STARTS]
 #   ROUNDS   rounds of the frame-rate comparison (30), SECONDS per loop and round (0.5)
@@ -32,10 +33,8 @@ echo "$(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; load average $(cu
 echo "$(wine --version); Mesa $(dpkg-query -W -f '${Version}' libgl1-mesa-dri:i386) (llvmpipe) for 32-bit," \
   "$(dpkg-query -W -f '${Version}' libgl1-mesa-dri:amd64 2>/dev/null || echo 'none') for 64-bit"
 
-krv_step "Frame rates in one process: $rounds rounds of $seconds s per loop"
-limit=$(awk -v rounds="$rounds" -v seconds="$seconds" 'BEGIN { printf "%d", rounds * seconds * 6 + 120 }')
-(cd "$bin32" && timeout "$limit" wine FrameLoopBenchmark.exe frames "$rounds" "$seconds") ||
-  krv_fail "the frame-rate run failed"
+krv_step "Frame rates and CPU time per frame in one process: $rounds rounds of $seconds s per loop"
+python3 "$benchmarks/measure_processes.py" frames "$bin32" "$rounds" "$seconds" || krv_fail "the frame-rate run failed"
 
 krv_step "The same frame from the 64-bit build"
 python3 "$benchmarks/measure_processes.py" builds "$bin32" "$bin64" 5 "$seconds" || krv_fail "the 64-bit comparison failed"
@@ -52,3 +51,6 @@ if perf stat -e task-clock true >/dev/null 2>&1; then
 else
   echo "perf is missing or not allowed here (perf_event_paranoid); the profile is left out"
 fi
+
+krv_step "The machine at the end"
+echo "load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
