@@ -7,16 +7,54 @@
 # step by step; loading large generated toruses; and, where perf works, where a frame's time
 # goes. The load average is printed before and after, and with the frame table.
 #
-# Usage: benchmarks/run.sh [ROUNDS] [SECONDS] [STARTS]
-#   ROUNDS   rounds of the frame-rate comparison (30), SECONDS per loop and round (0.5)
-#   STARTS   starts of each program for the start-up tables (5)
-#
 # The start-up without a Wine server waits for the server of the prefix (KRV_WINEPREFIX) to end
 # by itself before each start: give the benchmark a prefix that nothing else uses.
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
-rounds=${1:-30}
-seconds=${2:-0.5}
-starts=${3:-5}
+
+usage() {
+  cat <<'EOF'
+usage: benchmarks/run.sh [ROUNDS] [SECONDS] [STARTS]
+
+Builds the 32-bit and the 64-bit program and the benchmark, and measures under Wine on a private
+Xvfb: the program's frame loop, a replay of its frame and a clear-and-present loop in turn, by
+frame rate and by CPU time per frame; the same frame from the 64-bit build; start-up; loading
+large meshes; and, where perf works, where a frame's time goes. The machine's load average is
+printed before and after, and with the frame table. benchmarks/README.md explains the figures.
+
+  ROUNDS       rounds of the three frame loops (30)
+  SECONDS      seconds of each loop in a round (0.5)
+  STARTS       starts of each program for the start-up tables (5)
+  -h, --help   print this and exit
+
+Environment:
+  KRV_WINEPREFIX  the Wine prefix (default ~/.cache/krv1784/wineprefix); the start-up without a
+                  Wine server waits for that prefix's server to end: give the benchmark its own
+EOF
+}
+
+bad_usage() {
+  printf 'benchmarks/run.sh: %s\nusage: benchmarks/run.sh [ROUNDS] [SECONDS] [STARTS] (--help says more)\n' "$1" >&2
+  exit 2
+}
+
+positional=()
+for argument in "$@"; do
+  case "$argument" in
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    -?*) bad_usage "unknown option: $argument" ;;
+    *) positional+=("$argument") ;;
+  esac
+done
+[ "${#positional[@]}" -le 3 ] || bad_usage "unexpected argument: ${positional[3]}"
+rounds=${positional[0]:-30}
+seconds=${positional[1]:-0.5}
+starts=${positional[2]:-5}
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || bad_usage "ROUNDS=$rounds is not a whole number above 0"
+[[ $seconds =~ ^[0-9]*[.]?[0-9]+$ && ! $seconds =~ ^[0.]+$ ]] || bad_usage "SECONDS=$seconds is not a number of seconds above 0"
+[[ $starts =~ ^[1-9][0-9]*$ ]] || bad_usage "STARTS=$starts is not a whole number above 0"
 benchmarks="$KRV_ROOT/benchmarks"
 bin32="$KRV_ROOT/build/mingw-i686/bin"
 bin64="$KRV_ROOT/build/mingw-x86_64/bin"

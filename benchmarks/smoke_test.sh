@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark's smoke run in the test run: each in-process measurement once and as short as it
 # goes, and the loading table for one small file, so that none of them rots. It checks that
-# each runs and prints its table, every row of the frame table; it looks at no figure.
+# each runs and prints its table, every row of the frame table; it looks at no figure. Then
+# run.sh's usage, which ends before anything is built.
 # Usage: smoke_test.sh BIN_DIR
 set -euo pipefail
 benchmarks=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -34,4 +35,10 @@ scale=$(timeout 120 python3 "$benchmarks/measure_processes.py" scale . 1 0.25)
 printf '%s\n' "$scale"
 expect '^ +[0-9.]+ +[0-9]+ +[0-9.]+ \(' "$scale"
 
+usage=$(bash "$benchmarks/run.sh" --help)
+expect '^usage: benchmarks/run.sh \[ROUNDS\] \[SECONDS\] \[STARTS\]$' "$usage"
+code=0
+misuse=$(bash "$benchmarks/run.sh" --frobnicate 2>&1) || code=$?
+[ "$code" -eq 2 ] || { echo "FAILED: benchmarks/run.sh --frobnicate ended with $code, not 2" >&2; exit 1; }
+expect '^benchmarks/run.sh: unknown option: --frobnicate$' "$misuse"
 echo "The benchmark's measurements ran and printed their tables."
