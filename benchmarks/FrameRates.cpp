@@ -194,8 +194,9 @@ void PrintTable(const Rounds& rounds, double blockSeconds, const std::string& fi
              "%10.3f");
     PrintRow("clear / replay by CPU per frame", Ratios(clear.cpuMillisecondsPerFrame, replay.cpuMillisecondsPerFrame),
              "%10.3f");
-    std::printf("CPU time is the process's own, all its threads, llvmpipe's too (GetProcessTimes); a ratio is taken "
-                "within a round, a ratio by CPU time the other way up, so that it reads as the frame rates' does.\n");
+    std::printf("CPU ms per frame: the process's CPU time over a round's frames, all its threads, llvmpipe's too "
+                "(GetProcessTimes).\nEach ratio is taken within a round; one by CPU time is the other loop's over the "
+                "program's (or the replay's), so that it reads as the frame rates' does.\n");
 }
 
 bool MeasureOnOpenWindow(int roundCount, double blockSeconds)
