@@ -284,14 +284,19 @@ def measure_frames(folder, rounds, seconds):
     print(f"The same from outside, utime + stime of /proc/{pid}/stat: {outside:.2f} s")
 
 
+BUILD_FIGURES = [(loop, figure) for loop in ("program", "replay")
+                 for figure in ("frames per second", "CPU ms per frame")]
+
+
 def program_and_replay_medians(folder, seconds):
+    """The medians of one short frame run: {(loop, figure): value} for BUILD_FIGURES."""
     output = run_until(frames_command(3, seconds), folder, "CPU time of this process so far")
     medians = {}
-    for label in ("program", "replay"):
-        match = re.search(rf"^{label} frames per second\s+[0-9.]+\s+([0-9.]+)", output, re.MULTILINE)
+    for loop, figure in BUILD_FIGURES:
+        match = re.search(rf"^{loop} {figure}\s+[0-9.]+\s+([0-9.]+)", output, re.MULTILINE)
         if match is None:
-            fail(f"no {label} frame rate in:\n{output}")
-        medians[label] = float(match.group(1))
+            fail(f"no {loop} {figure} in:\n{output}")
+        medians[(loop, figure)] = float(match.group(1))
     return medians
 
 
@@ -301,13 +306,19 @@ def measure_builds(folder32, folder64, rounds, seconds):
         runs["32"].append(program_and_replay_medians(folder32, seconds))
         runs["64"].append(program_and_replay_medians(folder64, seconds))
     rows = []
-    for label in ("program", "replay"):
-        rates32 = [run[label] for run in runs["32"]]
-        rates64 = [run[label] for run in runs["64"]]
-        rows += [(f"32-bit {label} frames per second", rates32), (f"64-bit {label} frames per second", rates64),
-                 (f"64-bit / 32-bit {label}", [high / low for high, low in zip(rates64, rates32)], ".3f")]
-    print_table(f"The same frame from the 32-bit and the 64-bit build ({rounds} rounds of one process each, in turn)",
-                rows, ".1f")
+    for loop, figure in BUILD_FIGURES:
+        values32 = [run[(loop, figure)] for run in runs["32"]]
+        values64 = [run[(loop, figure)] for run in runs["64"]]
+        # Both ratios say how many times as fast the 64-bit build is.
+        if figure == "frames per second":
+            ratio = ("64-bit / 32-bit", [high / low for high, low in zip(values64, values32)])
+        else:
+            ratio = ("32-bit / 64-bit", [high / low for high, low in zip(values32, values64)])
+        value_format = ".1f" if figure == "frames per second" else ".2f"
+        rows += [(f"32-bit {loop} {figure}", values32, value_format),
+                 (f"64-bit {loop} {figure}", values64, value_format), (f"{ratio[0]} {loop} {figure}", ratio[1], ".3f")]
+    print_table(f"The same frame from the 32-bit and the 64-bit build ({rounds} rounds of one process each, in turn; "
+                "a process's figure is the median of its 3 rounds)", rows, ".1f")
 
 
 def main(arguments):

@@ -53,7 +53,8 @@ rounds=${positional[0]:-30}
 seconds=${positional[1]:-0.5}
 starts=${positional[2]:-5}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || bad_usage "ROUNDS=$rounds is not a whole number above 0"
-[[ $seconds =~ ^[0-9]*[.]?[0-9]+$ && ! $seconds =~ ^[0.]+$ ]] || bad_usage "SECONDS=$seconds is not a number of seconds above 0"
+[[ $seconds =~ ^[0-9]*[.]?[0-9]+$ && ! $seconds =~ ^[0.]+$ ]] ||
+  bad_usage "SECONDS=$seconds is not a number of seconds above 0"
 [[ $starts =~ ^[1-9][0-9]*$ ]] || bad_usage "STARTS=$starts is not a whole number above 0"
 benchmarks="$KRV_ROOT/benchmarks"
 bin32="$KRV_ROOT/build/mingw-i686/bin"

@@ -18,7 +18,9 @@ number='[0-9]+[.][0-9]+'
 figures=" +$number +$number +$number\$"
 frames=$(timeout 120 python3 "$benchmarks/measure_processes.py" frames . 1 0.05)
 printf '%s\n' "$frames"
-expect "^Frame rates and CPU time per frame over 1 rounds of 0[.]05 s per loop .*; load average $number $number $number before the first round, $number $number $number after the last:\$" "$frames"
+load="$number $number $number"
+header="^Frame rates and CPU time per frame over 1 rounds of 0[.]05 s per loop .*;"
+expect "$header load average $load before the first round, $load after the last:\$" "$frames"
 for row in "program frames per second" "replay frames per second" "clear frames per second" \
   "program / replay" "program / clear" "replay / clear" \
   "program CPU ms per frame" "replay CPU ms per frame" "clear CPU ms per frame" \
