@@ -29,6 +29,12 @@ TIME_BOUND_SECONDS = 90
 MEBIBYTE = 1024 * 1024
 
 
+def end_cleanly_on_terminate():
+    """SIGTERM ends the script as an exception does, so that its temporary folders are removed;
+    run.sh sends it to the script's whole process group, so its Wine programs get it too."""
+    signal.signal(signal.SIGTERM, lambda signal_number, _: sys.exit(128 + signal_number))
+
+
 def fail(message):
     print(f"FAILED: {message}", file=sys.stderr)
     sys.exit(1)
@@ -323,6 +329,7 @@ def measure_builds(folder32, folder64, rounds, seconds):
 
 def main(arguments):
     sys.stdout.reconfigure(line_buffering=True)
+    end_cleanly_on_terminate()
     if len(arguments) == 4 and arguments[0] == "frames":
         measure_frames(arguments[1], int(arguments[2]), float(arguments[3]))
     elif len(arguments) == 3 and arguments[0] == "start-up":

@@ -60,11 +60,38 @@ benchmarks="$KRV_ROOT/benchmarks"
 bin32="$KRV_ROOT/build/mingw-i686/bin"
 bin64="$KRV_ROOT/build/mingw-x86_64/bin"
 
+# Each long step runs in a session and process group of its own, waited for in the background:
+# a signal then reaches the script at once (bash runs no trap while a foreground command runs),
+# and the script ends the step whole, its Wine programs included. Ctrl+C reaches only the script,
+# which passes it on.
+step_group=""
+run_step() {
+  # NOTE: a background job of a script without job control is never a process group leader, so
+  # setsid makes the session itself, without a fork: $! is the group's id.
+  setsid "$@" &
+  step_group=$!
+  local code=0
+  wait "$step_group" || code=$?
+  step_group=""
+  return "$code"
+}
+end_on_signal() {
+  if [ -n "$step_group" ]; then
+    kill -TERM -- "-$step_group" 2>/dev/null || true
+    wait "$step_group" 2>/dev/null || true
+  fi
+  exit "$1"
+}
+trap 'end_on_signal 130' INT
+trap 'end_on_signal 143' TERM
+
 krv_install
-krv_build mingw-i686
-krv_build mingw-x86_64
+for preset in mingw-i686 mingw-x86_64; do
+  # krv_fail has named the failure.
+  run_step bash -c 'source "$1/scripts/common.sh" && krv_build "$2"' build "$KRV_ROOT" "$preset" || exit 1
+done
 krv_prepare_wine_prefix || krv_fail "preparing the Wine prefix"
-trap 'krv_stop_xvfb; wineserver -w 2>/dev/null || true' EXIT
+trap 'krv_stop_xvfb; timeout 60 wineserver -w 2>/dev/null || true' EXIT
 krv_start_xvfb
 
 krv_step "The machine"
@@ -72,21 +99,22 @@ echo "$(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; load average $(cu
 echo "$(wine --version); Mesa $(dpkg-query -W -f '${Version}' libgl1-mesa-dri:i386) (llvmpipe) for 32-bit," \
   "$(dpkg-query -W -f '${Version}' libgl1-mesa-dri:amd64 2>/dev/null || echo 'none') for 64-bit"
 
+measure="$benchmarks/measure_processes.py"
 krv_step "Frame rates and CPU time per frame in one process: $rounds rounds of $seconds s per loop"
-python3 "$benchmarks/measure_processes.py" frames "$bin32" "$rounds" "$seconds" || krv_fail "the frame-rate run failed"
+run_step python3 "$measure" frames "$bin32" "$rounds" "$seconds" || krv_fail "the frame-rate run failed"
 
 krv_step "The same frame from the 64-bit build"
-python3 "$benchmarks/measure_processes.py" builds "$bin32" "$bin64" 5 "$seconds" || krv_fail "the 64-bit comparison failed"
+run_step python3 "$measure" builds "$bin32" "$bin64" 5 "$seconds" || krv_fail "the 64-bit comparison failed"
 
 krv_step "Start-up: $starts starts of each program"
-python3 "$benchmarks/measure_processes.py" start-up "$bin32" "$starts" || krv_fail "the start-up run failed"
+run_step python3 "$measure" start-up "$bin32" "$starts" || krv_fail "the start-up run failed"
 
 krv_step "Loading large meshes"
-python3 "$benchmarks/measure_processes.py" scale "$bin32" 3 4 16 64 || krv_fail "the loading run failed"
+run_step python3 "$measure" scale "$bin32" 3 4 16 64 || krv_fail "the loading run failed"
 
 krv_step "Where a frame's time goes"
 if perf stat -e task-clock true >/dev/null 2>&1; then
-  python3 "$benchmarks/profile_frame.py" "$bin32" 10 || krv_fail "the profile failed"
+  run_step python3 "$benchmarks/profile_frame.py" "$bin32" 10 || krv_fail "the profile failed"
 else
   echo "perf is missing or not allowed here (perf_event_paranoid); the profile is left out"
 fi
