@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include <sstream>
 
 namespace
 {
@@ -37,22 +37,27 @@ double ProcessCpuSeconds()
 }
 
 // NOTE: under Wine, a path under \\?\unix\ is a Linux path, whatever the drives are mapped to.
-// Windows has no such file, and no load average of this kind.
+// Windows has no such file, and no load average of this kind. A file of /proc states no size,
+// so one read asks for more than this one ever holds.
 std::string LoadAverageText()
 {
-    std::FILE* file = std::fopen("\\\\?\\unix\\proc\\loadavg", "r");
-    if (file == nullptr)
+    const HANDLE file = CreateFileA("\\\\?\\unix\\proc\\loadavg", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
     {
         return "not known (no /proc/loadavg)";
     }
-    char one[32] = "";
-    char five[32] = "";
-    char fifteen[32] = "";
-    const int read = std::fscanf(file, "%31s %31s %31s", one, five, fifteen);
-    std::fclose(file);
-    if (read != 3)
+    char text[256] = "";
+    DWORD length = 0;
+    const BOOL read = ReadFile(file, text, sizeof(text) - 1, &length, nullptr);
+    CloseHandle(file);
+    std::istringstream fields(std::string(text, read ? length : 0));
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    if (!(fields >> one >> five >> fifteen))
     {
         return "not known (/proc/loadavg holds no three figures)";
     }
-    return std::string(one) + " " + five + " " + fifteen;
+    return one + " " + five + " " + fifteen;
 }
