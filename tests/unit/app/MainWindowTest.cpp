@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/CaseNames.h"
 #include "support/FakeHandles.h"
 #include "support/SystemTexts.h"

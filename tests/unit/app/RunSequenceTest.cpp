@@ -6,7 +6,7 @@
 #include "scene/SceneObjects.h"
 #include "timing/FrameClock.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/FakeHandles.h"
 #include "support/FakeOpenGlTable.h"
 #include "support/TemporaryFolder.h"

@@ -1,6 +1,6 @@
 #include "diagnostics/ErrorReports.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CallRecords.h"
 #include "support/CaseNames.h"

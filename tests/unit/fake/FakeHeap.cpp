@@ -1,8 +1,8 @@
 // Fakes of malloc and free: recorded, failing on request, and otherwise the real heap, with
 // the blocks still held kept track of so that tests can see that everything was given back.
 // Also the plan that makes one of the program's allocations fail, malloc or operator new.
-#include "FakeFunctions.h"
-#include "FakeRecorder.h"
+#include "fake/FakeFunctions.h"
+#include "fake/FakeRecorder.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // Fakes of the OpenGL functions: the 1.1 entry points that the program links directly, and
 // the later ones that wglGetProcAddress hands out. They keep just enough state (names,
 // statuses, logs, the pending error) for the program's checks to see what a driver would say.
-#include "FakeFunctions.h"
-#include "FakeRecorder.h"
+#include "fake/FakeFunctions.h"
+#include "fake/FakeRecorder.h"
 
 #include "graphics/OpenGlFunctionList.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared by the fake implementations: records a call and applies what is scripted for it.
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 
 #include <cstdint>
 #include <initializer_list>

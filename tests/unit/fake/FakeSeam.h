@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeFunctions.h"
+#include "fake/FakeFunctions.h"
 
 #define RegisterClassExA FakeRegisterClassExA
 #define UnregisterClassA FakeUnregisterClassA

@@ -1,8 +1,8 @@
 // Fakes of the user32, kernel32, gdi32 and WGL functions. Window and message functions are
 // simulated; the file and error-text functions pass through to the real ones unless a
 // result is scripted, so that tests can read real files.
-#include "FakeFunctions.h"
-#include "FakeRecorder.h"
+#include "fake/FakeFunctions.h"
+#include "fake/FakeRecorder.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "scene/SceneObjects.h"
 #include "scene/Transforms.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/CaseNames.h"
 #include "support/FakeHandles.h"
 #include "support/FakeOpenGlTable.h"

@@ -1,8 +1,8 @@
 #include "graphics/Mesh.h"
 
+#include "fake/FakePlatform.h"
 #include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
-#include "FakePlatform.h"
 #include "support/MeshBytes.h"
 #include "support/SystemTexts.h"
 #include "support/TemporaryFolder.h"

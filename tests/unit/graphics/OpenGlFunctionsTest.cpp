@@ -1,9 +1,9 @@
 #include "graphics/OpenGlFunctions.h"
 
+#include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
-#include "FakePlatform.h"
 #include "support/SystemTexts.h"
 
 #include <gmock/gmock.h>

@@ -1,10 +1,10 @@
 #include "graphics/RenderingContext.h"
 
+#include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CallRecords.h"
 #include "support/CaseNames.h"
 #include "support/FakeHandles.h"
-#include "FakePlatform.h"
 #include "support/SystemTexts.h"
 
 #include <gmock/gmock.h>
