@@ -47,7 +47,9 @@ bool ProgramAllocationFails(std::size_t size)
 }
 } // namespace fake
 
-void* FakeMalloc(std::size_t size)
+// A scripted result of 0 makes malloc fail; any other scripted value, or none, lets it allocate
+// for real.
+void* __cdecl Fakemalloc(std::size_t size)
 {
     // Asked before the fake's own code opens its scope: this allocation is the program's.
     const bool planFails = fake::ProgramAllocationFails(size);
@@ -65,7 +67,7 @@ void* FakeMalloc(std::size_t size)
     return block;
 }
 
-void FakeFree(void* block)
+void __cdecl Fakefree(void* block)
 {
     const fake::FakeScope fakeScope;
     Enter({"free", {Address(block)}});
