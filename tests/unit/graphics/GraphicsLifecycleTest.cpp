@@ -328,6 +328,7 @@ TEST_F(GraphicsStartUpTest, BuildsTheSceneFromTheRecords)
 
 TEST_F(GraphicsStartUpTest, SwitchesOnFaceCulling)
 {
+    ASSERT_FALSE(fake::Calls().empty());
     EXPECT_EQ(fake::Calls().back().Argument(0), GL_CULL_FACE);
     EXPECT_EQ(fake::CountOf("glEnable"), 2u);
 }

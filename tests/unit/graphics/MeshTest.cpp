@@ -435,7 +435,7 @@ TEST_P(MeshStepFailureTest, IsReportedSkipsRestCleansUp)
     {
         Append(expected, kDeleteBuffer);
     }
-    EXPECT_THAT(fake::CallNames(), ElementsAreArray(expected));
+    ASSERT_THAT(fake::CallNames(), ElementsAreArray(expected));
     EXPECT_EQ(fake::CallsTo("glBindVertexArray").back().Argument(0), 0);
 
     EXPECT_THAT(fake::OpenGl().liveBuffers, IsEmpty());

@@ -58,7 +58,7 @@ TEST_F(RenderingContextTest, CreatesAndMakesTheContextCurrent)
 
     EXPECT_TRUE(CreateRenderingContext());
 
-    EXPECT_THAT(fake::CallNames(),
+    ASSERT_THAT(fake::CallNames(),
                 ElementsAre("GetDC", "ChoosePixelFormat", "SetPixelFormat", "wglCreateContext", "wglMakeCurrent"));
     const std::vector<fake::Call>& calls = fake::Calls();
     EXPECT_EQ(calls[0].Argument(0), Number(kWindow));
