@@ -3,7 +3,8 @@
 //
 //   FrameLoopBenchmark.exe frames ROUNDS SECONDS   the program's frame loop, its replay and a
 //                                                  clear-and-present loop in turn, each for
-//                                                  SECONDS a round: frame rates and ratios
+//                                                  SECONDS a round: frame rates, CPU time
+//                                                  per frame and their ratios
 //   FrameLoopBenchmark.exe run replay|clear        the replay or the clear-and-present loop as a
 //                                                  program of its own, until its window closes
 //   FrameLoopBenchmark.exe start-up-split          the program's start-up timed step by step

@@ -3,6 +3,7 @@
 #include "BenchmarkWindow.h"
 #include "ClearAndPresent.h"
 #include "FrameImage.h"
+#include "ProcessorUse.h"
 #include "SceneReplay.h"
 #include "Statistics.h"
 #include "Stopwatch.h"
@@ -34,26 +35,57 @@ void MakeProgramContextCurrent()
     wglMakeCurrent(g_deviceContext, g_renderingContext);
 }
 
-// Frames per second of one loop over at least `seconds`, and at least one frame.
-template <typename Frame> double FramesPerSecond(double seconds, Frame frame)
+// What one block of frames of one loop gives.
+struct BlockFigures
+{
+    double framesPerSecond = 0.0;
+    double cpuMillisecondsPerFrame = 0.0;
+};
+
+// One loop over at least `seconds`, at least one frame and at least one tick of the process's
+// CPU clock.
+template <typename Frame> BlockFigures MeasureBlock(double seconds, Frame frame)
 {
     long long frames = 0;
+    const double cpuStart = ProcessCpuSeconds();
     const double start = SecondsNow();
     double elapsed = 0.0;
+    double cpuSeconds = 0.0;
+    // NOTE: the CPU clock counts in ticks of 10 ms and is read only once the time is up: a block
+    // as short as the smoke run's goes on until it has ticked, so that no figure is divided by
+    // nothing.
     do
     {
         frame();
         ++frames;
         elapsed = SecondsNow() - start;
-    } while (elapsed < seconds);
-    return static_cast<double>(frames) / elapsed;
+        if (elapsed >= seconds)
+        {
+            cpuSeconds = ProcessCpuSeconds() - cpuStart;
+        }
+    } while (elapsed < seconds || cpuSeconds <= 0.0);
+    const double frameCount = static_cast<double>(frames);
+    return BlockFigures{frameCount / elapsed, cpuSeconds * 1000.0 / frameCount};
 }
+
+// One loop's figures, a sample each round.
+struct LoopSamples
+{
+    std::vector<double> framesPerSecond;
+    std::vector<double> cpuMillisecondsPerFrame;
+
+    void Add(const BlockFigures& figures)
+    {
+        framesPerSecond.push_back(figures.framesPerSecond);
+        cpuMillisecondsPerFrame.push_back(figures.cpuMillisecondsPerFrame);
+    }
+};
 
 struct Rounds
 {
-    std::vector<double> program;
-    std::vector<double> replay;
-    std::vector<double> clear;
+    LoopSamples program;
+    LoopSamples replay;
+    LoopSamples clear;
 };
 
 // What the three loops have to do, in one place, so that a round runs them alike.
@@ -62,30 +94,30 @@ struct Loops
     SceneReplay& replay;
     ClearAndPresent& clear;
 
-    double Program(double seconds) const
+    BlockFigures Program(double seconds) const
     {
         MakeProgramContextCurrent();
-        return FramesPerSecond(seconds, ProgramFrame);
+        return MeasureBlock(seconds, ProgramFrame);
     }
-    double Replay(double seconds) const
+    BlockFigures Replay(double seconds) const
     {
         replay.MakeCurrent();
-        return FramesPerSecond(seconds,
-                               [this]
-                               {
-                                   replay.Frame();
-                                   DispatchOneMessage();
-                               });
+        return MeasureBlock(seconds,
+                            [this]
+                            {
+                                replay.Frame();
+                                DispatchOneMessage();
+                            });
     }
-    double Clear(double seconds) const
+    BlockFigures Clear(double seconds) const
     {
         clear.MakeCurrent();
-        return FramesPerSecond(seconds,
-                               [this]
-                               {
-                                   clear.Frame();
-                                   DispatchOneMessage();
-                               });
+        return MeasureBlock(seconds,
+                            [this]
+                            {
+                                clear.Frame();
+                                DispatchOneMessage();
+                            });
     }
 };
 
@@ -115,16 +147,19 @@ bool ReplayPresentsTheProgramsImage(const Loops& loops, int replayCalls)
     return true;
 }
 
+const int kLabelWidth = 34;
+
 void PrintRow(const char* label, const std::vector<double>& samples, const char* format)
 {
     const Spread spread = SpreadOf(samples);
-    std::printf("%-28s", label);
+    std::printf("%-*s", kLabelWidth, label);
     std::printf(format, spread.minimum);
     std::printf(format, spread.median);
     std::printf(format, spread.maximum);
     std::printf("\n");
 }
 
+// Of one round each.
 std::vector<double> Ratios(const std::vector<double>& numerators, const std::vector<double>& denominators)
 {
     std::vector<double> ratios;
@@ -135,17 +170,33 @@ std::vector<double> Ratios(const std::vector<double>& numerators, const std::vec
     return ratios;
 }
 
-void PrintTable(const Rounds& rounds, double blockSeconds)
+void PrintTable(const Rounds& rounds, double blockSeconds, const std::string& firstLoad, const std::string& lastLoad)
 {
-    std::printf("Frame rates over %zu rounds of %.2f s per loop (program, replay, clear in turn):\n",
-                rounds.program.size(), blockSeconds);
-    std::printf("%-28s%10s%10s%10s\n", "", "min", "median", "max");
-    PrintRow("program frames per second", rounds.program, "%10.1f");
-    PrintRow("replay frames per second", rounds.replay, "%10.1f");
-    PrintRow("clear frames per second", rounds.clear, "%10.1f");
-    PrintRow("program / replay", Ratios(rounds.program, rounds.replay), "%10.3f");
-    PrintRow("program / clear", Ratios(rounds.program, rounds.clear), "%10.3f");
-    PrintRow("replay / clear", Ratios(rounds.replay, rounds.clear), "%10.3f");
+    std::printf("Frame rates and CPU time per frame over %zu rounds of %.2f s per loop (program, replay, clear in "
+                "turn); load average %s before the first round, %s after the last:\n",
+                rounds.program.framesPerSecond.size(), blockSeconds, firstLoad.c_str(), lastLoad.c_str());
+    std::printf("%-*s%10s%10s%10s\n", kLabelWidth, "", "min", "median", "max");
+    const LoopSamples& program = rounds.program;
+    const LoopSamples& replay = rounds.replay;
+    const LoopSamples& clear = rounds.clear;
+    PrintRow("program frames per second", program.framesPerSecond, "%10.1f");
+    PrintRow("replay frames per second", replay.framesPerSecond, "%10.1f");
+    PrintRow("clear frames per second", clear.framesPerSecond, "%10.1f");
+    PrintRow("program / replay", Ratios(program.framesPerSecond, replay.framesPerSecond), "%10.3f");
+    PrintRow("program / clear", Ratios(program.framesPerSecond, clear.framesPerSecond), "%10.3f");
+    PrintRow("replay / clear", Ratios(replay.framesPerSecond, clear.framesPerSecond), "%10.3f");
+    PrintRow("program CPU ms per frame", program.cpuMillisecondsPerFrame, "%10.3f");
+    PrintRow("replay CPU ms per frame", replay.cpuMillisecondsPerFrame, "%10.3f");
+    PrintRow("clear CPU ms per frame", clear.cpuMillisecondsPerFrame, "%10.3f");
+    PrintRow("replay / program by CPU per frame",
+             Ratios(replay.cpuMillisecondsPerFrame, program.cpuMillisecondsPerFrame), "%10.3f");
+    PrintRow("clear / program by CPU per frame", Ratios(clear.cpuMillisecondsPerFrame, program.cpuMillisecondsPerFrame),
+             "%10.3f");
+    PrintRow("clear / replay by CPU per frame", Ratios(clear.cpuMillisecondsPerFrame, replay.cpuMillisecondsPerFrame),
+             "%10.3f");
+    std::printf("CPU ms per frame: the process's CPU time over a round's frames, all its threads, llvmpipe's too "
+                "(GetProcessTimes).\nEach ratio is taken within a round; one by CPU time is the other loop's over the "
+                "program's (or the replay's), so that it reads as the frame rates' does.\n");
 }
 
 bool MeasureOnOpenWindow(int roundCount, double blockSeconds)
@@ -176,14 +227,17 @@ bool MeasureOnOpenWindow(int roundCount, double blockSeconds)
         loops.Clear(blockSeconds);
         if (ReplayPresentsTheProgramsImage(loops, replay.OpenGlCallsPerFrame()))
         {
+            const std::string firstLoad = LoadAverageText();
             Rounds rounds;
             for (int round = 0; round < roundCount; ++round)
             {
-                rounds.program.push_back(loops.Program(blockSeconds));
-                rounds.replay.push_back(loops.Replay(blockSeconds));
-                rounds.clear.push_back(loops.Clear(blockSeconds));
+                rounds.program.Add(loops.Program(blockSeconds));
+                rounds.replay.Add(loops.Replay(blockSeconds));
+                rounds.clear.Add(loops.Clear(blockSeconds));
             }
-            PrintTable(rounds, blockSeconds);
+            PrintTable(rounds, blockSeconds, firstLoad, LoadAverageText());
+            // Last, so that the same figure can be read from outside while the process is still there.
+            std::printf("CPU time of this process so far, all its threads: %.2f s\n", ProcessCpuSeconds());
             measured = true;
         }
     }
@@ -195,6 +249,11 @@ bool MeasureOnOpenWindow(int roundCount, double blockSeconds)
 
 bool MeasureFrameRates(int rounds, double blockSeconds)
 {
+    if (ProcessCpuSeconds() < 0.0)
+    {
+        std::fprintf(stderr, "the process's CPU time cannot be read (GetProcessTimes failed)\n");
+        return false;
+    }
     if (!OpenMainWindow())
     {
         std::fprintf(stderr, "the main window could not be opened\n");

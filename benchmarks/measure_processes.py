@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The benchmark's measurements that need whole processes, taken from outside them.
 
+  measure_processes.py frames BIN_DIR ROUNDS SECONDS  the frame loops in one process, its CPU time
+                                                    checked from outside
   measure_processes.py start-up BIN_DIR STARTS      spawn to first presented frame, and the split
   measure_processes.py scale BIN_DIR ROUNDS MIB...  loading large generated toruses
   measure_processes.py builds BIN32 BIN64 ROUNDS SECONDS   the 32-bit and the 64-bit build's frames
@@ -25,6 +27,12 @@ from pathlib import Path
 FIRST_FRAME_TRACE = b"trace:fps:"
 TIME_BOUND_SECONDS = 90
 MEBIBYTE = 1024 * 1024
+
+
+def end_cleanly_on_terminate():
+    """SIGTERM ends the script as an exception does, so that its temporary folders are removed;
+    run.sh sends it to the script's whole process group, so its Wine programs get it too."""
+    signal.signal(signal.SIGTERM, lambda signal_number, _: sys.exit(128 + signal_number))
 
 
 def fail(message):
@@ -242,14 +250,59 @@ def measure_scale(folder, rounds, sizes):
     print()
 
 
+# The frame-rate run's last line, once its table is printed.
+FRAMES_CPU_LINE = re.compile(r"^CPU time of this process so far, all its threads: ([0-9.]+) s\r?\n", re.MULTILINE)
+
+
+def frames_command(rounds, seconds):
+    return ["FrameLoopBenchmark.exe", "frames", str(rounds), f"{seconds:g}"]
+
+
+def linux_process_cpu_seconds(pid, program):
+    """utime + stime of /proc/PID/stat: every thread of the process, as Linux counts them; None
+    when the process has ended or is not the program."""
+    # NOTE: `wine` becomes the Windows program itself in the same Linux process, so the pid that
+    # was spawned is the program's once it runs.
+    try:
+        if program not in Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace"):
+            return None
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def measure_frames(folder, rounds, seconds):
+    """The frame-rate run, and its process's CPU time read from outside as it prints its own."""
+    command = frames_command(rounds, seconds)
+    started = Started(command, folder, trace_first_frame=False)
+    # The warm-up and the rounds: three loops of SECONDS each, with room for a busy machine.
+    deadline = time.monotonic() + TIME_BOUND_SECONDS + (rounds + 1) * seconds * 6
+    printed = started.read(lambda run: FRAMES_CPU_LINE.search(run.stdout()) is not None, deadline)
+    pid = started.process.pid
+    outside = linux_process_cpu_seconds(pid, command[0]) if printed else None
+    started.end()
+    if not printed:
+        fail(f"wine {' '.join(command)} did not print its figures:\n{started.describe()}")
+    if outside is None:
+        fail(f"process {pid} is not wine {' '.join(command)} or has ended: its CPU time cannot be read from outside")
+    print(started.stdout().replace("\r\n", "\n"), end="")
+    print(f"The same from outside, utime + stime of /proc/{pid}/stat: {outside:.2f} s")
+
+
+BUILD_FIGURES = [(loop, figure) for loop in ("program", "replay")
+                 for figure in ("frames per second", "CPU ms per frame")]
+
+
 def program_and_replay_medians(folder, seconds):
-    output = run_until(["FrameLoopBenchmark.exe", "frames", "3", f"{seconds:g}"], folder, "replay / clear")
+    """The medians of one short frame run: {(loop, figure): value} for BUILD_FIGURES."""
+    output = run_until(frames_command(3, seconds), folder, "CPU time of this process so far")
     medians = {}
-    for label in ("program", "replay"):
-        match = re.search(rf"^{label} frames per second\s+[0-9.]+\s+([0-9.]+)", output, re.MULTILINE)
+    for loop, figure in BUILD_FIGURES:
+        match = re.search(rf"^{loop} {figure}\s+[0-9.]+\s+([0-9.]+)", output, re.MULTILINE)
         if match is None:
-            fail(f"no {label} frame rate in:\n{output}")
-        medians[label] = float(match.group(1))
+            fail(f"no {loop} {figure} in:\n{output}")
+        medians[(loop, figure)] = float(match.group(1))
     return medians
 
 
@@ -259,18 +312,27 @@ def measure_builds(folder32, folder64, rounds, seconds):
         runs["32"].append(program_and_replay_medians(folder32, seconds))
         runs["64"].append(program_and_replay_medians(folder64, seconds))
     rows = []
-    for label in ("program", "replay"):
-        rates32 = [run[label] for run in runs["32"]]
-        rates64 = [run[label] for run in runs["64"]]
-        rows += [(f"32-bit {label} frames per second", rates32), (f"64-bit {label} frames per second", rates64),
-                 (f"64-bit / 32-bit {label}", [high / low for high, low in zip(rates64, rates32)], ".3f")]
-    print_table(f"The same frame from the 32-bit and the 64-bit build ({rounds} rounds of one process each, in turn)",
-                rows, ".1f")
+    for loop, figure in BUILD_FIGURES:
+        values32 = [run[(loop, figure)] for run in runs["32"]]
+        values64 = [run[(loop, figure)] for run in runs["64"]]
+        # Both ratios say how many times as fast the 64-bit build is.
+        if figure == "frames per second":
+            ratio = ("64-bit / 32-bit", [high / low for high, low in zip(values64, values32)])
+        else:
+            ratio = ("32-bit / 64-bit", [high / low for high, low in zip(values32, values64)])
+        value_format = ".1f" if figure == "frames per second" else ".2f"
+        rows += [(f"32-bit {loop} {figure}", values32, value_format),
+                 (f"64-bit {loop} {figure}", values64, value_format), (f"{ratio[0]} {loop} {figure}", ratio[1], ".3f")]
+    print_table(f"The same frame from the 32-bit and the 64-bit build ({rounds} rounds of one process each, in turn; "
+                "a process's figure is the median of its 3 rounds)", rows, ".1f")
 
 
 def main(arguments):
     sys.stdout.reconfigure(line_buffering=True)
-    if len(arguments) == 3 and arguments[0] == "start-up":
+    end_cleanly_on_terminate()
+    if len(arguments) == 4 and arguments[0] == "frames":
+        measure_frames(arguments[1], int(arguments[2]), float(arguments[3]))
+    elif len(arguments) == 3 and arguments[0] == "start-up":
         measure_start_up(arguments[1], int(arguments[2]))
     elif len(arguments) >= 4 and arguments[0] == "scale":
         measure_scale(arguments[1], int(arguments[2]), [float(size) for size in arguments[3:]])

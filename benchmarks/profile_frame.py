@@ -216,6 +216,7 @@ def profile(folder, seconds):
 
 def main(arguments):
     sys.stdout.reconfigure(line_buffering=True)
+    measure_processes.end_cleanly_on_terminate()
     if len(arguments) != 2:
         print(__doc__, file=sys.stderr)
         sys.exit(2)

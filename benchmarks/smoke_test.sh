@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark's smoke run in the test run: each in-process measurement once and as short as it
 # goes, and the loading table for one small file, so that none of them rots. It checks that
-# each runs and prints its table; it looks at no figure. Usage: smoke_test.sh BIN_DIR
+# each runs and prints its table, every row of the frame table; it looks at no figure. Then
+# run.sh's usage, which ends before anything is built.
+# Usage: smoke_test.sh BIN_DIR
 set -euo pipefail
 benchmarks=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$benchmarks/../scripts/wine-environment.sh"
@@ -9,10 +11,36 @@ cd "$1"
 
 expect() {
   local pattern=$1 output=$2
-  printf '%s\n' "$output"
-  grep -q -E "$pattern" <<<"$output" || { echo "FAILED: no line matching '$pattern'" >&2; exit 1; }
+  grep -q -E "$pattern" <<<"${output//$'\r'/}" || { echo "FAILED: no line matching '$pattern'" >&2; exit 1; }
 }
 
-expect '^replay / clear +[0-9.]+ +[0-9.]+ +[0-9.]+' "$(timeout 120 wine FrameLoopBenchmark.exe frames 1 0.05)"
-expect '^total: [0-9.]+ ms' "$(timeout 120 wine FrameLoopBenchmark.exe start-up-split)"
-expect '^ +[0-9.]+ +[0-9]+ +[0-9.]+ \(' "$(timeout 120 python3 "$benchmarks/measure_processes.py" scale . 1 0.25)"
+number='[0-9]+[.][0-9]+'
+figures=" +$number +$number +$number\$"
+frames=$(timeout 120 python3 "$benchmarks/measure_processes.py" frames . 1 0.05)
+printf '%s\n' "$frames"
+load="$number $number $number"
+header="^Frame rates and CPU time per frame over 1 rounds of 0[.]05 s per loop .*;"
+expect "$header load average $load before the first round, $load after the last:\$" "$frames"
+for row in "program frames per second" "replay frames per second" "clear frames per second" \
+  "program / replay" "program / clear" "replay / clear" \
+  "program CPU ms per frame" "replay CPU ms per frame" "clear CPU ms per frame" \
+  "replay / program by CPU per frame" "clear / program by CPU per frame" "clear / replay by CPU per frame"; do
+  expect "^$row$figures" "$frames"
+done
+expect "^CPU time of this process so far, all its threads: $number s\$" "$frames"
+expect "^The same from outside, utime [+] stime of /proc/[0-9]+/stat: $number s\$" "$frames"
+
+split=$(timeout 120 wine FrameLoopBenchmark.exe start-up-split)
+printf '%s\n' "$split"
+expect '^total: [0-9.]+ ms' "$split"
+scale=$(timeout 120 python3 "$benchmarks/measure_processes.py" scale . 1 0.25)
+printf '%s\n' "$scale"
+expect '^ +[0-9.]+ +[0-9]+ +[0-9.]+ \(' "$scale"
+
+usage=$(bash "$benchmarks/run.sh" --help)
+expect '^usage: benchmarks/run.sh \[ROUNDS\] \[SECONDS\] \[STARTS\]$' "$usage"
+code=0
+misuse=$(bash "$benchmarks/run.sh" --frobnicate 2>&1) || code=$?
+[ "$code" -eq 2 ] || { echo "FAILED: benchmarks/run.sh --frobnicate ended with $code, not 2" >&2; exit 1; }
+expect '^benchmarks/run.sh: unknown option: --frobnicate$' "$misuse"
+echo "The benchmark's measurements ran and printed their tables."

@@ -213,6 +213,22 @@ class OwnDriveCTest(unittest.TestCase):
             self.assertEqual([key for key in keys if key in parse_registry(project_registry)], [])
 
 
+class ThrowAwayPrefixTest(unittest.TestCase):
+    """A test's prefix takes the project prefix's registry, whose automatic debugger is switched
+    off (scripts/wine-environment.sh): a program that crashes in a test ends at once."""
+
+    AEDEBUG_KEYS = [
+        "Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug",
+        "Software\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug",
+    ]
+
+    def test_crashes_start_no_debugger(self):
+        with XDisplay() as display, WineServer(display) as wine:
+            registry = wine.registry()
+        debuggers = {key: registry.get(key, {}).get("Debugger") for key in self.AEDEBUG_KEYS}
+        self.assertEqual(debuggers, {key: "" for key in self.AEDEBUG_KEYS})
+
+
 class ProgramSessionTest(ProgramTestCase):
     def test_an_early_end_fails_at_once(self):
         started = time.monotonic()

@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/CaseNames.h"
 #include "support/FakeHandles.h"
 #include "support/SystemTexts.h"
@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, CreatesHiddenThenSizesAndShows)
 {
     EXPECT_EQ(CreateMainWindow(kInstance, SW_SHOWNORMAL), kWindow);
 
-    EXPECT_THAT(fake::CallNames(),
+    ASSERT_THAT(fake::CallNames(),
                 ElementsAre("CreateWindowExA", "GetWindowRect", "GetClientRect", "MoveWindow", "ShowWindow"));
     const fake::Call create = fake::Calls()[0];
     EXPECT_EQ(create.Argument(0), 0x300) << "WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE";
@@ -294,7 +294,7 @@ TEST_F(MainWindowTest, LastMessagePostsQuitCodeZero)
     EXPECT_EQ(MainWindowProc(kWindow, WM_NCDESTROY, 0, 0), 0);
 
     EXPECT_EQ(g_mainWindow, nullptr);
-    EXPECT_THAT(fake::CallNames(), ElementsAre("PostQuitMessage"));
+    ASSERT_THAT(fake::CallNames(), ElementsAre("PostQuitMessage"));
     EXPECT_EQ(fake::Calls()[0].Argument(0), 0);
 }
 
@@ -305,7 +305,7 @@ TEST_F(MainWindowTest, EscAnsweredYesPostsQuitCodeOne)
 
     EXPECT_EQ(MainWindowProc(kWindow, WM_CHAR, 27, 0x10001), 0);
 
-    EXPECT_THAT(fake::CallNames(), ElementsAre("MessageBoxA", "PostQuitMessage"));
+    ASSERT_THAT(fake::CallNames(), ElementsAre("MessageBoxA", "PostQuitMessage"));
     const fake::MessageBoxCall box = fake::MessageBoxes()[0];
     EXPECT_EQ(box.owner, Number(kWindow)) << "owned by the main window, so it is modal to it";
     EXPECT_EQ(box.text, "Are you sure you want to quit?");
@@ -322,7 +322,7 @@ TEST_F(MainWindowTest, EscAnsweredNoPassesItOn)
 
     EXPECT_EQ(MainWindowProc(kWindow, WM_CHAR, 27, 0x10001), 77);
 
-    EXPECT_THAT(fake::CallNames(), ElementsAre("MessageBoxA", "DefWindowProcA"));
+    ASSERT_THAT(fake::CallNames(), ElementsAre("MessageBoxA", "DefWindowProcA"));
     const fake::Call passedOn = fake::CallsTo("DefWindowProcA")[0];
     EXPECT_EQ(passedOn.Argument(0), Number(kWindow));
     EXPECT_EQ(passedOn.Argument(1), WM_CHAR);
@@ -347,7 +347,7 @@ TEST_P(PassedOnMessageTest, GoesToDefaultProcedure)
 
     EXPECT_EQ(MainWindowProc(kWindow, GetParam().message, GetParam().wParam, 42), 1234);
 
-    EXPECT_THAT(fake::CallNames(), ElementsAre("DefWindowProcA"));
+    ASSERT_THAT(fake::CallNames(), ElementsAre("DefWindowProcA"));
     const fake::Call passedOn = fake::Calls()[0];
     EXPECT_EQ(passedOn.Argument(1), GetParam().message);
     EXPECT_EQ(passedOn.Argument(2), GetParam().wParam);

@@ -6,7 +6,7 @@
 #include "scene/SceneObjects.h"
 #include "timing/FrameClock.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/FakeHandles.h"
 #include "support/FakeOpenGlTable.h"
 #include "support/TemporaryFolder.h"
@@ -134,7 +134,7 @@ TEST_F(RunSequenceTest, IterationTicksMovesRendersPeeks)
     };
     std::vector<std::string> twoIterations = iteration;
     twoIterations.insert(twoIterations.end(), iteration.begin(), iteration.end());
-    EXPECT_EQ(loop, twoIterations);
+    ASSERT_EQ(loop, twoIterations);
     const fake::Call peek = fake::CallsTo("PeekMessageA")[0];
     EXPECT_EQ(peek.Argument(1), 0) << "any window of the thread";
     EXPECT_EQ(peek.Argument(2), 0);

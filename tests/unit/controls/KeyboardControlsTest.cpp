@@ -5,7 +5,7 @@
 #include "scene/SceneObjects.h"
 #include "timing/FrameClock.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/CaseNames.h"
 
 #include <gmock/gmock.h>

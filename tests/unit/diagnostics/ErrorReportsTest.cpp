@@ -1,6 +1,6 @@
 #include "diagnostics/ErrorReports.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CallRecords.h"
 #include "support/CaseNames.h"
@@ -92,7 +92,7 @@ TEST_F(ErrorReportsTest, CodeWithoutTextIsUnknownError)
     ASSERT_EQ(SystemMessage(codeWithoutText), "");
 
     EXPECT_EQ(WindowsErrorText(codeWithoutText), "Unknown Windows Error");
-    EXPECT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree"));
+    ASSERT_THAT(fake::CallNames(), ElementsAre("FormatMessageA", "LocalFree"));
     EXPECT_EQ(fake::Calls()[1].Argument(0), 0) << "after a failure the buffer pointer is still null";
 }
 

@@ -1,8 +1,8 @@
 // Fakes of malloc and free: recorded, failing on request, and otherwise the real heap, with
 // the blocks still held kept track of so that tests can see that everything was given back.
 // Also the plan that makes one of the program's allocations fail, malloc or operator new.
-#include "FakeFunctions.h"
-#include "FakeRecorder.h"
+#include "fake/FakeFunctions.h"
+#include "fake/FakeRecorder.h"
 
 #include <cstdlib>
 
@@ -47,7 +47,9 @@ bool ProgramAllocationFails(std::size_t size)
 }
 } // namespace fake
 
-void* FakeMalloc(std::size_t size)
+// A scripted result of 0 makes malloc fail; any other scripted value, or none, lets it allocate
+// for real.
+void* __cdecl Fakemalloc(std::size_t size)
 {
     // Asked before the fake's own code opens its scope: this allocation is the program's.
     const bool planFails = fake::ProgramAllocationFails(size);
@@ -65,7 +67,7 @@ void* FakeMalloc(std::size_t size)
     return block;
 }
 
-void FakeFree(void* block)
+void __cdecl Fakefree(void* block)
 {
     const fake::FakeScope fakeScope;
     Enter({"free", {Address(block)}});

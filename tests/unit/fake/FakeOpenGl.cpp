@@ -1,8 +1,8 @@
 // Fakes of the OpenGL functions: the 1.1 entry points that the program links directly, and
 // the later ones that wglGetProcAddress hands out. They keep just enough state (names,
 // statuses, logs, the pending error) for the program's checks to see what a driver would say.
-#include "FakeFunctions.h"
-#include "FakeRecorder.h"
+#include "fake/FakeFunctions.h"
+#include "fake/FakeRecorder.h"
 
 #include "graphics/OpenGlFunctionList.h"
 
@@ -12,6 +12,7 @@
 using fake::Address;
 using fake::Call;
 using fake::Enter;
+using fake::ScriptedOr;
 
 namespace
 {
@@ -77,13 +78,13 @@ GLint NextStatus(std::deque<GLint>& statuses)
 GLenum APIENTRY FakeglGetError()
 {
     const fake::FakeScope fakeScope;
-    if (auto result = Enter({"glGetError", {}}))
+    const auto unscripted = []
     {
-        return static_cast<GLenum>(*result);
-    }
-    const GLenum code = Gl().pendingError;
-    Gl().pendingError = 0;
-    return code;
+        const GLenum code = Gl().pendingError;
+        Gl().pendingError = 0;
+        return code;
+    };
+    return ScriptedOr<GLenum>({"glGetError", {}}, unscripted);
 }
 
 void APIENTRY FakeglEnable(GLenum capability)
@@ -214,33 +215,33 @@ void APIENTRY Fake_glCompileShader(GLuint shader)
 GLuint APIENTRY Fake_glCreateProgram()
 {
     const fake::FakeScope fakeScope;
-    if (auto result = Enter({"glCreateProgram", {}}))
+    const auto unscripted = []() -> GLuint
     {
-        return static_cast<GLuint>(*result);
-    }
-    if (Gl().createProgramReturnsZero)
-    {
-        return 0;
-    }
-    const GLuint name = Gl().nextName++;
-    Gl().livePrograms.insert(name);
-    return name;
+        if (Gl().createProgramReturnsZero)
+        {
+            return 0;
+        }
+        const GLuint name = Gl().nextName++;
+        Gl().livePrograms.insert(name);
+        return name;
+    };
+    return ScriptedOr<GLuint>({"glCreateProgram", {}}, unscripted);
 }
 
 GLuint APIENTRY Fake_glCreateShader(GLenum type)
 {
     const fake::FakeScope fakeScope;
-    if (auto result = Enter({"glCreateShader", {Number(type)}}))
+    const auto unscripted = []() -> GLuint
     {
-        return static_cast<GLuint>(*result);
-    }
-    if (Gl().createShaderReturnsZero)
-    {
-        return 0;
-    }
-    const GLuint name = Gl().nextName++;
-    Gl().liveShaders.insert(name);
-    return name;
+        if (Gl().createShaderReturnsZero)
+        {
+            return 0;
+        }
+        const GLuint name = Gl().nextName++;
+        Gl().liveShaders.insert(name);
+        return name;
+    };
+    return ScriptedOr<GLuint>({"glCreateShader", {Number(type)}}, unscripted);
 }
 
 void APIENTRY Fake_glDeleteBuffers(GLsizei n, const GLuint* buffers)
@@ -346,13 +347,14 @@ void APIENTRY Fake_glGetShaderiv(GLuint shader, GLenum pname, GLint* params)
 GLint APIENTRY Fake_glGetUniformLocation(GLuint program, const GLchar* name)
 {
     const fake::FakeScope fakeScope;
-    if (auto result = Enter({"glGetUniformLocation", {Number(program), Address(name)}, {fake::TextOrNull(name)}}))
+    const auto unscripted = [&]
     {
-        return static_cast<GLint>(*result);
-    }
-    const std::map<std::string, GLint>& locations = Gl().uniformLocations;
-    auto found = locations.find(name);
-    return found == locations.end() ? -1 : found->second;
+        const std::map<std::string, GLint>& locations = Gl().uniformLocations;
+        auto found = locations.find(name);
+        return found == locations.end() ? -1 : found->second;
+    };
+    return ScriptedOr<GLint>({"glGetUniformLocation", {Number(program), Address(name)}, {fake::TextOrNull(name)}},
+                             unscripted);
 }
 
 void APIENTRY Fake_glLinkProgram(GLuint program)

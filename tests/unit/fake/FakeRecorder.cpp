@@ -1,4 +1,4 @@
-#include "FakeRecorder.h"
+#include "fake/FakeRecorder.h"
 
 #include <algorithm>
 #include <cstdint>

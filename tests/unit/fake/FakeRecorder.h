@@ -1,12 +1,14 @@
 #pragma once
 
 // Shared by the fake implementations: records a call and applies what is scripted for it.
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace fake
 {
@@ -47,5 +49,24 @@ private:
 template <typename Handle> Handle HandleFrom(double value)
 {
     return reinterpret_cast<Handle>(static_cast<std::intptr_t>(value));
+}
+
+// Records the call and returns its scripted result, if one is left, as the fake's result type
+// (a handle or pointer by address); otherwise what `behaviour` returns. A scripted result stands
+// for everything the function would do: `behaviour` runs only without one.
+template <typename Result, typename Behaviour> Result ScriptedOr(Call call, Behaviour behaviour)
+{
+    if (const std::optional<double> result = Enter(std::move(call)))
+    {
+        if constexpr (std::is_pointer_v<Result>)
+        {
+            return HandleFrom<Result>(*result);
+        }
+        else
+        {
+            return static_cast<Result>(*result);
+        }
+    }
+    return behaviour();
 }
 } // namespace fake

@@ -1,10 +1,10 @@
 #include "graphics/Effect.h"
 
+#include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CallRecords.h"
 #include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
-#include "FakePlatform.h"
 #include "support/SystemTexts.h"
 #include "support/TemporaryFolder.h"
 

@@ -5,7 +5,7 @@
 #include "scene/SceneObjects.h"
 #include "scene/Transforms.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/CaseNames.h"
 #include "support/FakeHandles.h"
 #include "support/FakeOpenGlTable.h"
@@ -240,10 +240,12 @@ TEST_F(FrameRenderingTest, DepthWritesAreOnForEveryClear)
     g_renderList = {&object};
     RenderFrame();
     const std::size_t secondFrame = fake::Calls().size();
+    ASSERT_GE(fake::CountOf("glDepthMask"), 1u);
     ASSERT_EQ(fake::CallsTo("glDepthMask").back().Argument(0), GL_FALSE) << "the first frame ends with them off";
 
     RenderFrame();
 
+    ASSERT_GE(fake::Calls().size(), secondFrame + 4);
     const std::vector<fake::Call> calls(fake::Calls().begin() + static_cast<std::ptrdiff_t>(secondFrame),
                                         fake::Calls().begin() + static_cast<std::ptrdiff_t>(secondFrame + 4));
     ExpectCalls(calls, kClear);
@@ -256,8 +258,8 @@ TEST_F(FrameRenderingTest, EmptyObjectDrawsZeroTriangles)
 
     RenderFrame();
 
-    ExpectCalls(fake::Calls(),
-                kClear + UseProgram(object) + kAllStatesOn + UploadAndDraw(object) + Present(kDeviceContext));
+    ASSERT_NO_FATAL_FAILURE(ExpectCalls(fake::Calls(), kClear + UseProgram(object) + kAllStatesOn +
+                                                           UploadAndDraw(object) + Present(kDeviceContext)));
     EXPECT_EQ(fake::CallsTo("glDrawElements")[0].Argument(1), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
 
+#include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CallRecords.h"
 #include "support/CaseNames.h"
@@ -12,7 +13,6 @@
 #include "support/FakeOpenGlTable.h"
 #include "support/GraphicsRecords.h"
 #include "support/MeshBytes.h"
-#include "FakePlatform.h"
 #include "support/SystemTexts.h"
 #include "support/TemporaryFolder.h"
 
@@ -328,6 +328,7 @@ TEST_F(GraphicsStartUpTest, BuildsTheSceneFromTheRecords)
 
 TEST_F(GraphicsStartUpTest, SwitchesOnFaceCulling)
 {
+    ASSERT_FALSE(fake::Calls().empty());
     EXPECT_EQ(fake::Calls().back().Argument(0), GL_CULL_FACE);
     EXPECT_EQ(fake::CountOf("glEnable"), 2u);
 }

@@ -1,8 +1,8 @@
 #include "graphics/Mesh.h"
 
+#include "fake/FakePlatform.h"
 #include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
-#include "FakePlatform.h"
 #include "support/MeshBytes.h"
 #include "support/SystemTexts.h"
 #include "support/TemporaryFolder.h"
@@ -435,7 +435,7 @@ TEST_P(MeshStepFailureTest, IsReportedSkipsRestCleansUp)
     {
         Append(expected, kDeleteBuffer);
     }
-    EXPECT_THAT(fake::CallNames(), ElementsAreArray(expected));
+    ASSERT_THAT(fake::CallNames(), ElementsAreArray(expected));
     EXPECT_EQ(fake::CallsTo("glBindVertexArray").back().Argument(0), 0);
 
     EXPECT_THAT(fake::OpenGl().liveBuffers, IsEmpty());

@@ -1,9 +1,9 @@
 #include "graphics/OpenGlFunctions.h"
 
+#include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
-#include "FakePlatform.h"
 #include "support/SystemTexts.h"
 
 #include <gmock/gmock.h>
@@ -90,6 +90,7 @@ protected:
     {
         const std::vector<std::string> names = ListedNames();
         const std::vector<std::uintptr_t> slots = SlotAddresses();
+        ASSERT_EQ(slots.size(), names.size());
         for (std::size_t index = 0; index < names.size(); ++index)
         {
             const std::uintptr_t expected = index < firstMissing ? fake::FakeEntryPoint(names[index]) : 0;

@@ -1,10 +1,10 @@
 #include "graphics/RenderingContext.h"
 
+#include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CallRecords.h"
 #include "support/CaseNames.h"
 #include "support/FakeHandles.h"
-#include "FakePlatform.h"
 #include "support/SystemTexts.h"
 
 #include <gmock/gmock.h>
@@ -58,7 +58,7 @@ TEST_F(RenderingContextTest, CreatesAndMakesTheContextCurrent)
 
     EXPECT_TRUE(CreateRenderingContext());
 
-    EXPECT_THAT(fake::CallNames(),
+    ASSERT_THAT(fake::CallNames(),
                 ElementsAre("GetDC", "ChoosePixelFormat", "SetPixelFormat", "wglCreateContext", "wglMakeCurrent"));
     const std::vector<fake::Call>& calls = fake::Calls();
     EXPECT_EQ(calls[0].Argument(0), Number(kWindow));

@@ -1,10 +1,10 @@
 #include "graphics/ShaderStages.h"
 
+#include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CallRecords.h"
 #include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
-#include "FakePlatform.h"
 #include "support/SystemTexts.h"
 #include "support/TemporaryFolder.h"
 
@@ -47,7 +47,7 @@ TEST_F(ReadShaderSourceTest, ReadsBytesAndAppendsANul)
     ASSERT_TRUE(ReadShaderSource(path.c_str(), source, size, &errorMessage));
 
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(size, kSource.size() + 1);
+    ASSERT_EQ(size, kSource.size() + 1);
     EXPECT_EQ(std::string(source, kSource.size()), kSource) << "no conversion of encoding or line ends";
     EXPECT_EQ(source[kSource.size()], '\0');
     EXPECT_EQ(errorMessage, "untouched");
@@ -77,7 +77,7 @@ TEST_F(ReadShaderSourceTest, EmptyFileGivesOnlyTheNul)
 
     ASSERT_TRUE(ReadShaderSource(path.c_str(), source, size, nullptr));
 
-    EXPECT_EQ(size, 1u);
+    ASSERT_EQ(size, 1u);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source[0], '\0');
     free(source);
@@ -172,7 +172,7 @@ TEST_F(ReadShaderSourceTest, FailedCloseKeepsTheText)
 
     EXPECT_EQ(errorMessage, "Windows failed to close the shader file handle: " + SystemText(ERROR_INVALID_HANDLE));
     ASSERT_NE(source, nullptr) << "the caller frees it";
-    EXPECT_EQ(size, kSource.size() + 1);
+    ASSERT_EQ(size, kSource.size() + 1);
     EXPECT_EQ(std::string(source), std::string(kSource.c_str()));
     EXPECT_EQ(std::memcmp(source, kSource.data(), kSource.size() + 1), 0);
     free(source);

@@ -1,6 +1,6 @@
 #include "scene/SceneObjects.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CallRecords.h"
 

@@ -1,6 +1,6 @@
 #include "support/AllocationFailures.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 
 #include <cstdlib>
 #include <new>

@@ -2,7 +2,7 @@
 
 // What the tests read out of the fakes' records: the reports shown, and where calls stand in
 // the order they were made.
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/FakeHandles.h"
 #include "support/SystemTexts.h"
 

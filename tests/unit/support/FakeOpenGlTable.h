@@ -4,7 +4,7 @@
 // successful load would, or clears the table again.
 #include "graphics/OpenGlFunctions.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 
 inline void LoadFakeOpenGlFunctionTable()
 {

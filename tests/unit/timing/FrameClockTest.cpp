@@ -1,6 +1,6 @@
 #include "timing/FrameClock.h"
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "support/CaseNames.h"
 
 #include <gmock/gmock.h>
