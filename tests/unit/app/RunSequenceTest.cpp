@@ -1,6 +1,7 @@
 #include "app/RunSequence.h"
 
 #include "app/MainWindow.h"
+#include "formats/EffectData.h"
 #include "graphics/GraphicsLifecycle.h"
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -233,7 +235,8 @@ protected:
         {
             folder.Write(mesh, std::string(8, '\0'));
         }
-        const std::string effect = std::string("data/a.frag") + '\0' + "data/a.vert" + '\0' + '\x0F';
+        std::vector<std::uint8_t> effect;
+        ASSERT_TRUE(EncodeEffectFile({"data/a.frag", "data/a.vert", 0x0F}, effect));
         folder.Write("data/mesheffect.effect", effect);
         folder.Write("data/transparentEffect.effect", effect);
         folder.Write("data/a.frag", "void main() {}\n");

@@ -1,6 +1,7 @@
 #include "graphics/GraphicsLifecycle.h"
 
 #include "app/MainWindow.h"
+#include "formats/EffectData.h"
 #include "graphics/OpenGlFunctions.h"
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
@@ -59,7 +60,9 @@ const char* const kTransparentVertexPath = "data/shaders/transparent.vert";
 
 std::string EffectFileBytes(const char* fragmentPath, const char* vertexPath, std::uint8_t renderStates)
 {
-    return std::string(fragmentPath) + '\0' + vertexPath + '\0' + static_cast<char>(renderStates);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(EncodeEffectFile({fragmentPath, vertexPath, renderStates}, bytes));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string MeshFileBytes(std::uint32_t vertexCount, std::initializer_list<std::uint32_t> indices)
@@ -751,8 +754,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfMemoryStartUp{"MalformedTransparentEffect",
                            [](const TemporaryFolder& folder)
                            {
-                               folder.Write("data/transparentEffect.effect", std::string(kTransparentFragmentPath) +
-                                                                                 '\0' + kTransparentVertexPath + '\0');
+                               // The file ends right before its render-state byte.
+                               const std::string whole = EffectFileBytes(
+                                   kTransparentFragmentPath, kTransparentVertexPath, kTransparentRenderStates);
+                               folder.Write("data/transparentEffect.effect", whole.substr(0, whole.size() - 1));
                            },
                            NoScript, false},
         // Goes on past the missing stage, through both links, to the scene.
