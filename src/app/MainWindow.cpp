@@ -17,7 +17,7 @@ constexpr WPARAM kEscapeCharacter = 27;
 constexpr int kQuitCodeWindowDestroyed = 0;
 constexpr int kQuitCodeEscapeConfirmed = 1;
 
-// The handle goes with the window, and the keys that its being in front let count go too.
+// The window is gone: its handle goes, and the controls lose the window that let the keys count.
 void ForgetMainWindow()
 {
     g_mainWindow = nullptr;
