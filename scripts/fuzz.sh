@@ -11,7 +11,8 @@ krv_fuzz_usage() {
 usage: scripts/fuzz.sh replay
        scripts/fuzz.sh TARGET SECONDS [--merge] [LIBFUZZER_OPTION...]
   replay    build the fuzz targets and run their committed corpus and data/ once
-  TARGET    mesh_file (the .mesh check) or effect_file (the effect-file parse)
+  TARGET    mesh_file (the .mesh check), effect_file (the effect-file parse) or
+            effect_round_trip (the effect file's writer and reader against the parse)
   SECONDS   how long to fuzz, in a scratch corpus seeded with the committed one and data/
   --merge   afterwards, add the scratch inputs that reach new coverage to the committed corpus
   LIBFUZZER_OPTION  passed on, e.g. -max_len=512 (default 4096) or -seed=1
@@ -97,7 +98,7 @@ case "${1:-}" in
     krv_build_fuzz_targets
     krv_replay_fuzz_corpus
     ;;
-  mesh_file | effect_file)
+  mesh_file | effect_file | effect_round_trip)
     [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || krv_fuzz_usage
     target=$1
     seconds=$2
