@@ -65,9 +65,9 @@ bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vect
     {
         return false;
     }
-    if (!content::DecodeMesh(meshBytes, mesh, error))
+    // The program's own sentence for a broken mesh, as its report box shows it for the same path.
+    if (!content::DecodeMesh(meshBytes, meshPath, mesh, error))
     {
-        error = meshPath + ": " + error;
         return false;
     }
     if (!content::DecodeEffect(effectBytes, effect, error))

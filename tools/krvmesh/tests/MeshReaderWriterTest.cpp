@@ -74,7 +74,8 @@ TEST(MeshWriter, RefusesUnloadableIndices)
 
     EXPECT_FALSE(EncodeMesh(outOfRange, "\"a.mesh\"", bytes, failure));
     EXPECT_EQ(failure.code, ExitCode::InvalidInput);
-    EXPECT_EQ(failure.message, "\"a.mesh\": triangle 0 refers to vertex 2, but there are only 2 vertices");
+    EXPECT_EQ(failure.message, "\"a.mesh\" has a vertex index out of range: triangle 0 refers to vertex 2, but the "
+                               "mesh has only 2 vertices");
 
     EXPECT_FALSE(EncodeMesh(partialTriangle, "\"a.mesh\"", bytes, failure));
     EXPECT_EQ(failure.message, "\"a.mesh\" has 4 indices, which is not a whole number of triangles");
