@@ -1,5 +1,7 @@
 #include "MeshEncoding.h"
 
+#include "shared/BrokenMeshFiles.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -114,28 +116,21 @@ TEST(MeshFile, DecodingRejectsEveryCutOfAFile)
                      "mesh has only 3 vertices");
 }
 
-TEST(MeshFile, DecodingAppliesBufferLimitsFirst)
+class MeshFileReadBack : public ::testing::TestWithParam<broken_mesh_files::BrokenMeshFile>
 {
-    // Counts one past the largest the program loads, in files far too short for them: the
-    // program refuses the count itself, and so does the decoder.
-    const struct
-    {
-        std::vector<std::uint8_t> bytes;
-        const char* error;
-    } cases[] = {
-        {{0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00},
-         "The mesh file \"big.mesh\" has too many vertices: the count at byte 0 is 134217728, more than the "
-         "134217727 that fit in a vertex buffer"},
-        {{0x00, 0x00, 0x00, 0x00, 0xab, 0xaa, 0xaa, 0x0a},
-         "The mesh file \"big.mesh\" has too many triangles: the count at byte 4 is 178956971, more than the "
-         "178956970 that fit in an index buffer"},
-    };
-    for (const auto& tooMany : cases)
-    {
-        MeshData mesh;
-        std::string error;
-        EXPECT_FALSE(content::DecodeMesh(tooMany.bytes, "big.mesh", mesh, error)) << tooMany.error;
-        EXPECT_EQ(error, tooMany.error);
-    }
+};
+
+TEST_P(MeshFileReadBack, RefusesABrokenFileAsTheProgramDoes)
+{
+    MeshData mesh;
+    std::string error;
+
+    EXPECT_FALSE(content::DecodeMesh(GetParam().bytes, broken_mesh_files::kPath, mesh, error));
+
+    EXPECT_EQ(error, GetParam().sentence);
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedTable, MeshFileReadBack, ::testing::ValuesIn(broken_mesh_files::Files()),
+                         [](const ::testing::TestParamInfo<broken_mesh_files::BrokenMeshFile>& testInfo)
+                         { return std::string(testInfo.param.name); });
 } // namespace
