@@ -73,6 +73,17 @@ TemporaryDirectory::~TemporaryDirectory()
     std::filesystem::remove_all(m_path, ignored);
 }
 
+WorkingDirectory::WorkingDirectory(const std::string& path) : m_previous(std::filesystem::current_path())
+{
+    std::filesystem::current_path(path);
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(m_previous, ignored);
+}
+
 void WriteTextFile(const std::string& path, const std::string& text)
 {
     std::ofstream file(path, std::ios::binary);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,20 @@ public:
 
 private:
     std::string m_path;
+};
+
+// Makes a directory the working directory, as the program runs beside its data/ folder, and goes
+// back to the previous one when it ends.
+class WorkingDirectory
+{
+public:
+    explicit WorkingDirectory(const std::string& path);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path m_previous;
 };
 
 void WriteTextFile(const std::string& path, const std::string& text);
