@@ -23,7 +23,7 @@
 #include <stb/stb_image.h>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +91,17 @@ bool FileExists(const std::string& path)
     return std::filesystem::exists(path);
 }
 
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+    {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 RunResult RunCommand(const std::vector<std::string>& arguments)
 {
     std::ostringstream out;
@@ -112,7 +123,20 @@ std::string ReadText(const std::string& path)
 }
 } // namespace
 
-RunResult RunProgram(const std::vector<std::string>& arguments)
+namespace
+{
+void LowerLimit(int resource, std::uint64_t bytes)
+{
+    rlimit limit{};
+    if (bytes > 0 && ::getrlimit(resource, &limit) == 0)
+    {
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(resource, &limit);
+    }
+}
+} // namespace
+
+RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLimits& limits)
 {
     TemporaryDirectory outputs;
     const std::string outPath = outputs.Path("stdout");
@@ -127,19 +151,27 @@ RunResult RunProgram(const std::vector<std::string>& arguments)
     }
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, KRVMESH_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // Only async-signal-safe calls between fork and exec.
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+        {
+            ::_exit(127);
+        }
+        LowerLimit(RLIMIT_FSIZE, limits.fileSizeBytes);
+        LowerLimit(RLIMIT_AS, limits.addressSpaceBytes);
+        ::execve(KRVMESH_PROGRAM, argv.data(), environ);
+        ::_exit(127);
+    }
 
     RunResult result;
-    if (spawned != 0)
+    if (child < 0)
     {
-        ADD_FAILURE() << "cannot start " << KRVMESH_PROGRAM << ": " << std::strerror(spawned);
+        ADD_FAILURE() << "cannot start " << KRVMESH_PROGRAM << ": " << std::strerror(errno);
         return result;
     }
     int status = 0;

@@ -36,6 +36,9 @@ void WriteTextFile(const std::string& path, const std::string& text);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool FileExists(const std::string& path);
 
+// The names in a folder, hidden ones too, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
 struct RunResult
 {
     int exitCode = -1;
@@ -46,8 +49,16 @@ struct RunResult
 // Runs the command line in this process (stderr taken as no terminal).
 RunResult RunCommand(const std::vector<std::string>& arguments);
 
+// Resource limits for RunProgram, 0 for none: the largest file it may write (RLIMIT_FSIZE) and
+// its address space (RLIMIT_AS).
+struct ProgramLimits
+{
+    std::uint64_t fileSizeBytes = 0;
+    std::uint64_t addressSpaceBytes = 0;
+};
+
 // Runs the built krvmesh program as a child process, stdin from /dev/null.
-RunResult RunProgram(const std::vector<std::string>& arguments);
+RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLimits& limits = ProgramLimits());
 
 // Imports with the default options and fails the current test when that fails.
 MeshData ImportOrFail(const std::string& path, const MeshColour& fallback = MeshColour());
