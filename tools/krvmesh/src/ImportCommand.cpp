@@ -282,6 +282,10 @@ void PrintSummary(const ImportArguments& arguments, const MeshData& mesh, const 
         out << "  fitted: centred on the origin, largest extent " << arguments.fitSize << '\n';
     }
     out << "  " << (arguments.optimise ? DescribeOptimisation(optimiseReport) : DescribeUnoptimised(mesh)) << '\n';
+    if (optimiseReport.usedFifo)
+    {
+        out << "  " << DescribeCacheOrderMethod(optimiseReport) << '\n';
+    }
     out << "Wrote " << Quoted(arguments.outputPath) << ": " << DescribeCounts(mesh) << '\n';
 }
 

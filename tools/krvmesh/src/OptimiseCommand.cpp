@@ -103,6 +103,10 @@ ExitCode RunOptimise(const std::vector<std::string>& rawArguments, Console& cons
         console.out << " (" << dropped << (dropped == 1 ? " unused vertex" : " unused vertices") << " dropped)";
     }
     console.out << "\n  " << DescribeOptimisation(report) << '\n';
+    if (report.usedFifo)
+    {
+        console.out << "  " << DescribeCacheOrderMethod(report) << '\n';
+    }
     console.out << "Wrote " << Quoted(outputPath) << '\n';
     return ExitCode::Ok;
 }

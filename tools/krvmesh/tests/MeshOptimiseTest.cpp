@@ -1,5 +1,6 @@
 #include "MeshOptimise.h"
 
+#include "MeshWriter.h"
 #include "TestSupport.h"
 
 #include <meshoptimizer.h>
@@ -8,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace krvmesh::test
 {
@@ -190,6 +194,119 @@ TEST(OptimiseMesh, LeavesATrianglelessMeshEmpty)
     EXPECT_TRUE(mesh.indices.empty());
     EXPECT_EQ(report.before.acmr[0], 0.0f);
     EXPECT_EQ(report.after.acmr[0], 0.0f);
+}
+// --- Many triangles around one vertex ------------------------------------------------------
+
+// Two cones base to base: a ring of `segments` vertices and an apex above and below it, each
+// apex shared by `segments` triangles; a closed surface wound counter-clockwise from outside.
+MeshData DoubleCone(std::uint32_t segments)
+{
+    MeshData mesh;
+    mesh.vertices.push_back({0.0f, 0.0f, 1.0f, 255, 255, 255, 255});
+    mesh.vertices.push_back({0.0f, 0.0f, -1.0f, 255, 255, 255, 255});
+    for (std::uint32_t k = 0; k < segments; ++k)
+    {
+        const double angle = 6.283185307179586 * k / segments;
+        mesh.vertices.push_back({float(std::cos(angle)), float(std::sin(angle)), 0.0f, 255, 255, 255, 255});
+    }
+    for (std::uint32_t k = 0; k < segments; ++k)
+    {
+        const std::uint32_t here = 2 + k;
+        const std::uint32_t next = 2 + (k + 1) % segments;
+        mesh.indices.insert(mesh.indices.end(), {0, here, next, 1, next, here});
+    }
+    return mesh;
+}
+
+// meshopt_optimizeVertexCache takes time that grows with the square of a vertex's triangle
+// count: 2 x 20,000 triangles around the two apexes would take seconds, 131,070 most of a
+// minute. The FIFO method orders such a mesh instead, in linear time.
+TEST(OptimiseMesh, OrdersAroundABusyVertexByTheFifoMethod)
+{
+    struct Case
+    {
+        std::uint32_t segments;
+        bool usesFifo;
+        float mostAcmrAfter; // the FIFO method takes each apex's triangles in their shuffled order
+    };
+    const Case cases[] = {{1000, false, 1.1f}, {20000, true, 1.7f}};
+    for (const Case& c : cases)
+    {
+        const MeshData original = Shuffled(DoubleCone(c.segments));
+        MeshData mesh = original;
+
+        const OptimiseReport report = OptimiseOrFail(mesh, TriangleOrder::Optimise);
+
+        EXPECT_EQ(report.usedFifo, c.usesFifo) << c.segments;
+        EXPECT_EQ(report.largestValence, c.usesFifo ? c.segments : 0u) << c.segments;
+        EXPECT_TRUE(report.triangleOrderChanged) << c.segments;
+        EXPECT_EQ(TriangleSet(mesh), TriangleSet(original)) << c.segments;
+        EXPECT_EQ(mesh.vertices.size(), original.vertices.size()) << c.segments;
+        for (std::size_t i = 0; i < kCacheSizeCount; ++i)
+        {
+            // Shuffled, nearly every ring vertex is fetched again for each of its triangles.
+            EXPECT_GT(report.before.acmr[i], 1.5f) << c.segments;
+            EXPECT_LT(report.after.acmr[i], c.mostAcmrAfter) << c.segments;
+        }
+    }
+}
+
+// A fan in a PLY file: per-vertex normals, so that Assimp keeps one vertex per apex.
+void WriteDoubleConePly(const std::string& path, const MeshData& cone)
+{
+    std::ostringstream text;
+    text << "ply\nformat ascii 1.0\nelement vertex " << cone.vertices.size()
+         << "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\nproperty float ny\n"
+            "property float nz\nelement face "
+         << cone.TriangleCount() << "\nproperty list uchar int vertex_indices\nend_header\n";
+    text.precision(9);
+    for (const Vertex& v : cone.vertices)
+    {
+        text << v.x << ' ' << v.y << ' ' << v.z << ' ' << v.x << ' ' << v.y << ' ' << v.z << '\n';
+    }
+    for (std::size_t i = 0; i < cone.indices.size(); i += 3)
+    {
+        text << "3 " << cone.indices[i] << ' ' << cone.indices[i + 1] << ' ' << cone.indices[i + 2] << '\n';
+    }
+    WriteTextFile(path, text.str());
+}
+
+TEST(OptimiseCommands, SayWhenTheFifoMethodOrdered)
+{
+    TemporaryDirectory directory;
+    const MeshData cone = Shuffled(DoubleCone(20000));
+    Failure failure;
+    ASSERT_TRUE(WriteMeshFile(directory.Path("cone.mesh"), cone, failure)) << failure.message;
+    WriteDoubleConePly(directory.Path("cone.ply"), cone);
+    const std::string note = "\n  note: 20000 triangles share one vertex, too many for the full vertex cache "
+                             "optimisation (its time grows with their square): the quicker FIFO method ordered the "
+                             "triangles instead\n";
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool notes;
+    };
+    const Case cases[] = {
+        {{"optimise", directory.Path("cone.mesh"), directory.Path("out.mesh")}, true},
+        {{"import", directory.Path("cone.ply"), directory.Path("out.mesh"), "--optimise-order"}, true},
+        {{"optimise", directory.Path("cone.mesh"), directory.Path("out.mesh"), "--keep-triangle-order"}, false},
+        {{"import", directory.Path("cone.ply"), directory.Path("out.mesh")}, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string label = ::testing::PrintToString(c.arguments);
+
+        const RunResult result = RunCommand(c.arguments);
+
+        ASSERT_EQ(result.exitCode, 0) << label << result.err;
+        EXPECT_EQ(result.err, "") << label;
+        EXPECT_EQ(result.out.find(note) != std::string::npos, c.notes) << label << '\n' << result.out;
+        const MeshData written = ReadMeshOrFail(directory.Path("out.mesh"));
+        EXPECT_EQ(written.vertices.size(), 20002u) << label;
+        EXPECT_EQ(written.TriangleCount(), 40000u) << label;
+    }
+    EXPECT_EQ(TriangleSet(ReadMeshOrFail(directory.Path("out.mesh"))),
+              TriangleSet(ImportOrFail(directory.Path("cone.ply"))));
 }
 } // namespace
 } // namespace krvmesh::test
