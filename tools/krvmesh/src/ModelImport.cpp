@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
@@ -313,6 +314,50 @@ bool AppendMesh(const aiScene& scene, const aiMesh& source, const std::string& p
     return true;
 }
 
+bool NoTriangles(const std::string& path, Failure& failure)
+{
+    return Fail(failure, ExitCode::InvalidInput, Quoted(path) + " holds no triangles");
+}
+
+bool OutOfMemory(const std::string& path, Failure& failure)
+{
+    return Fail(failure, ExitCode::Internal,
+                "cannot import " + Quoted(path) + ": the model needs more memory than can be had");
+}
+
+// Assimp catches what its importers and steps throw and keeps it; a failed allocation (a corrupt
+// count is enough) is told apart from a malformed file by that exception, not by its text.
+bool FailedImport(const Assimp::Importer& importer, const std::string& path, Failure& failure)
+{
+    if (const std::exception_ptr& exception = importer.GetException())
+    {
+        try
+        {
+            std::rethrow_exception(exception);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return OutOfMemory(path, failure);
+        }
+        catch (...)
+        {
+        }
+    }
+    return Fail(failure, ExitCode::InvalidInput, "cannot import " + Quoted(path) + ": " + importer.GetErrorString());
+}
+
+bool HoldsTriangles(const aiScene& scene)
+{
+    for (unsigned int m = 0; m < scene.mNumMeshes; ++m)
+    {
+        if ((scene.mMeshes[m]->mPrimitiveTypes & aiPrimitiveType_TRIANGLE) != 0 && scene.mMeshes[m]->mNumFaces > 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Merges all meshes of the scene into one and gives every triangle its front side (see
 // OrientTriangles).
 bool MergeMeshes(const aiScene& scene, const std::string& path, const ImportOptions& options, MeshData& mesh,
@@ -344,7 +389,7 @@ bool MergeMeshes(const aiScene& scene, const std::string& path, const ImportOpti
     }
     if (mesh.indices.empty())
     {
-        return Fail(failure, ExitCode::InvalidInput, Quoted(path) + " holds no triangles");
+        return NoTriangles(path, failure);
     }
     OrientTriangles(mesh, facesAwayFromNormals, report.orientation);
     return true;
@@ -379,15 +424,25 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
     Assimp::Importer importer;
     ImportProgressHandler* handler = new ImportProgressHandler(progress);
     importer.SetProgressHandler(handler); // the importer owns and deletes it
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
 
     handler->SetRange(0.0, kReadShare * progressEnd);
     const aiScene* scene =
         importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure);
     if (scene == nullptr)
     {
-        return Fail(failure, ExitCode::InvalidInput,
-                    "cannot import " + Quoted(path) + ": " + importer.GetErrorString());
+        return FailedImport(importer, path, failure);
+    }
+    // The meshes of points and lines go only now: had the sorting step dropped them, a model of
+    // nothing else would fail with Assimp's "No meshes remaining" instead of our sentence.
+    if (!HoldsTriangles(*scene))
+    {
+        return NoTriangles(path, failure);
+    }
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    scene = importer.ApplyPostProcessing(aiProcess_SortByPType);
+    if (scene == nullptr)
+    {
+        return FailedImport(importer, path, failure);
     }
     report.sourceMeshCount = scene->mNumMeshes;
     // Checked here already because a mesh without normals gets a vertex per triangle corner below.
@@ -428,8 +483,7 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
     scene = importer.ApplyPostProcessing(aiProcess_PreTransformVertices | aiProcess_JoinIdenticalVertices);
     if (scene == nullptr)
     {
-        return Fail(failure, ExitCode::InvalidInput,
-                    "cannot import " + Quoted(path) + ": " + importer.GetErrorString());
+        return FailedImport(importer, path, failure);
     }
     if (!MergeMeshes(*scene, path, options, mesh, report, failure))
     {
@@ -457,7 +511,7 @@ bool ImportModel(const std::string& path, const ImportOptions& options, MeshData
     }
     catch (const std::bad_alloc&)
     {
-        return Fail(failure, ExitCode::Internal, "out of memory while importing " + Quoted(path));
+        return OutOfMemory(path, failure);
     }
     catch (const std::exception& exception)
     {
