@@ -277,6 +277,12 @@ void PrintSummary(const ImportArguments& arguments, const MeshData& mesh, const 
         << (importReport.sourceMeshCount == 1 ? " mesh, " : " meshes merged, ")
         << DescribeColours(importReport, arguments.import.fallbackColour) << '\n';
     out << "  winding: " << DescribeWinding(importReport.orientation) << '\n';
+    if (importReport.mostVerticesAtOnePosition > 0)
+    {
+        out << "  note: " << importReport.mostVerticesAtOnePosition
+            << " vertices share one position, too many for Assimp's vertex joining (its time grows with their "
+               "square): only vertices equal in position and colour were joined\n";
+    }
     if (arguments.fit)
     {
         out << "  fitted: centred on the origin, largest extent " << arguments.fitSize << '\n';

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -395,6 +396,79 @@ bool MergeMeshes(const aiScene& scene, const std::string& path, const ImportOpti
     return true;
 }
 
+// Assimp's vertex joining (aiProcess_JoinIdenticalVertices) looks each vertex up in a hash map
+// keyed by its position alone, among the distinct vertices found at that position so far: its
+// time grows with the square of the number of vertices at one position that differ in a normal,
+// a texture coordinate or a colour. That is a few for an ordinary mesh, but as many as its
+// triangles for a fan without normals of its own (GiveFaceNormals gives each corner its own), or
+// for a few kilobytes of glTF nodes that place one mesh many times around a point. Past a budget
+// of the sum of the squared counts (2^24, or 32 per vertex for larger meshes; every corner of a
+// mesh with a normal per triangle makes about 6 per vertex), the step is left out: JoinEqualVertices
+// still joins the vertices equal in position and colour, which is all that the .mesh file keeps.
+constexpr std::uint64_t kLeastJoinBudget = std::uint64_t{1} << 24;
+constexpr std::uint64_t kJoinBudgetPerVertex = 32;
+
+struct CoincidentVertices
+{
+    std::uint64_t sumOfSquares = 0; // over the positions of each mesh, the squared vertex count there
+    std::uint32_t largest = 0;      // the most vertices at one position of one mesh
+};
+
+// A position's bits, with -0 taken as +0 as Assimp's hash takes them (std::hash<float>).
+std::uint64_t PositionKey(const aiVector3D& p)
+{
+    std::uint64_t key = 0;
+    for (const ai_real component : {p.x, p.y, p.z})
+    {
+        const float value = component == 0 ? 0.0f : static_cast<float>(component);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        key = key * 0x9E3779B97F4A7C15ull + bits;
+    }
+    return key;
+}
+
+// Counted through sorted position keys: two positions that share a key count as one, which can
+// only overstate the cost.
+CoincidentVertices MeasureCoincidentVertices(const aiScene& scene)
+{
+    CoincidentVertices measured;
+    std::vector<std::uint64_t> keys;
+    for (unsigned int m = 0; m < scene.mNumMeshes; ++m)
+    {
+        const aiMesh& mesh = *scene.mMeshes[m];
+        keys.resize(mesh.mNumVertices);
+        for (unsigned int v = 0; v < mesh.mNumVertices; ++v)
+        {
+            keys[v] = PositionKey(mesh.mVertices[v]);
+        }
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t run = 0; run < keys.size();)
+        {
+            std::size_t end = run + 1;
+            while (end < keys.size() && keys[end] == keys[run])
+            {
+                ++end;
+            }
+            const std::uint64_t count = end - run;
+            measured.sumOfSquares += count * count;
+            measured.largest = std::max(measured.largest, static_cast<std::uint32_t>(count));
+            run = end;
+        }
+    }
+    return measured;
+}
+
+std::uint64_t JoinBudget(const aiScene& scene)
+{
+    std::uint64_t vertexCount = 0;
+    for (unsigned int m = 0; m < scene.mNumMeshes; ++m)
+    {
+        vertexCount += scene.mMeshes[m]->mNumVertices;
+    }
+    return std::max(kLeastJoinBudget, kJoinBudgetPerVertex * vertexCount);
+}
+
 // Joins vertices that are equal in our vertex format (position and colour bytes): Assimp's
 // joining also compares normals and texture coordinates, which the .mesh format does not keep.
 // Keeps the vertices in order of first use and drops vertices that no triangle uses.
@@ -480,10 +554,23 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
     }
 
     handler->SetRange(kReadShare * progressEnd, kPreTransformShare * progressEnd);
-    scene = importer.ApplyPostProcessing(aiProcess_PreTransformVertices | aiProcess_JoinIdenticalVertices);
+    scene = importer.ApplyPostProcessing(aiProcess_PreTransformVertices);
     if (scene == nullptr)
     {
         return FailedImport(importer, path, failure);
+    }
+    const CoincidentVertices coincident = MeasureCoincidentVertices(*scene);
+    if (coincident.sumOfSquares > JoinBudget(*scene))
+    {
+        report.mostVerticesAtOnePosition = coincident.largest;
+    }
+    else
+    {
+        scene = importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices);
+        if (scene == nullptr)
+        {
+            return FailedImport(importer, path, failure);
+        }
     }
     if (!MergeMeshes(*scene, path, options, mesh, report, failure))
     {

@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -197,27 +195,6 @@ TEST(OptimiseMesh, LeavesATrianglelessMeshEmpty)
 }
 // --- Many triangles around one vertex ------------------------------------------------------
 
-// Two cones base to base: a ring of `segments` vertices and an apex above and below it, each
-// apex shared by `segments` triangles; a closed surface wound counter-clockwise from outside.
-MeshData DoubleCone(std::uint32_t segments)
-{
-    MeshData mesh;
-    mesh.vertices.push_back({0.0f, 0.0f, 1.0f, 255, 255, 255, 255});
-    mesh.vertices.push_back({0.0f, 0.0f, -1.0f, 255, 255, 255, 255});
-    for (std::uint32_t k = 0; k < segments; ++k)
-    {
-        const double angle = 6.283185307179586 * k / segments;
-        mesh.vertices.push_back({float(std::cos(angle)), float(std::sin(angle)), 0.0f, 255, 255, 255, 255});
-    }
-    for (std::uint32_t k = 0; k < segments; ++k)
-    {
-        const std::uint32_t here = 2 + k;
-        const std::uint32_t next = 2 + (k + 1) % segments;
-        mesh.indices.insert(mesh.indices.end(), {0, here, next, 1, next, here});
-    }
-    return mesh;
-}
-
 // meshopt_optimizeVertexCache takes time that grows with the square of a vertex's triangle
 // count: 2 x 20,000 triangles around the two apexes would take seconds, 131,070 most of a
 // minute. The FIFO method orders such a mesh instead, in linear time.
@@ -251,33 +228,13 @@ TEST(OptimiseMesh, OrdersAroundABusyVertexByTheFifoMethod)
     }
 }
 
-// A fan in a PLY file: per-vertex normals, so that Assimp keeps one vertex per apex.
-void WriteDoubleConePly(const std::string& path, const MeshData& cone)
-{
-    std::ostringstream text;
-    text << "ply\nformat ascii 1.0\nelement vertex " << cone.vertices.size()
-         << "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\nproperty float ny\n"
-            "property float nz\nelement face "
-         << cone.TriangleCount() << "\nproperty list uchar int vertex_indices\nend_header\n";
-    text.precision(9);
-    for (const Vertex& v : cone.vertices)
-    {
-        text << v.x << ' ' << v.y << ' ' << v.z << ' ' << v.x << ' ' << v.y << ' ' << v.z << '\n';
-    }
-    for (std::size_t i = 0; i < cone.indices.size(); i += 3)
-    {
-        text << "3 " << cone.indices[i] << ' ' << cone.indices[i + 1] << ' ' << cone.indices[i + 2] << '\n';
-    }
-    WriteTextFile(path, text.str());
-}
-
 TEST(OptimiseCommands, SayWhenTheFifoMethodOrdered)
 {
     TemporaryDirectory directory;
     const MeshData cone = Shuffled(DoubleCone(20000));
     Failure failure;
     ASSERT_TRUE(WriteMeshFile(directory.Path("cone.mesh"), cone, failure)) << failure.message;
-    WriteDoubleConePly(directory.Path("cone.ply"), cone);
+    WritePly(directory.Path("cone.ply"), cone, PlyNormals::AwayFromTheOrigin);
     const std::string note = "\n  note: 20000 triangles share one vertex, too many for the full vertex cache "
                              "optimisation (its time grows with their square): the quicker FIFO method ordered the "
                              "triangles instead\n";

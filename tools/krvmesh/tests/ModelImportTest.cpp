@@ -560,6 +560,38 @@ TEST(ImportWinding, KeepsRightWinding)
     }
 }
 
+// --- Many vertices at one position ----------------------------------------------------------
+
+// Without normals in the file every triangle corner becomes a vertex of its own, so each apex of
+// the double cone is 5,000 vertices at one position: Assimp's vertex joining, whose time grows
+// with the square of that, is left out, and the vertices come out joined all the same.
+TEST(ImportVertexJoin, LeavesOutAssimpsJoinForABusyPosition)
+{
+    TemporaryDirectory directory;
+    const MeshData cone = DoubleCone(5000);
+    WritePly(directory.Path("bare.ply"), cone, PlyNormals::None);
+    WritePly(directory.Path("normals.ply"), cone, PlyNormals::AwayFromTheOrigin);
+    const std::string note = "  note: 5000 vertices share one position, too many for Assimp's vertex joining (its "
+                             "time grows with their square): only vertices equal in position and colour were "
+                             "joined\n";
+
+    const RunResult bare = RunCommand({"import", directory.Path("bare.ply"), directory.Path("bare.mesh")});
+    const RunResult normals = RunCommand({"import", directory.Path("normals.ply"), directory.Path("normals.mesh")});
+
+    ASSERT_EQ(bare.exitCode, 0) << bare.err;
+    ASSERT_EQ(normals.exitCode, 0) << normals.err;
+    EXPECT_THAT(bare.out,
+                ::testing::HasSubstr("\n  winding: 1 closed part faces outward by its volume (0 triangles turned "
+                                     "round)\n" +
+                                     note));
+    EXPECT_THAT(normals.out, ::testing::Not(::testing::HasSubstr("note:")));
+    const MeshData joined = ReadMeshOrFail(directory.Path("bare.mesh"));
+    EXPECT_EQ(joined.vertices.size(), 5002u);
+    EXPECT_EQ(joined.TriangleCount(), 10000u);
+    EXPECT_EQ(TriangleSet(joined), TriangleSet(ReadMeshOrFail(directory.Path("normals.mesh"))));
+    EXPECT_EQ(TriangleSet(joined), TriangleSet(cone));
+}
+
 // --- Failures --------------------------------------------------------------------------------
 
 TEST(ImportFailures, ReportFileReasonAndKind)

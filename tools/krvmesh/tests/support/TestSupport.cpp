@@ -184,6 +184,50 @@ RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLim
     return result;
 }
 
+MeshData DoubleCone(std::uint32_t segments)
+{
+    MeshData mesh;
+    mesh.vertices.push_back({0.0f, 0.0f, 1.0f, 255, 255, 255, 255});
+    mesh.vertices.push_back({0.0f, 0.0f, -1.0f, 255, 255, 255, 255});
+    for (std::uint32_t k = 0; k < segments; ++k)
+    {
+        const double angle = 6.283185307179586 * k / segments;
+        mesh.vertices.push_back({float(std::cos(angle)), float(std::sin(angle)), 0.0f, 255, 255, 255, 255});
+    }
+    for (std::uint32_t k = 0; k < segments; ++k)
+    {
+        const std::uint32_t here = 2 + k;
+        const std::uint32_t next = 2 + (k + 1) % segments;
+        mesh.indices.insert(mesh.indices.end(), {0, here, next, 1, next, here});
+    }
+    return mesh;
+}
+
+void WritePly(const std::string& path, const MeshData& mesh, PlyNormals normals)
+{
+    const bool withNormals = normals == PlyNormals::AwayFromTheOrigin;
+    std::ostringstream text;
+    text << "ply\nformat ascii 1.0\nelement vertex " << mesh.vertices.size()
+         << "\nproperty float x\nproperty float y\nproperty float z\n"
+         << (withNormals ? "property float nx\nproperty float ny\nproperty float nz\n" : "") << "element face "
+         << mesh.TriangleCount() << "\nproperty list uchar int vertex_indices\nend_header\n";
+    text.precision(9);
+    for (const Vertex& v : mesh.vertices)
+    {
+        text << v.x << ' ' << v.y << ' ' << v.z;
+        if (withNormals)
+        {
+            text << ' ' << v.x << ' ' << v.y << ' ' << v.z;
+        }
+        text << '\n';
+    }
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+    {
+        text << "3 " << mesh.indices[i] << ' ' << mesh.indices[i + 1] << ' ' << mesh.indices[i + 2] << '\n';
+    }
+    WriteTextFile(path, text.str());
+}
+
 MeshData ImportOrFail(const std::string& path, const MeshColour& fallback)
 {
     MeshData mesh;

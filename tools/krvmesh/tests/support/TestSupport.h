@@ -60,6 +60,19 @@ struct ProgramLimits
 // Runs the built krvmesh program as a child process, stdin from /dev/null.
 RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLimits& limits = ProgramLimits());
 
+// Two cones base to base: a ring of `segments` vertices and an apex above and below it, each
+// apex shared by `segments` triangles; a closed surface wound counter-clockwise from outside.
+MeshData DoubleCone(std::uint32_t segments);
+
+enum class PlyNormals
+{
+    None,             // Assimp gives each triangle corner a vertex of its own
+    AwayFromTheOrigin // a normal per vertex, the direction of its position
+};
+
+// Writes the positions and triangles of `mesh` as an ASCII PLY file.
+void WritePly(const std::string& path, const MeshData& mesh, PlyNormals normals);
+
 // Imports with the default options and fails the current test when that fails.
 MeshData ImportOrFail(const std::string& path, const MeshColour& fallback = MeshColour());
 
