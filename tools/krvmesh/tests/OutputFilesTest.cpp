@@ -316,20 +316,25 @@ TEST(OutputFiles, KeepTheModeOrTakeTheUmask)
     }
 }
 
+// Root may write into any folder, so a test that runs as root runs the program as nobody.
 TEST(OutputFiles, UnwritableFolderIsNamedAsTheOutput)
 {
-    if (::geteuid() == 0)
-    {
-        GTEST_SKIP() << "root may write into any folder";
-    }
     TemporaryDirectory directory;
+    ASSERT_EQ(::chmod(directory.Path().c_str(), 0755), 0);
     const std::string folder = directory.Path("read-only");
     ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
+    ProgramLimits limits;
+    limits.asNobody = ::geteuid() == 0;
 
-    const RunResult result = RunCommand({"import", ModelPath("PLY/cube.ply"), folder + "/out.mesh"});
+    const RunResult result = RunProgram({"import", ModelPath("PLY/cube.ply"), folder + "/out.mesh"}, limits);
 
+    if (result.exitCode == kCannotRunAsNobody)
+    {
+        GTEST_SKIP() << "root here cannot become nobody (a user namespace?)";
+    }
     EXPECT_EQ(result.exitCode, static_cast<int>(ExitCode::InputOutput));
     EXPECT_EQ(result.err, "krvmesh import: cannot write \"" + folder + "/out.mesh\": Permission denied\n");
+    EXPECT_EQ(result.out, "");
     EXPECT_TRUE(FolderEntries(folder).empty());
 }
 

@@ -23,6 +23,7 @@
 #include <stb/stb_image.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +126,9 @@ std::string ReadText(const std::string& path)
 
 namespace
 {
+// The user and group nobody of Debian and most other systems.
+constexpr uid_t kNobody = 65534;
+
 void LowerLimit(int resource, std::uint64_t bytes)
 {
     rlimit limit{};
@@ -164,6 +168,10 @@ RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLim
         }
         LowerLimit(RLIMIT_FSIZE, limits.fileSizeBytes);
         LowerLimit(RLIMIT_AS, limits.addressSpaceBytes);
+        if (limits.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        {
+            ::_exit(kCannotRunAsNobody);
+        }
         ::execve(KRVMESH_PROGRAM, argv.data(), environ);
         ::_exit(127);
     }

@@ -50,12 +50,17 @@ struct RunResult
 RunResult RunCommand(const std::vector<std::string>& arguments);
 
 // Resource limits for RunProgram, 0 for none: the largest file it may write (RLIMIT_FSIZE) and
-// its address space (RLIMIT_AS).
+// its address space (RLIMIT_AS); and, for tests that run as root, whether the program runs as the
+// user nobody instead, whom permissions bind.
 struct ProgramLimits
 {
     std::uint64_t fileSizeBytes = 0;
     std::uint64_t addressSpaceBytes = 0;
+    bool asNobody = false;
 };
+
+// RunProgram's exit code when the program could not be made to run as nobody.
+constexpr int kCannotRunAsNobody = 126;
 
 // Runs the built krvmesh program as a child process, stdin from /dev/null.
 RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLimits& limits = ProgramLimits());
