@@ -96,6 +96,16 @@ const char* NonFileKind(mode_t mode)
     return "an entry of an unknown kind";
 }
 
+// "cannot write "OUT": it is a folder, not a file", or "it leads to "...", which is ..." for a
+// path whose links end at `target`.
+bool NotAFile(Failure& failure, const std::string& action, const std::string& path, const std::string& target,
+              mode_t mode)
+{
+    const std::string what = target == path ? std::string("it is ") : "it leads to " + Quoted(target) + ", which is ";
+    return Fail(failure, ExitCode::InputOutput,
+                "cannot " + action + " " + Quoted(path) + ": " + what + NonFileKind(mode) + ", not a file");
+}
+
 std::string FolderOf(const std::string& file)
 {
     const std::filesystem::path folder = std::filesystem::path(file).parent_path();
@@ -130,10 +140,7 @@ bool ResolveOutput(const std::string& path, OutputTarget& target, Failure& failu
     }
     if (target.exists && !S_ISREG(target.status.st_mode))
     {
-        const std::string what =
-            target.path == path ? std::string("it is ") : "it leads to " + Quoted(target.path) + ", which is ";
-        return Fail(failure, ExitCode::InputOutput,
-                    "cannot write " + Quoted(path) + ": " + what + NonFileKind(target.status.st_mode) + ", not a file");
+        return NotAFile(failure, "write", path, target.path, target.status.st_mode);
     }
     const std::string folder = FolderOf(target.path);
     if (!IsDirectory(folder))
@@ -331,6 +338,17 @@ bool CheckReadableFile(const std::string& path, Failure& failure)
     if (IsDirectory(path))
     {
         return IoFailure(failure, "open", path, EISDIR);
+    }
+    // Checked before the open: a named pipe would block it until a writer comes, and a device
+    // such as /dev/zero never ends.
+    struct stat status
+    {
+    };
+    std::string target;
+    int linkError = 0;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && FollowLinks(path, target, linkError))
+    {
+        return NotAFile(failure, "open", path, target, status.st_mode);
     }
     errno = 0;
     const FilePointer file(std::fopen(path.c_str(), "rb"));

@@ -9,7 +9,8 @@
 namespace krvmesh
 {
 // Fails (ExitCode::InputOutput, with the system's reason) unless `path` names a regular file
-// that can be opened for reading.
+// that can be opened for reading; a device, a named pipe or a socket is refused before it is
+// opened, with a sentence that says what it is.
 bool CheckReadableFile(const std::string& path, Failure& failure);
 
 // Reads the whole file into `bytes`.

@@ -1,6 +1,7 @@
 // How krvmesh treats what stands at its output paths: anything but a regular file is refused
 // untouched, every output is checked before anything is written, a file is replaced whole with
-// its permissions, and no temporary file is ever left behind or named.
+// its permissions, and no temporary file is ever left behind or named. Inputs too must be
+// regular files.
 
 #include "FileAccess.h"
 #include "MeshWriter.h"
@@ -203,6 +204,43 @@ TEST_P(NonFileOutput, IsRefusedAndLeftAsItIs)
 INSTANTIATE_TEST_SUITE_P(Cases, NonFileOutput, ::testing::ValuesIn(kNonFiles),
                          [](const ::testing::TestParamInfo<NonFileCase>& testInfo)
                          { return std::string(testInfo.param.name); });
+
+// A named pipe would block the read until a writer comes, /dev/zero never ends: neither is read.
+TEST(InputFiles, ThatAreNoFilesAreRefusedUnread)
+{
+    TemporaryDirectory directory;
+    const std::string fifo = directory.Path("model.fifo");
+    ASSERT_TRUE(MakeFifo(fifo)) << std::strerror(errno);
+    std::filesystem::create_symlink("model.fifo", directory.Path("link"));
+    const std::string out = directory.Path("out.mesh");
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::string pipe = ": it is a named pipe (FIFO), not a file\n";
+    const Case cases[] = {
+        {{"import", fifo, out}, "krvmesh import: cannot open \"" + fifo + "\"" + pipe},
+        {{"optimise", fifo, out}, "krvmesh optimise: cannot open \"" + fifo + "\"" + pipe},
+        {{"inspect", fifo, "--as", "mesh"}, "krvmesh inspect: cannot open \"" + fifo + "\"" + pipe},
+        {{"import", directory.Path("link"), out},
+         "krvmesh import: cannot open \"" + directory.Path("link") + "\": it leads to \"" + fifo +
+             "\", which is a named pipe (FIFO), not a file\n"},
+        {{"inspect", "/dev/zero", "--as", "mesh"},
+         "krvmesh inspect: cannot open \"/dev/zero\": it is a character device, not a file\n"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string label = ::testing::PrintToString(c.arguments);
+
+        const RunResult result = RunCommand(c.arguments);
+
+        EXPECT_EQ(result.exitCode, static_cast<int>(ExitCode::InputOutput)) << label;
+        EXPECT_EQ(result.err, c.err) << label;
+        EXPECT_EQ(result.out, "") << label;
+        EXPECT_FALSE(FileExists(out)) << label;
+    }
+}
 
 TEST(OutputFiles, CheckedBeforeTheModelIsRead)
 {
