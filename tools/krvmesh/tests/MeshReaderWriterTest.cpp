@@ -169,7 +169,7 @@ TEST(MeshFiles, ReplaceWithoutLeftovers)
     Bytes expected;
     ASSERT_TRUE(EncodeMesh(TwoVertexMesh(), "mesh", expected, failure));
     EXPECT_EQ(ReadBytes(path), expected);
-    EXPECT_FALSE(FileExists(path + ".partial"));
+    EXPECT_EQ(FolderEntries(directory.Path()), std::vector<std::string>{"out.mesh"});
 }
 
 TEST(MeshFiles, ReportFileAndSystemReason)
