@@ -4,6 +4,23 @@
 # scripts/install-dependencies.sh installs: other versions format some constructs differently.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+case "${1:-}" in
+  "") ;;
+  -h | --help)
+    cat <<'EOF'
+usage: scripts/check-format.sh
+
+Checks that every C++ file under src/, formats/, tests/, tools/ and benchmarks/ is formatted as
+.clang-format says, with clang-format 14, and names each file that is not (exit code 1).
+
+  -h, --help   print this and exit
+EOF
+    exit 0
+    ;;
+  -*) krv_usage_error "scripts/check-format.sh" "unknown option: $1" ;;
+  *) krv_usage_error "scripts/check-format.sh" "unexpected argument: $1" ;;
+esac
+
 KRV_CLANG_FORMAT=clang-format-14
 command -v "$KRV_CLANG_FORMAT" >/dev/null ||
   krv_fail "$KRV_CLANG_FORMAT is not installed (scripts/install-dependencies.sh installs it)"

@@ -44,10 +44,7 @@ Environment:
 EOF
 }
 
-bad_usage() {
-  printf 'scripts/run.sh: %s\nusage: scripts/run.sh [--data DIR] (--help says more)\n' "$1" >&2
-  exit 2
-}
+bad_usage() { krv_usage_error "scripts/run.sh [--data DIR]" "$1"; }
 
 is_seconds() { [[ $1 =~ ^[0-9]+([.][0-9]+)?$ ]]; }
 
