@@ -38,8 +38,9 @@ if [ "$status" -ne 0 ]; then
   # Each violation reads "FILE:LINE:COLUMN: error: code should be clang-formatted [...]".
   unformatted=$(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$report" | uniq)
   [ -n "$unformatted" ] || krv_fail "$KRV_CLANG_FORMAT stopped with status $status: $report"
+  mapfile -t unformatted_files <<<"$unformatted"
   printf 'Not formatted as .clang-format says:\n' >&2
-  sed 's/^/  /' <<<"$unformatted" >&2
+  printf '  %s\n' "${unformatted_files[@]}" >&2
   printf 'Format them with: %s -i FILE...\n' "$KRV_CLANG_FORMAT" >&2
   exit 1
 fi

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the run and test scripts: steps that fail loudly, the build, and a private X
 # display for when there is no screen.
 set -euo pipefail
@@ -69,7 +70,8 @@ krv_start_xvfb() {
       krv_fail "starting Xvfb"
     fi
   done
-  export DISPLAY=":$(head -n 1 "$display_file")"
+  DISPLAY=":$(head -n 1 "$display_file")"
+  export DISPLAY
   rm -f "$display_file"
   echo "Xvfb is running on $DISPLAY (pid $KRV_XVFB_PID)"
 }

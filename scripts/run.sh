@@ -85,6 +85,7 @@ build_dir=${KRV_RUN_BUILD_DIR:-$KRV_ROOT/build/mingw-i686}
 build_dir=$(mkdir -p "$build_dir" && cd "$build_dir" && pwd)
 
 temporary_run_dir=""
+# shellcheck disable=SC2317 # called by the traps below
 remove_temporary_run_dir() {
   if [ -n "$temporary_run_dir" ]; then
     rm -rf "$temporary_run_dir"
@@ -97,6 +98,7 @@ run_started=0
 # removed. NOTE: bash takes a signal between commands, so one that reaches this shell alone
 # during the install or the build takes effect once that step has ended (Ctrl+C reaches the
 # build itself and ends it at once); an install is never broken off halfway.
+# shellcheck disable=SC2317 # called by the traps below
 end_on_signal() {
   local name=$1 code=$2
   trap '' INT TERM HUP

@@ -34,6 +34,9 @@ krv_install
 krv_step "Checking the C++ formatting (clang-format 14)"
 bash "$KRV_ROOT/scripts/check-format.sh" || krv_fail "the formatting check (the files are named above)"
 
+krv_step "Checking the scripts (shellcheck, pyflakes)"
+bash "$KRV_ROOT/scripts/check-scripts.sh" || krv_fail "the scripts' check (what it found is above)"
+
 # The host tools come first: the end-to-end tests of imported models run the krvmesh that this
 # builds into build/host-tools, and here they fail rather than skip when it is not there.
 krv_step "Building and testing the content tools (host compiler)"

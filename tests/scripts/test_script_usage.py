@@ -27,6 +27,7 @@ SCRIPTS = {
     "host_tools": "scripts/host-tools.sh",
     "fuzz": "scripts/fuzz.sh",
     "check_format": "scripts/check-format.sh",
+    "check_scripts": "scripts/check-scripts.sh",
     "benchmarks": "benchmarks/run.sh",
 }
 # NOTE: benchmarks/run.sh takes its first argument for the number of rounds until its options are
