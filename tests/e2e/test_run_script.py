@@ -11,11 +11,14 @@ build step has nothing to do; the test of what it builds gives it an empty build
 import contextlib
 import fcntl
 import os
+import pty
 import re
 import secrets
+import select
 import shutil
 import signal
 import subprocess
+import termios
 import threading
 import time
 import unittest
@@ -98,28 +101,80 @@ def run_script(*arguments: str, env: Dict[str, str], timeout: float = RUN_TIMEOU
         raise WaitTimeout(f"scripts/run.sh {' '.join(arguments)} did not end within {timeout} s") from expired
 
 
+def take_as_controlling_terminal() -> None:
+    """In the child, after it has left for a session of its own: its standard input, a
+    terminal, becomes the session's terminal, as a terminal window's shell has it."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
 class ScriptInBackground(contextlib.AbstractContextManager):
     """scripts/run.sh running in a session of its own, its output read as it comes; `launcher`
-    goes before it on the command line (timeout 600, say)."""
+    goes before it on the command line (timeout 600, say). `on_a_terminal` gives it a terminal
+    of its own (a pseudo-terminal) instead of a pipe, which `hang_up` closes."""
 
-    def __init__(self, *arguments: str, env: Dict[str, str], launcher: Sequence[str] = ()):
-        self._process = subprocess.Popen(
-            [*launcher, "bash", str(RUN_SCRIPT), *arguments],
-            env=env,
-            stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT,
-            text=True,
-            errors="replace",
-            start_new_session=True,
-        )
+    def __init__(
+        self, *arguments: str, env: Dict[str, str], launcher: Sequence[str] = (), on_a_terminal: bool = False
+    ):
+        self._terminal: Optional[int] = None
+        self._hung_up = threading.Event()
         self._lines: List[str] = []
-        self._reader = threading.Thread(target=self._read, daemon=True)
+        command = [*launcher, "bash", str(RUN_SCRIPT), *arguments]
+        if on_a_terminal:
+            self._terminal, follower = pty.openpty()
+            try:
+                self._process = subprocess.Popen(
+                    command,
+                    env=env,
+                    stdin=follower,
+                    stdout=follower,
+                    stderr=follower,
+                    start_new_session=True,
+                    preexec_fn=take_as_controlling_terminal,
+                )
+            finally:
+                os.close(follower)
+            self._reader = threading.Thread(target=self._read_terminal, daemon=True)
+        else:
+            self._process = subprocess.Popen(
+                command,
+                env=env,
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT,
+                text=True,
+                errors="replace",
+                start_new_session=True,
+            )
+            self._reader = threading.Thread(target=self._read_pipe, daemon=True)
         self._reader.start()
 
-    def _read(self) -> None:
+    def _read_pipe(self) -> None:
         for line in self._process.stdout:
             self._lines.append(line.rstrip("\n"))
+
+    def _read_terminal(self) -> None:
+        partial = b""
+        while not self._hung_up.is_set():
+            readable, _, _ = select.select([self._terminal], [], [], 0.1)
+            if not readable:
+                continue
+            try:
+                data = os.read(self._terminal, 4096)
+            except OSError:  # EIO once no process has the terminal open any more
+                break
+            if not data:
+                break
+            *lines, partial = (partial + data).split(b"\n")
+            self._lines.extend(line.decode(errors="replace").rstrip("\r") for line in lines)
+
+    def hang_up(self) -> None:
+        """Closes the terminal, as closing its window does: the kernel then sends SIGHUP to the
+        script's session, and what it prints from then on goes nowhere."""
+        self._hung_up.set()
+        self._reader.join(timeout=COMMAND_TIMEOUT)
+        if self._terminal is not None:
+            os.close(self._terminal)
+            self._terminal = None
 
     @property
     def output(self) -> str:
@@ -172,6 +227,9 @@ class ScriptInBackground(contextlib.AbstractContextManager):
     def __exit__(self, *exception) -> None:
         if self.is_running():
             self.interrupt()
+        if self._terminal is not None:
+            self.hang_up()
+        if self.is_running():
             try:
                 self._process.wait(timeout=SERVER_END_TIMEOUT + COMMAND_TIMEOUT)
             except subprocess.TimeoutExpired:
@@ -374,16 +432,28 @@ def time_up(run: ScriptInBackground) -> None:
 
 
 def terminal_closed(run: ScriptInBackground) -> None:
+    run.hang_up()
+
+
+def hang_up_signal(run: ScriptInBackground) -> None:
+    # What a shell sends its jobs when its terminal has gone.
     run.signal_group(signal.SIGHUP)
 
 
 class RunScriptSignalTest(RunScriptTestCase):
     """A run ended from outside while the program's window is shown on the private Xvfb: the
-    script says so and ends with the signal's code, and no process of the run and no temporary
-    folder is left once it has ended."""
+    script says so (but on a terminal that has gone) and ends with the signal's code, and no
+    process of the run and no temporary folder is left once it has ended."""
 
     def run_and_end(
-        self, end: Callable[[ScriptInBackground], None], code: int, ending: str, *, with_data: bool, launcher=()
+        self,
+        end: Callable[[ScriptInBackground], None],
+        code: int,
+        ending: Optional[str],
+        *,
+        with_data: bool,
+        launcher: Sequence[str] = (),
+        on_a_terminal: bool = False,
     ) -> None:
         token = secrets.token_hex(8)
         temporary = self.temporary_folder()
@@ -391,7 +461,7 @@ class RunScriptSignalTest(RunScriptTestCase):
         env = script_environment(
             KRV_RUN_SHOW_SECONDS=str(RUN_TIMEOUT), TMPDIR=str(temporary), **{RUN_TOKEN_VARIABLE: token}
         )
-        with ScriptInBackground(*arguments, env=env, launcher=launcher) as run:
+        with ScriptInBackground(*arguments, env=env, launcher=launcher, on_a_terminal=on_a_terminal) as run:
             self.addCleanup(self.end_survivors, token, run.pid)
             line = run.wait_for_line(r"^Xvfb is running on :\d+$")
             display = XDisplay()
@@ -400,7 +470,8 @@ class RunScriptSignalTest(RunScriptTestCase):
             end(run)
             self.assertEqual(run.wait(), code, run.output)
             self.assertEqual(processes_of_run(token, run.pid), [], "left running")
-            lines_in_order(run.output, rf"^{re.escape(ending)}$")
+            if ending is not None:
+                lines_in_order(run.output, rf"^{re.escape(ending)}$")
             self.assertNotIn("Screenshot of the window", run.output)
         self.assertEqual(sorted(path.name for path in temporary.iterdir()), [], "left behind")
 
@@ -429,10 +500,13 @@ class RunScriptSignalTest(RunScriptTestCase):
         self.run_and_end(time_up, EXIT_CODE_TIMED_OUT, TERMINATED, with_data=True, launcher=TIMEOUT)
 
     def test_closed_terminal(self):
-        self.run_and_end(terminal_closed, EXIT_CODE_HUNG_UP, HUNG_UP, with_data=False)
+        self.run_and_end(terminal_closed, EXIT_CODE_HUNG_UP, None, with_data=False, on_a_terminal=True)
 
     def test_closed_terminal_with_data(self):
-        self.run_and_end(terminal_closed, EXIT_CODE_HUNG_UP, HUNG_UP, with_data=True)
+        self.run_and_end(terminal_closed, EXIT_CODE_HUNG_UP, None, with_data=True, on_a_terminal=True)
+
+    def test_hang_up_signal(self):
+        self.run_and_end(hang_up_signal, EXIT_CODE_HUNG_UP, HUNG_UP, with_data=False)
 
 
 class RunScriptOnADisplayTest(RunScriptTestCase):
