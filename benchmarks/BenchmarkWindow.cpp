@@ -1,6 +1,7 @@
 #include "BenchmarkWindow.h"
 
 #include "app/MainWindow.h"
+#include "controls/KeyboardControls.h"
 #include "graphics/RenderingContext.h"
 
 bool OpenMainWindow()
@@ -16,6 +17,7 @@ bool OpenMainWindow()
         UnregisterMainWindowClass(instance);
         return false;
     }
+    SetControlsWindow(g_mainWindow);
     return true;
 }
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 // The program's own main window, opened and closed as its run sequence does it; g_mainWindow
-// holds it while it is open. False when it could not be opened (the window code has reported
-// why).
+// holds it while it is open, and the controls are handed it. False when it could not be opened
+// (the window code has reported why).
 bool OpenMainWindow();
 void CloseMainWindow();
 

@@ -87,7 +87,8 @@ trap 'end_on_signal 143' TERM
 
 krv_install
 for preset in mingw-i686 mingw-x86_64; do
-  # krv_fail has named the failure.
+  # krv_fail has named the failure. The inner shell expands $1 and $2, not this one.
+  # shellcheck disable=SC2016
   run_step bash -c 'source "$1/scripts/common.sh" && krv_build "$2"' build "$KRV_ROOT" "$preset" || exit 1
 done
 krv_prepare_wine_prefix || krv_fail "preparing the Wine prefix"

@@ -62,8 +62,76 @@ set(CPACK_NSIS_CREATE_ICONS_EXTRA
 # DWORD): what the install folder holds once everything, the uninstaller included, is there.
 set(KRV_UNINSTALL_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}")
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
-    "  !include \"FileFunc.nsh\"\n  \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2\n  WriteRegDWORD SHCTX \"${KRV_UNINSTALL_KEY}\" \"EstimatedSize\" $0")
+    "  \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2\n  WriteRegDWORD SHCTX \"${KRV_UNINSTALL_KEY}\" \"EstimatedSize\" $0")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "  Delete \"$SMPROGRAMS\\$MUI_TEMP\\${PROJECT_NAME}.lnk\"")
+
+# The uninstaller removes what the installation made besides its files, and nothing that was
+# there before: the folders that the install folder needed and that did not exist (CPack's
+# uninstaller removes the install folder alone, when it is empty, even one that was there before),
+# and the publisher's key that holds the product's key under Software (CPack's removes the
+# product's key alone). The installer notes in the uninstall entry what it made: the outermost
+# new folder ("CreatedFolder", empty when the install folder was there already) and whether the
+# publisher's key is new ("CreatedPublisherKey"); the uninstaller reads both before it removes
+# the entry, and acts on them once everything else has gone.
+# NOTE: CPack puts CPACK_NSIS_DEFINES into the script ahead of its sections and functions, and
+# sets it itself only for an installer of components, which this is not. So the section here
+# runs first of all, before the install folder is made, and un.onUninstSuccess, which CPack's
+# script does not have, runs after its uninstall section, in silent mode too.
+set(KRV_PUBLISHER_KEY "Software\\${CPACK_PACKAGE_VENDOR}")
+string(CONFIGURE [=[
+  !include "FileFunc.nsh"
+  Var KRV_CREATED_FOLDER
+  Var KRV_CREATED_PUBLISHER_KEY
+  Section "-Note what the installation makes"
+    StrCpy $KRV_CREATED_FOLDER ""
+    StrCpy $0 "$INSTDIR"
+    krv_next_folder:
+      IfFileExists "$0\*.*" krv_folders_noted
+      StrCpy $KRV_CREATED_FOLDER "$0"
+      ${GetParent} "$0" $0
+      StrCmp $0 "" krv_folders_noted krv_next_folder
+    krv_folders_noted:
+    StrCpy $KRV_CREATED_PUBLISHER_KEY 0
+    ClearErrors
+    EnumRegKey $0 SHCTX "@KRV_PUBLISHER_KEY@" 0
+    IfErrors 0 +2
+      StrCpy $KRV_CREATED_PUBLISHER_KEY 1
+    ClearErrors
+  SectionEnd
+  Function un.onUninstSuccess
+    ; Nothing noted (an installer from before that noted nothing): the folders stay as they are.
+    StrCmp $KRV_CREATED_FOLDER "?" krv_folders_done
+    StrCmp $KRV_CREATED_FOLDER "" 0 krv_parent_folders
+      ; The install folder was there before: it stays, empty, as it was.
+      CreateDirectory "$INSTDIR"
+      Goto krv_folders_done
+    krv_parent_folders:
+    StrLen $1 $KRV_CREATED_FOLDER
+    StrCpy $0 "$INSTDIR"
+    krv_next_folder:
+      StrCmp $0 $KRV_CREATED_FOLDER krv_folders_done
+      ${GetParent} "$0" $0
+      StrCmp $0 "" krv_folders_done
+      ; Only the new folder and those inside it, and only while they are empty.
+      StrCpy $2 $0 $1
+      StrCmp $2 $KRV_CREATED_FOLDER 0 krv_folders_done
+      ClearErrors
+      RMDir $0
+      IfErrors krv_folders_done krv_next_folder
+    krv_folders_done:
+    StrCmp $KRV_CREATED_PUBLISHER_KEY 1 0 +2
+      DeleteRegKey /ifempty SHCTX "@KRV_PUBLISHER_KEY@"
+  FunctionEnd
+]=] CPACK_NSIS_DEFINES @ONLY)
+string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
+  WriteRegStr SHCTX \"${KRV_UNINSTALL_KEY}\" \"CreatedFolder\" \"$KRV_CREATED_FOLDER\"
+  WriteRegStr SHCTX \"${KRV_UNINSTALL_KEY}\" \"CreatedPublisherKey\" \"$KRV_CREATED_PUBLISHER_KEY\"")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  ClearErrors
+  ReadRegStr $KRV_CREATED_FOLDER SHCTX \"${KRV_UNINSTALL_KEY}\" \"CreatedFolder\"
+  IfErrors 0 +2
+    StrCpy $KRV_CREATED_FOLDER \"?\"
+  ReadRegStr $KRV_CREATED_PUBLISHER_KEY SHCTX \"${KRV_UNINSTALL_KEY}\" \"CreatedPublisherKey\"")
 
 # Source packages (`cpack --config CPackSourceConfig.cmake`) leave the build trees out.
 set(CPACK_SOURCE_GENERATOR "ZIP")

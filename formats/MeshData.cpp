@@ -1,5 +1,7 @@
 #include "formats/MeshData.h"
 
+#include "diagnostics/FailureTexts.h"
+
 #include <cstring>
 
 namespace
@@ -34,37 +36,83 @@ Vertex ReadVertex(const std::uint8_t* at)
     return vertex;
 }
 
-MeshDataCheckResult Broken(MeshDataCheck check, std::size_t badIndexPosition = 0)
+MeshDataCheckResult Broken(MeshDataCheckResult result, MeshDataCheck check)
 {
-    MeshDataCheckResult result;
     result.check = check;
-    result.badIndexPosition = badIndexPosition;
+    return result;
+}
+
+// The first index that is not less than the vertex count, as a broken result, or the valid
+// result when there is none.
+MeshDataCheckResult CheckIndices(MeshDataCheckResult result, const std::vector<std::uint32_t>& indices)
+{
+    for (std::size_t position = 0; position < indices.size(); ++position)
+    {
+        if (indices[position] >= result.vertexCount)
+        {
+            result.badIndexPosition = position;
+            result.badIndex = indices[position];
+            return Broken(result, MeshDataCheck::IndexOutOfRange);
+        }
+    }
     return result;
 }
 } // namespace
 
+MeshDataCheckResult CheckMeshCounts(std::uint64_t vertexCount, std::uint64_t triangleCount)
+{
+    MeshDataCheckResult result;
+    result.vertexCount = vertexCount;
+    result.triangleCount = triangleCount;
+    result.indexCount = 3 * triangleCount;
+    if (vertexCount > kMostMeshVertices)
+    {
+        return Broken(result, MeshDataCheck::TooManyVertices);
+    }
+    if (triangleCount > kMostMeshTriangles)
+    {
+        return Broken(result, MeshDataCheck::TooManyTriangles);
+    }
+    return result;
+}
+
 MeshDataCheckResult CheckMeshData(const MeshData& mesh)
 {
-    if (mesh.vertices.size() > kMostMeshVertices)
+    MeshDataCheckResult result = CheckMeshCounts(mesh.vertices.size(), mesh.TriangleCount());
+    result.indexCount = mesh.indices.size();
+    if (result.check != MeshDataCheck::Valid)
     {
-        return Broken(MeshDataCheck::TooManyVertices);
+        return result;
     }
-    if (mesh.TriangleCount() > kMostMeshTriangles)
+    if (result.indexCount % 3 != 0)
     {
-        return Broken(MeshDataCheck::TooManyTriangles);
+        return Broken(result, MeshDataCheck::PartialTriangle);
     }
-    if (mesh.indices.size() % 3 != 0)
+    return CheckIndices(result, mesh.indices);
+}
+
+std::string MeshDataProblemText(const std::string& what, const MeshDataCheckResult& result)
+{
+    switch (result.check)
     {
-        return Broken(MeshDataCheck::PartialTriangle);
+    case MeshDataCheck::Valid:
+        return std::string();
+    case MeshDataCheck::TooManyVertices:
+        return what + " has " + std::to_string(result.vertexCount) + " vertices; a .mesh file holds at most " +
+               std::to_string(kMostMeshVertices);
+    case MeshDataCheck::TooManyTriangles:
+        return what + " has " + std::to_string(result.triangleCount) + " triangles; a .mesh file holds at most " +
+               std::to_string(kMostMeshTriangles);
+    case MeshDataCheck::PartialTriangle:
+        return what + " has " + std::to_string(result.indexCount) +
+               " indices, which is not a whole number of triangles";
+    case MeshDataCheck::IndexOutOfRange:
+        return what + " has a vertex index out of range: triangle " + std::to_string(result.badIndexPosition / 3) +
+               " refers to vertex " + std::to_string(result.badIndex) + ", but the mesh has " +
+               (result.vertexCount == 0 ? std::string("no vertices")
+                                        : "only " + Counted(result.vertexCount, "vertex", "vertices"));
     }
-    for (std::size_t position = 0; position < mesh.indices.size(); ++position)
-    {
-        if (mesh.indices[position] >= mesh.vertices.size())
-        {
-            return Broken(MeshDataCheck::IndexOutOfRange, position);
-        }
-    }
-    return MeshDataCheckResult();
+    return what + " breaks a rule that this tool does not know";
 }
 
 std::vector<std::uint8_t> EncodeMeshFile(const MeshData& mesh)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A triangle list: three indices per triangle, counter-clockwise corners seen from the front.
@@ -37,12 +38,25 @@ enum class MeshDataCheck
 struct MeshDataCheckResult
 {
     MeshDataCheck check = MeshDataCheck::Valid;
-    // Where the first index out of range stands in the indices.
+    // The counts that the check saw: the vertices, the whole triangles and the indices.
+    std::uint64_t vertexCount = 0;
+    std::uint64_t triangleCount = 0;
+    std::uint64_t indexCount = 0;
+    // Where the first index out of range stands in the indices, and its value.
     std::size_t badIndexPosition = 0;
+    std::uint32_t badIndex = 0;
 };
 
 // Whether the program would load the file that EncodeMeshFile writes from mesh.
 MeshDataCheckResult CheckMeshData(const MeshData& mesh);
+
+// The count rules alone, for a mesh whose counts are known before it is made.
+MeshDataCheckResult CheckMeshCounts(std::uint64_t vertexCount, std::uint64_t triangleCount);
+
+// The broken rule as the tools word it, a sentence whose subject is `what` (the mesh, the model
+// it comes from or the file it is for); empty for a valid mesh. A file that breaks a rule is
+// worded by the program's own MeshFileProblemText instead.
+std::string MeshDataProblemText(const std::string& what, const MeshDataCheckResult& result);
 
 // The .mesh bytes of mesh: its counts, its vertices and the indices of its whole triangles,
 // little-endian whatever the host's byte order. It writes what it is given: CheckMeshData says

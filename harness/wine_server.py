@@ -225,12 +225,14 @@ class WineServer(contextlib.AbstractContextManager):
 
     def _server_folder(self) -> Optional[Path]:
         """The folder that held the ended server's socket, which Wine leaves behind."""
-        # NOTE: Debian's Wine makes a folder /tmp/wine-XXXXXX for it and writes that name into
-        # the prefix's file "wineserver"; upstream Wine uses /tmp/.wine-UID/server-DEV-INODE.
+        # NOTE: Debian's Wine makes a folder wine-XXXXXX for it in $TMPDIR (or /tmp) and writes
+        # that name into the prefix's file "wineserver"; upstream Wine uses
+        # /tmp/.wine-UID/server-DEV-INODE.
         name_file = self.prefix / "wineserver"
         if name_file.is_file():
             name = name_file.read_text(errors="replace").strip()
-            return Path("/tmp") / name if re.fullmatch(r"wine-[A-Za-z0-9]+", name) else None
+            temporary = self.environment().get("TMPDIR") or "/tmp"
+            return Path(temporary) / name if re.fullmatch(r"wine-[A-Za-z0-9]+", name) else None
         return Path(f"/tmp/.wine-{os.getuid()}") / self._server_name()
 
     def _server_name(self) -> str:

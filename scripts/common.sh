@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the run and test scripts: steps that fail loudly, the build, and a private X
 # display for when there is no screen.
 set -euo pipefail
@@ -10,12 +11,21 @@ krv_fail() {
   exit 1
 }
 
+# Ends a script that was called wrongly with exit code 2, after naming what is wrong and the
+# script's usage: krv_usage_error "scripts/NAME.sh [OPTION]" "unknown option: --x".
+krv_usage_error() {
+  local synopsis=$1 problem=$2
+  printf '%s: %s\nusage: %s (--help says more)\n' "${synopsis%% *}" "$problem" "$synopsis" >&2
+  exit 2
+}
+
 krv_install() {
   krv_step "Installing what is missing"
   bash "$KRV_ROOT/scripts/install-dependencies.sh" || krv_fail "installing the packages (see the messages above)"
 }
 
-# Configures and builds one preset: mingw-i686 (the shipped program) or mingw-x86_64.
+# Configures and builds one preset of CMakePresets.json into build/PRESET: mingw-i686 (the
+# shipped program), mingw-x86_64 or clang-mingw-i686.
 krv_build() {
   local preset=$1
   krv_step "Building $preset"
@@ -60,7 +70,8 @@ krv_start_xvfb() {
       krv_fail "starting Xvfb"
     fi
   done
-  export DISPLAY=":$(head -n 1 "$display_file")"
+  DISPLAY=":$(head -n 1 "$display_file")"
+  export DISPLAY
   rm -f "$display_file"
   echo "Xvfb is running on $DISPLAY (pid $KRV_XVFB_PID)"
 }

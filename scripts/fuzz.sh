@@ -7,16 +7,21 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 KRV_FUZZ_BUILD="$KRV_ROOT/build/fuzz"
 
 krv_fuzz_usage() {
-  cat >&2 <<'EOF'
+  cat <<'EOF'
 usage: scripts/fuzz.sh replay
        scripts/fuzz.sh TARGET SECONDS [--merge] [LIBFUZZER_OPTION...]
   replay    build the fuzz targets and run their committed corpus and data/ once
-  TARGET    mesh_file (the .mesh check) or effect_file (the effect-file parse)
+  TARGET    mesh_file (the .mesh check), effect_file (the effect-file parse) or
+            effect_round_trip (the effect file's writer and reader against the parse)
   SECONDS   how long to fuzz, in a scratch corpus seeded with the committed one and data/
   --merge   afterwards, add the scratch inputs that reach new coverage to the committed corpus
   LIBFUZZER_OPTION  passed on, e.g. -max_len=512 (default 4096) or -seed=1
+  -h, --help        print this and exit
 EOF
-  exit 2
+}
+
+krv_fuzz_misuse() {
+  krv_usage_error "scripts/fuzz.sh replay | TARGET SECONDS [--merge] [LIBFUZZER_OPTION...]" "$1"
 }
 
 krv_build_fuzz_targets() {
@@ -92,13 +97,18 @@ replay it with: $binary $finding (log: $log)"
 }
 
 case "${1:-}" in
+  -h | --help)
+    krv_fuzz_usage
+    exit 0
+    ;;
   replay)
-    [ $# -eq 1 ] || krv_fuzz_usage
+    [ $# -eq 1 ] || krv_fuzz_misuse "unexpected argument: $2"
     krv_build_fuzz_targets
     krv_replay_fuzz_corpus
     ;;
-  mesh_file | effect_file)
-    [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || krv_fuzz_usage
+  mesh_file | effect_file | effect_round_trip)
+    [ $# -ge 2 ] || krv_fuzz_misuse "$1 needs the SECONDS to fuzz for"
+    [[ "$2" =~ ^[1-9][0-9]*$ ]] || krv_fuzz_misuse "SECONDS must be a whole number of seconds above 0: $2"
     target=$1
     seconds=$2
     shift 2
@@ -107,8 +117,14 @@ case "${1:-}" in
       merge=1
       shift
     fi
+    # libFuzzer's own options take one dash; one with two is a mistake libFuzzer only warns about.
+    for option in "$@"; do
+      [[ "$option" != --* ]] || krv_fuzz_misuse "unknown option: $option"
+    done
     krv_build_fuzz_targets
     krv_fuzz "$target" "$seconds" "$merge" "$@"
     ;;
-  *) krv_fuzz_usage ;;
+  "") krv_fuzz_misuse "no command: replay, mesh_file, effect_file or effect_round_trip" ;;
+  -*) krv_fuzz_misuse "unknown option: $1" ;;
+  *) krv_fuzz_misuse "unknown target: $1 (mesh_file, effect_file or effect_round_trip)" ;;
 esac

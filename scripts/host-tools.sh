@@ -15,14 +15,30 @@ krv_test_host_tools() {
   ctest --test-dir "$KRV_ROOT/build/host-tools" --output-on-failure -j "$(nproc)" || krv_fail "host tool tests failed"
 }
 
+krv_host_tools_usage() {
+  cat <<'EOF'
+usage: scripts/host-tools.sh [regenerate]
+
+Builds the host tools (tools/, with the build machine's compiler) into build/host-tools and runs
+their tests.
+
+  regenerate   first rewrite the content under data/ from the tools' parameters
+  -h, --help   print this and exit
+EOF
+}
+
+synopsis="scripts/host-tools.sh [regenerate]"
 case "${1:-}" in
   "") ;;
   regenerate) regenerate=1 ;;
-  *)
-    echo "usage: scripts/host-tools.sh [regenerate]" >&2
-    exit 2
+  -h | --help)
+    krv_host_tools_usage
+    exit 0
     ;;
+  -*) krv_usage_error "$synopsis" "unknown option: $1" ;;
+  *) krv_usage_error "$synopsis" "unexpected argument: $1" ;;
 esac
+[ $# -le 1 ] || krv_usage_error "$synopsis" "unexpected argument: $2"
 
 krv_build_host_tools
 if [ -n "${regenerate:-}" ]; then

@@ -11,6 +11,8 @@ packages=(
   libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
   xvfb xdotool x11-utils imagemagick icoutils
   python3 clang-format
+  # The scripts' check: shellcheck for the shell scripts, pyflakes for the Python files
+  shellcheck pyflakes3
   libassimp-dev libmeshoptimizer-dev glslang-tools assimp-testmodels nsis zip unzip libstb-dev
   # clang 14 by its versioned names: the fuzz targets (libFuzzer and the sanitizers' runtimes,
   # llvm-symbolizer for their reports), the clang build and the formatting check

@@ -11,7 +11,8 @@ is photographed and closed with Alt+F4. Screenshots and Wine's log go to --outpu
 Wine server of its own (harness/wine_server.py), so runs side by side never wait on each other.
 
 The exit code is the program's (Wine gives -1 as 255); 1 with "FAILED: ..." when the run could
-not be carried out, 130 when interrupted.
+not be carried out. Ctrl+C, SIGTERM and SIGHUP end the program, its Wine server and the private
+Xvfb, and the run with 128 + the signal's number (130, 143, 129).
 """
 
 import argparse
@@ -39,11 +40,32 @@ BOX_CLOSE_TIMEOUT = 20.0
 # activating it; the next one presses the button (see harness/program_session.py).
 CLICK_SETTLE_SECONDS = 1.5
 EXIT_CODE_FAILED = 1
-EXIT_CODE_INTERRUPTED = 130
+# What the run says when a signal ends it; it then ends with 128 + the signal's number.
+SIGNAL_ENDINGS = {
+    signal.SIGINT: "Interrupted: the program and its Wine server have been ended.",
+    signal.SIGTERM: "Terminated (SIGTERM): the program and its Wine server have been ended.",
+    signal.SIGHUP: "Hung up (SIGHUP): the program and its Wine server have been ended.",
+}
 
 
 class RunFailed(Exception):
     """The run could not be carried out as planned."""
+
+
+class EndedBySignal(BaseException):
+    """A signal asked the run to end (Ctrl+C, kill, timeout, a closed terminal)."""
+
+    def __init__(self, number: int):
+        super().__init__(signal.Signals(number).name)
+        self.number = number
+
+
+def end_on_signal(number: int, frame) -> None:
+    # NOTE: only the first signal ends the run: a terminal signals the whole process group and
+    # scripts/run.sh passes its own on too, and a second one would break off the clean-up.
+    for each in SIGNAL_ENDINGS:
+        signal.signal(each, signal.SIG_IGN)
+    raise EndedBySignal(number)
 
 
 class GivenDisplay(XDisplay):
@@ -272,8 +294,11 @@ def main() -> int:
     for path in ("program", "window_probe", "working_directory", "output"):
         setattr(options, path, getattr(options, path).resolve())
     options.output.mkdir(parents=True, exist_ok=True)
-    # Ended like Ctrl+C: the program and its Wine server are ended on the way out.
-    signal.signal(signal.SIGTERM, signal.default_int_handler)
+    # Each ends the run like Ctrl+C: the program, its Wine server and Xvfb are ended on the way
+    # out. NOTE: SIGINT too is set here: a shell starts a program in the background with SIGINT
+    # ignored, as scripts/run.sh starts this one.
+    for number in SIGNAL_ENDINGS:
+        signal.signal(number, end_on_signal)
     try:
         with contextlib.ExitStack() as stack:
             if options.display:
@@ -285,9 +310,11 @@ def main() -> int:
             run = ProgramRun(options, display, wine, stack)
             how = run.run_attended() if options.display else run.run_unattended()
             return run.outcome(how)
-    except KeyboardInterrupt:
-        print("\nInterrupted: the program and its Wine server have been ended.", file=sys.stderr, flush=True)
-        return EXIT_CODE_INTERRUPTED
+    except EndedBySignal as ended:
+        # NOTE: after a hang-up the terminal may be gone, and writing to it fails.
+        with contextlib.suppress(OSError):
+            print(f"\n{SIGNAL_ENDINGS[ended.number]}", file=sys.stderr, flush=True)
+        return 128 + ended.number
     except (RunFailed, HarnessError) as failure:
         print(f"\nFAILED: {failure} (Wine's log: {options.output / 'wine.log'})", file=sys.stderr, flush=True)
         return EXIT_CODE_FAILED

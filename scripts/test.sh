@@ -3,10 +3,39 @@
 # test: unit tests under Wine, integration and end-to-end tests under Wine on a private Xvfb.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+usage() {
+  cat <<'EOF'
+usage: scripts/test.sh
+
+Installs what is missing, checks the C++ formatting and lints the scripts, builds and tests the
+content tools and the fuzz targets, builds the program for 32-bit and 64-bit Windows and with
+clang, and runs every test: unit tests under Wine, integration and end-to-end tests under Wine
+on a private Xvfb. It ends with exit code 0 when everything passed, 1 otherwise.
+
+  -h, --help   print this and exit
+
+Environment:
+  KRV_WINEPREFIX   the Wine prefix (default ~/.cache/krv1784/wineprefix)
+EOF
+}
+
+case "${1:-}" in
+  "") ;;
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  -*) krv_usage_error "scripts/test.sh" "unknown option: $1" ;;
+  *) krv_usage_error "scripts/test.sh" "unexpected argument: $1" ;;
+esac
+
 krv_install
 
 krv_step "Checking the C++ formatting (clang-format 14)"
 bash "$KRV_ROOT/scripts/check-format.sh" || krv_fail "the formatting check (the files are named above)"
+
+krv_step "Checking the scripts (shellcheck, pyflakes)"
+bash "$KRV_ROOT/scripts/check-scripts.sh" || krv_fail "the scripts' check (what it found is above)"
 
 # The host tools come first: the end-to-end tests of imported models run the krvmesh that this
 # builds into build/host-tools, and here they fail rather than skip when it is not there.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: the Wine settings every script of the project shares.
 export WINEPREFIX="${KRV_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/krv1784/wineprefix}"
 export WINEARCH=win64

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/ResourceIds.h"
+#include "controls/KeyboardControls.h"
 #include "diagnostics/ErrorReports.h"
 
 const char* const kMainWindowClassName = "ondrel_vask's Main Window Class";
@@ -15,6 +16,13 @@ constexpr DWORD kMainWindowExtendedStyle = WS_EX_OVERLAPPEDWINDOW;
 constexpr WPARAM kEscapeCharacter = 27;
 constexpr int kQuitCodeWindowDestroyed = 0;
 constexpr int kQuitCodeEscapeConfirmed = 1;
+
+// The window is gone: its handle goes, and the controls lose the window that let the keys count.
+void ForgetMainWindow()
+{
+    g_mainWindow = nullptr;
+    SetControlsWindow(nullptr);
+}
 
 // Keeps the border and caption sizes that Windows chose and makes the client area exactly
 // 800 x 600, with the top-left corner where Windows first put the window.
@@ -120,7 +128,7 @@ bool DestroyMainWindow()
                                               "Couldn't Destroy Main Window");
         return false;
     }
-    g_mainWindow = nullptr;
+    ForgetMainWindow();
     return true;
 }
 
@@ -140,7 +148,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     switch (message)
     {
     case WM_NCDESTROY:
-        g_mainWindow = nullptr;
+        ForgetMainWindow();
         PostQuitMessage(kQuitCodeWindowDestroyed);
         return 0;
     case WM_CHAR:

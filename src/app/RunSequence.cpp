@@ -55,6 +55,8 @@ int RunApplication(HINSTANCE instance, int showCommand)
         UnregisterMainWindowClass(instance);
         return kExitCodeNoMainWindow;
     }
+    // The keys count while this window is in front; the window takes itself back when it goes.
+    SetControlsWindow(g_mainWindow);
 
     int exitCode = 0;
     RunMainLoop(exitCode);

@@ -1,6 +1,5 @@
 #include "controls/KeyboardControls.h"
 
-#include "app/MainWindow.h"
 #include "scene/Camera.h"
 #include "scene/SceneObjects.h"
 #include "timing/FrameClock.h"
@@ -11,6 +10,8 @@
 
 namespace
 {
+HWND g_controlsWindow = nullptr;
+
 constexpr int kKeyA = 0x41;
 constexpr int kKeyD = 0x44;
 constexpr int kKeyS = 0x53;
@@ -39,11 +40,11 @@ constexpr KeyPair kCameraX{kKeyA, -kCameraSpeed, kKeyD, kCameraSpeed};
 constexpr KeyPair kCameraZ{kKeyS, kCameraZStep, kKeyW, -kCameraZStep};
 
 // NOTE: GetAsyncKeyState reads the keyboard whichever window has the focus, so typing into
-// another program would move the scene. Keys count only while the main window is in front,
+// another program would move the scene. Keys count only while the controls' window is in front,
 // asked once per frame.
 bool KeysCount()
 {
-    return g_mainWindow != nullptr && GetForegroundWindow() == g_mainWindow;
+    return g_controlsWindow != nullptr && GetForegroundWindow() == g_controlsWindow;
 }
 
 // With keys that do not count, both keys are up and nothing is polled.
@@ -99,6 +100,11 @@ void MoveCamera(bool keysCount)
     camera.position.z += zStep;
 }
 } // namespace
+
+void SetControlsWindow(HWND window)
+{
+    g_controlsWindow = window;
+}
 
 bool IsKeyDown(int virtualKey)
 {

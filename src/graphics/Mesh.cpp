@@ -136,11 +136,6 @@ bool CreateMeshBuffers(Mesh& mesh, const Vertex* vertices, const std::uint32_t* 
     return succeeded;
 }
 
-std::string Quoted(const char* path)
-{
-    return std::string("\"") + path + "\"";
-}
-
 // Each failure to read the file is reported with the path in its text, or, when that text cannot
 // be composed, with the fixed sentence.
 void ReportUnreadableMeshFile(const char* path, const WholeFileRead& read)

@@ -1,5 +1,7 @@
 #include "graphics/MeshFile.h"
 
+#include "diagnostics/FailureTexts.h"
+
 namespace
 {
 MeshFileCheckResult Broken(MeshFileCheckResult result, MeshFileCheck check, std::uint64_t problemOffset)
@@ -27,15 +29,6 @@ MeshFileCheckResult CheckIndices(MeshFileCheckResult result, const unsigned char
     return result;
 }
 
-std::string Counted(std::uint64_t count, const char* one, const char* many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
 } // namespace
 
 MeshFileCheckResult CheckMeshFile(const unsigned char* bytes, std::size_t size)

@@ -22,7 +22,8 @@ void GetShaderInfoLog(GLuint shader, GLsizei bufferSize, GLchar* log)
 }
 
 // A stage's shader type and its report sentences, which differ between the two stages in one
-// word. A failed OpenGL call adds ": " and the error code's text to its sentence.
+// word (fragment, vertex). A failed OpenGL call adds ": " and the error code's text to its
+// sentence.
 struct ShaderStage
 {
     GLenum type;
@@ -35,30 +36,47 @@ struct ShaderStage
     const char* deleteSentence;
 };
 
-// The word is spliced into each sentence when the program is compiled, so that every report
-// names a fixed text. The rows follow the fields of ShaderStage and BuildStatusQuery.
-// clang-format off
-#define KRV_SHADER_STAGE(type, word)                                                                                   \
-    ShaderStage{                                                                                                       \
-        type,                                                                                                          \
-        "OpenGL failed to get an unused " word " shader ID",                                                           \
-        "OpenGL failed to set the " word " shader source code",                                                        \
-        "OpenGL failed to compile the " word " shader source code",                                                    \
-        BuildStatusQuery{                                                                                              \
-            GetShaderParameter, GetShaderInfoLog, GL_COMPILE_STATUS,                                                   \
-            "OpenGL failed to get the length of the " word " shader compilation info",                                 \
-            "OpenGL failed to get compilation info of the " word " shader source code",                                \
-            "OpenGL failed to find out if compilation of the " word " shader source code succeeded",                   \
-            "The " word " shader failed to compile",                                                                   \
-            "for the compilation info of the " word " shader source code",                                             \
-            "Failed to copy the compilation info of the " word " shader"},                                             \
-        "OpenGL failed to attach the " word " shader to the program",                                                  \
-        "OpenGL failed to delete the " word " shader ID"}
-// clang-format on
+// Each sentence is written out whole, so that the report a user sees can be found as it stands.
+// The rows follow the fields of ShaderStage and BuildStatusQuery.
+constexpr ShaderStage kFragmentStage = {
+    GL_FRAGMENT_SHADER,
+    "OpenGL failed to get an unused fragment shader ID",
+    "OpenGL failed to set the fragment shader source code",
+    "OpenGL failed to compile the fragment shader source code",
+    {
+        GetShaderParameter,
+        GetShaderInfoLog,
+        GL_COMPILE_STATUS,
+        "OpenGL failed to get the length of the fragment shader compilation info",
+        "OpenGL failed to get compilation info of the fragment shader source code",
+        "OpenGL failed to find out if compilation of the fragment shader source code succeeded",
+        "The fragment shader failed to compile",
+        "for the compilation info of the fragment shader source code",
+        "Failed to copy the compilation info of the fragment shader",
+    },
+    "OpenGL failed to attach the fragment shader to the program",
+    "OpenGL failed to delete the fragment shader ID",
+};
 
-constexpr ShaderStage kFragmentStage = KRV_SHADER_STAGE(GL_FRAGMENT_SHADER, "fragment");
-constexpr ShaderStage kVertexStage = KRV_SHADER_STAGE(GL_VERTEX_SHADER, "vertex");
-#undef KRV_SHADER_STAGE
+constexpr ShaderStage kVertexStage = {
+    GL_VERTEX_SHADER,
+    "OpenGL failed to get an unused vertex shader ID",
+    "OpenGL failed to set the vertex shader source code",
+    "OpenGL failed to compile the vertex shader source code",
+    {
+        GetShaderParameter,
+        GetShaderInfoLog,
+        GL_COMPILE_STATUS,
+        "OpenGL failed to get the length of the vertex shader compilation info",
+        "OpenGL failed to get compilation info of the vertex shader source code",
+        "OpenGL failed to find out if compilation of the vertex shader source code succeeded",
+        "The vertex shader failed to compile",
+        "for the compilation info of the vertex shader source code",
+        "Failed to copy the compilation info of the vertex shader",
+    },
+    "OpenGL failed to attach the vertex shader to the program",
+    "OpenGL failed to delete the vertex shader ID",
+};
 
 const char* const kNoCompilerText =
     "Compiling shaders at run-time isn't supported on this implementation (this should never happen)";

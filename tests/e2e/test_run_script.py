@@ -1,8 +1,9 @@
 """scripts/run.sh as a person uses it: what it says on the terminal, the screenshots it saves and
 its exit code, with a broken mesh and with the shipped data, with no display, with a display
-that cannot be used and on a display of its own; its answers to misuse; two runs at once; and
-what it builds. scripts/run-program.py, which runs the program for it, is also given a program
-that makes several reports one after another.
+that cannot be used and on a display of its own; its answers to misuse; an overlay of links; the
+ways a run is ended from outside (Ctrl+C, kill, timeout, a closed terminal) and that nothing of
+the run is left after them; two runs at once; and what it builds. scripts/run-program.py, which
+runs the program for it, is also given a program that makes several reports one after another.
 
 The script runs on the build tree under test (KRV_RUN_BUILD_DIR), which is built already, so its
 build step has nothing to do; the test of what it builds gives it an empty build folder."""
@@ -10,14 +11,19 @@ build step has nothing to do; the test of what it builds gives it an empty build
 import contextlib
 import fcntl
 import os
+import pty
 import re
+import secrets
+import select
+import shutil
 import signal
 import subprocess
+import termios
 import threading
 import time
 import unittest
 from pathlib import Path
-from typing import Dict, List, Optional
+from typing import Callable, Dict, List, Optional, Sequence, Tuple
 
 from harness.images import Image, Rect, colour_is_near
 from harness.program_session import MAIN_WINDOW_TITLE, UNTITLED_MESSAGE_BOX_TITLE
@@ -41,8 +47,22 @@ REPAINTED_SECONDS = "4"
 UNUSABLE_DISPLAY = ":4179"
 EXIT_CODE_USAGE = 2
 EXIT_CODE_INTERRUPTED = 130
+EXIT_CODE_TERMINATED = 143
+EXIT_CODE_HUNG_UP = 129
+# What timeout(1) exits with when the time it was given is up.
+EXIT_CODE_TIMED_OUT = 124
+# Marks every process of one run in its environment, which each process started from it inherits,
+# the Wine server too, which leaves the run's session.
+RUN_TOKEN_VARIABLE = "KRV_TEST_RUN_TOKEN"
 
-BROKEN_MESH_NAME = "torus.mesh"
+# What the run says when it is ended from outside.
+INTERRUPTED = "Interrupted: the program and its Wine server have been ended."
+TERMINATED = "Terminated (SIGTERM): the program and its Wine server have been ended."
+HUNG_UP = "Hung up (SIGHUP): the program and its Wine server have been ended."
+# A time that never runs out in a test: the test ends the run with timeout's own signal.
+TIMEOUT = ("timeout", "600")
+
+OVERLAID_MESH_NAME = "torus.mesh"
 BROKEN_MESH_BYTES = b"broken"
 
 
@@ -81,27 +101,80 @@ def run_script(*arguments: str, env: Dict[str, str], timeout: float = RUN_TIMEOU
         raise WaitTimeout(f"scripts/run.sh {' '.join(arguments)} did not end within {timeout} s") from expired
 
 
-class ScriptInBackground(contextlib.AbstractContextManager):
-    """scripts/run.sh running in a session of its own, its output read as it comes."""
+def take_as_controlling_terminal() -> None:
+    """In the child, after it has left for a session of its own: its standard input, a
+    terminal, becomes the session's terminal, as a terminal window's shell has it."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-    def __init__(self, *arguments: str, env: Dict[str, str]):
-        self._process = subprocess.Popen(
-            ["bash", str(RUN_SCRIPT), *arguments],
-            env=env,
-            stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT,
-            text=True,
-            errors="replace",
-            start_new_session=True,
-        )
+
+class ScriptInBackground(contextlib.AbstractContextManager):
+    """scripts/run.sh running in a session of its own, its output read as it comes; `launcher`
+    goes before it on the command line (timeout 600, say). `on_a_terminal` gives it a terminal
+    of its own (a pseudo-terminal) instead of a pipe, which `hang_up` closes."""
+
+    def __init__(
+        self, *arguments: str, env: Dict[str, str], launcher: Sequence[str] = (), on_a_terminal: bool = False
+    ):
+        self._terminal: Optional[int] = None
+        self._hung_up = threading.Event()
         self._lines: List[str] = []
-        self._reader = threading.Thread(target=self._read, daemon=True)
+        command = [*launcher, "bash", str(RUN_SCRIPT), *arguments]
+        if on_a_terminal:
+            self._terminal, follower = pty.openpty()
+            try:
+                self._process = subprocess.Popen(
+                    command,
+                    env=env,
+                    stdin=follower,
+                    stdout=follower,
+                    stderr=follower,
+                    start_new_session=True,
+                    preexec_fn=take_as_controlling_terminal,
+                )
+            finally:
+                os.close(follower)
+            self._reader = threading.Thread(target=self._read_terminal, daemon=True)
+        else:
+            self._process = subprocess.Popen(
+                command,
+                env=env,
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT,
+                text=True,
+                errors="replace",
+                start_new_session=True,
+            )
+            self._reader = threading.Thread(target=self._read_pipe, daemon=True)
         self._reader.start()
 
-    def _read(self) -> None:
+    def _read_pipe(self) -> None:
         for line in self._process.stdout:
             self._lines.append(line.rstrip("\n"))
+
+    def _read_terminal(self) -> None:
+        partial = b""
+        while not self._hung_up.is_set():
+            readable, _, _ = select.select([self._terminal], [], [], 0.1)
+            if not readable:
+                continue
+            try:
+                data = os.read(self._terminal, 4096)
+            except OSError:  # EIO once no process has the terminal open any more
+                break
+            if not data:
+                break
+            *lines, partial = (partial + data).split(b"\n")
+            self._lines.extend(line.decode(errors="replace").rstrip("\r") for line in lines)
+
+    def hang_up(self) -> None:
+        """Closes the terminal, as closing its window does: the kernel then sends SIGHUP to the
+        script's session, and what it prints from then on goes nowhere."""
+        self._hung_up.set()
+        self._reader.join(timeout=COMMAND_TIMEOUT)
+        if self._terminal is not None:
+            os.close(self._terminal)
+            self._terminal = None
 
     @property
     def output(self) -> str:
@@ -124,10 +197,24 @@ class ScriptInBackground(contextlib.AbstractContextManager):
     def is_running(self) -> bool:
         return self._process.poll() is None
 
+    @property
+    def pid(self) -> int:
+        """The pid of what was started (the script, or its launcher), which leads its session."""
+        return self._process.pid
+
     def interrupt(self) -> None:
         """Ctrl+C, as a terminal sends it: SIGINT to every process of the script's group."""
+        self.signal_group(signal.SIGINT)
+
+    def signal_group(self, number: int) -> None:
+        """Sends a signal to every process of the script's process group, as a terminal does."""
         with contextlib.suppress(ProcessLookupError):
-            os.killpg(self._process.pid, signal.SIGINT)
+            os.killpg(self._process.pid, number)
+
+    def signal(self, number: int) -> None:
+        """Sends a signal to what was started alone, as kill PID does."""
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(self._process.pid, number)
 
     def wait(self, timeout: float = RUN_TIMEOUT) -> int:
         try:
@@ -140,6 +227,9 @@ class ScriptInBackground(contextlib.AbstractContextManager):
     def __exit__(self, *exception) -> None:
         if self.is_running():
             self.interrupt()
+        if self._terminal is not None:
+            self.hang_up()
+        if self.is_running():
             try:
                 self._process.wait(timeout=SERVER_END_TIMEOUT + COMMAND_TIMEOUT)
             except subprocess.TimeoutExpired:
@@ -173,6 +263,26 @@ def lines_in_order(output: str, *patterns: str) -> List[str]:
     return found
 
 
+def processes_of_run(token: str, session: int) -> List[Tuple[int, str]]:
+    """The live processes (pid, command line) that carry the run's token in their environment or
+    belong to its session."""
+    found = []
+    marker = f"{RUN_TOKEN_VARIABLE}={token}".encode()
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            environment = (entry / "environ").read_bytes().split(b"\0")
+            command_line = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace").strip()
+            in_session = os.getsid(int(entry.name)) == session
+        except (FileNotFoundError, ProcessLookupError, PermissionError):
+            continue
+        # A zombie has no command line: it has ended, and only its exit status waits to be read.
+        if command_line and (marker in environment or in_session):
+            found.append((int(entry.name), command_line))
+    return found
+
+
 def light_pixels(shot: Image) -> int:
     """How many pixels of the whole screenshot are light, as a message box's face is."""
     return shot.count_pixels(Rect(0, 0, shot.width, shot.height), lambda colour: min(colour) > 200)
@@ -181,7 +291,13 @@ def light_pixels(shot: Image) -> int:
 class RunScriptTestCase(ProgramTestCase):
     def broken_mesh_overlay(self) -> Path:
         overlay = self.temporary_folder()
-        (overlay / BROKEN_MESH_NAME).write_bytes(BROKEN_MESH_BYTES)
+        (overlay / OVERLAID_MESH_NAME).write_bytes(BROKEN_MESH_BYTES)
+        return overlay
+
+    def shipped_mesh_overlay(self) -> Path:
+        """An overlay of one shipped file, so that the program runs on the temporary copy."""
+        overlay = self.temporary_folder()
+        shutil.copy(build_folder() / "bin" / "data" / OVERLAID_MESH_NAME, overlay / OVERLAID_MESH_NAME)
         return overlay
 
     def assertIsAScreenshotOfTheWindowAlone(self, shot: Image) -> None:
@@ -211,6 +327,7 @@ class RunScriptUsageTest(RunScriptTestCase):
             (["--data", ""], {}, "--data: the folder name is empty"),
             (["--data="], {}, "--data: the folder name is empty"),
             (["--data", str(missing)], {}, f"--data {missing}: no such folder"),
+            (["--data", str(RUN_SCRIPT)], {}, f"--data {RUN_SCRIPT} is not a folder"),
             ([], {"KRV_RUN_SHOW_SECONDS": "soon"}, "KRV_RUN_SHOW_SECONDS=soon is not a number of seconds"),
             ([], {"KRV_RUN_EXIT_SECONDS": "-1"}, "KRV_RUN_EXIT_SECONDS=-1 is not a number of seconds"),
         ]
@@ -279,6 +396,119 @@ class RunScriptWithoutDisplayTest(RunScriptTestCase):
         self.assertGreater(lit, floor.width * floor.height * 9 // 10, "the floor is not drawn")
 
 
+class RunScriptOverlayTest(RunScriptTestCase):
+    def test_links_in_the_overlay_are_followed(self):
+        # The layout krvmesh's users have: the overlay links to files in a folder beside it.
+        work = self.temporary_folder()
+        imported = work / "imported"
+        imported.mkdir()
+        shutil.copy(build_folder() / "bin" / "data" / "floor.mesh", imported / "imported.mesh")
+        overlay = work / "overlay"
+        overlay.mkdir()
+        (overlay / "torus.mesh").symlink_to(Path("..") / "imported" / "imported.mesh")
+        completed = run_script("--data", str(overlay), env=script_environment())
+        output = completed.stdout
+        self.assertEqual(completed.returncode, 0, output + completed.stderr)
+        lines_in_order(
+            output,
+            rf"^Running on .* with the files of {re.escape(str(overlay))} laid over it$",
+            r"^The program showed no report box and ended with exit code 0 after Alt\+F4\.$",
+        )
+        self.assertTrue((overlay / "torus.mesh").is_symlink(), "the overlay was changed")
+
+
+def terminal_ctrl_c(run: ScriptInBackground) -> None:
+    run.signal_group(signal.SIGINT)
+
+
+def kill_of_the_script(run: ScriptInBackground) -> None:
+    run.signal(signal.SIGTERM)
+
+
+def time_up(run: ScriptInBackground) -> None:
+    # NOTE: timeout(1) takes SIGALRM for its time being up: it then sends SIGTERM to its child
+    # and to the process group it leads, as at the end of the time it was given.
+    run.signal(signal.SIGALRM)
+
+
+def terminal_closed(run: ScriptInBackground) -> None:
+    run.hang_up()
+
+
+def hang_up_signal(run: ScriptInBackground) -> None:
+    # What a shell sends its jobs when its terminal has gone.
+    run.signal_group(signal.SIGHUP)
+
+
+class RunScriptSignalTest(RunScriptTestCase):
+    """A run ended from outside while the program's window is shown on the private Xvfb: the
+    script says so (but on a terminal that has gone) and ends with the signal's code, and no
+    process of the run and no temporary folder is left once it has ended."""
+
+    def run_and_end(
+        self,
+        end: Callable[[ScriptInBackground], None],
+        code: int,
+        ending: Optional[str],
+        *,
+        with_data: bool,
+        launcher: Sequence[str] = (),
+        on_a_terminal: bool = False,
+    ) -> None:
+        token = secrets.token_hex(8)
+        temporary = self.temporary_folder()
+        arguments = ["--data", str(self.shipped_mesh_overlay())] if with_data else []
+        env = script_environment(
+            KRV_RUN_SHOW_SECONDS=str(RUN_TIMEOUT), TMPDIR=str(temporary), **{RUN_TOKEN_VARIABLE: token}
+        )
+        with ScriptInBackground(*arguments, env=env, launcher=launcher, on_a_terminal=on_a_terminal) as run:
+            self.addCleanup(self.end_survivors, token, run.pid)
+            line = run.wait_for_line(r"^Xvfb is running on :\d+$")
+            display = XDisplay()
+            display.name = line.rsplit(" ", 1)[1]
+            display.wait_for_window(MAIN_WINDOW_TITLE)
+            end(run)
+            self.assertEqual(run.wait(), code, run.output)
+            self.assertEqual(processes_of_run(token, run.pid), [], "left running")
+            if ending is not None:
+                lines_in_order(run.output, rf"^{re.escape(ending)}$")
+            self.assertNotIn("Screenshot of the window", run.output)
+        self.assertEqual(sorted(path.name for path in temporary.iterdir()), [], "left behind")
+
+    def end_survivors(self, token: str, session: int) -> None:
+        """Ends what a failed test left running: only processes of its own run."""
+        for pid, _ in processes_of_run(token, session):
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+
+    def test_ctrl_c(self):
+        self.run_and_end(terminal_ctrl_c, EXIT_CODE_INTERRUPTED, INTERRUPTED, with_data=False)
+
+    def test_ctrl_c_with_data(self):
+        self.run_and_end(terminal_ctrl_c, EXIT_CODE_INTERRUPTED, INTERRUPTED, with_data=True)
+
+    def test_kill(self):
+        self.run_and_end(kill_of_the_script, EXIT_CODE_TERMINATED, TERMINATED, with_data=False)
+
+    def test_kill_with_data(self):
+        self.run_and_end(kill_of_the_script, EXIT_CODE_TERMINATED, TERMINATED, with_data=True)
+
+    def test_timeout(self):
+        self.run_and_end(time_up, EXIT_CODE_TIMED_OUT, TERMINATED, with_data=False, launcher=TIMEOUT)
+
+    def test_timeout_with_data(self):
+        self.run_and_end(time_up, EXIT_CODE_TIMED_OUT, TERMINATED, with_data=True, launcher=TIMEOUT)
+
+    def test_closed_terminal(self):
+        self.run_and_end(terminal_closed, EXIT_CODE_HUNG_UP, None, with_data=False, on_a_terminal=True)
+
+    def test_closed_terminal_with_data(self):
+        self.run_and_end(terminal_closed, EXIT_CODE_HUNG_UP, None, with_data=True, on_a_terminal=True)
+
+    def test_hang_up_signal(self):
+        self.run_and_end(hang_up_signal, EXIT_CODE_HUNG_UP, HUNG_UP, with_data=False)
+
+
 class RunScriptOnADisplayTest(RunScriptTestCase):
     def test_reports_are_printed_until_ctrl_c(self):
         with XDisplay() as display:
@@ -292,7 +522,7 @@ class RunScriptOnADisplayTest(RunScriptTestCase):
                 self.assertTrue(display.viewable_windows(UNTITLED_MESSAGE_BOX_TITLE), run.output)
                 run.interrupt()
                 self.assertEqual(run.wait(), EXIT_CODE_INTERRUPTED, run.output)
-                self.assertIn("Interrupted: the program and its Wine server have been ended.", run.output)
+                self.assertIn(INTERRUPTED, run.output)
                 wait_until(
                     lambda: not display.viewable_windows(MAIN_WINDOW_TITLE),
                     timeout=WINDOW_TIMEOUT,

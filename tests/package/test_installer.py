@@ -40,6 +40,17 @@ def product_keys(registry, product):
     return sorted(key for key in registry if key.lower().endswith(f"\\{product}".lower()))
 
 
+def publisher_keys(registry, vendor):
+    """The vendor's keys under Software (in the native or the 32-bit view), which hold the
+    product's key."""
+    # NOTE: Wine's registry files hold a key that has subkeys and no values only as the start
+    # of its subkeys' paths.
+    wanted = [f"software\\{vendor}".lower(), f"software\\wow6432node\\{vendor}".lower()]
+    return sorted(
+        {key[: len(name)] for key in registry for name in wanted if f"{key.lower()}\\".startswith(f"{name}\\")}
+    )
+
+
 class InstallerTest(PackagedProgramTestCase):
     @classmethod
     def setUpClass(cls):
@@ -142,6 +153,7 @@ class InstallerTest(PackagedProgramTestCase):
         self.assertRunsShowingTheSceneUntilAltF4(session)
 
     def test_uninstaller_removes_everything(self):
+        self.assertNotEqual(publisher_keys(self.wine.registry(), arguments.vendor), [], "no publisher's key")
         # NOTE: the uninstaller copies itself to the temporary folder, starts the copy and ends at
         # once; the end of the Wine server's processes is the end of the copy.
         self.run_silently("uninstaller", self.wine.windows_path(self.install_folder / UNINSTALLER_NAME))
@@ -150,6 +162,7 @@ class InstallerTest(PackagedProgramTestCase):
         self.assertEqual(self.start_menu_folders(), [])
         self.assertIsNone(self.registry_entry())
         self.assertEqual(product_keys(self.wine.registry(), arguments.product), [])
+        self.assertEqual(publisher_keys(self.wine.registry(), arguments.vendor), [])
 
 
 # The uninstaller's test comes last: it removes what the others look at.

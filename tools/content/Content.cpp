@@ -51,7 +51,13 @@ bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentF
     }
     for (const EffectDescription& effect : effects)
     {
-        files.push_back({effect.fileName, EncodeEffect(effect)});
+        ContentFile file{effect.fileName, {}};
+        if (!EncodeEffect(effect, file.bytes, error))
+        {
+            error = effect.fileName + ": " + error;
+            return false;
+        }
+        files.push_back(std::move(file));
     }
     return true;
 }

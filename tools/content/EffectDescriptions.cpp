@@ -232,29 +232,28 @@ bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescript
     return true;
 }
 
-std::vector<std::uint8_t> EncodeEffect(const EffectDescription& effect)
+bool EncodeEffect(const EffectDescription& effect, std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    std::vector<std::uint8_t> bytes(effect.fragmentPath.begin(), effect.fragmentPath.end());
-    bytes.push_back(0);
-    bytes.insert(bytes.end(), effect.vertexPath.begin(), effect.vertexPath.end());
-    bytes.push_back(0);
-    bytes.push_back(effect.renderStates);
-    return bytes;
+    if (!EncodeEffectFile({effect.fragmentPath, effect.vertexPath, effect.renderStates}, bytes))
+    {
+        error = "a shader path holds a NUL byte, which would end it in the effect file";
+        return false;
+    }
+    return true;
 }
 
 bool DecodeEffect(const std::vector<std::uint8_t>& bytes, EffectDescription& effect, std::string& error)
 {
-    EffectFileContents contents;
-    if (!ParseEffectFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), contents, nullptr))
+    EffectData decoded;
+    if (!DecodeEffectFile(bytes.data(), bytes.size(), decoded, nullptr))
     {
         error = "the effect file does not hold two NUL-terminated paths followed by the render-state byte";
         return false;
     }
-    // Both paths end at their NUL bytes inside `bytes`.
     effect.fileName.clear();
-    effect.fragmentPath = contents.fragmentPath;
-    effect.vertexPath = contents.vertexPath;
-    effect.renderStates = contents.renderStates;
+    effect.fragmentPath = std::move(decoded.fragmentPath);
+    effect.vertexPath = std::move(decoded.vertexPath);
+    effect.renderStates = decoded.renderStates;
     return true;
 }
 } // namespace content

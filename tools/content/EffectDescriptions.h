@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/EffectData.h"
 #include "graphics/EffectFile.h"
 
 #include <array>
@@ -39,11 +40,12 @@ struct EffectDescription
 // are skipped. On a mistake, error names the line and what is wrong with it.
 bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescription>& effects, std::string& error);
 
-// The effect file: the fragment path, a NUL, the vertex path, a NUL, the render-state byte.
-std::vector<std::uint8_t> EncodeEffect(const EffectDescription& effect);
+// The effect file's bytes (EncodeEffectFile in formats/EffectData.h). Refuses a path that holds a
+// NUL byte, which the program would take for the path's end.
+bool EncodeEffect(const EffectDescription& effect, std::vector<std::uint8_t>& bytes, std::string& error);
 
-// Reads an effect file back through the program's own check (ParseEffectFile in
-// graphics/EffectFile.h), so that it accepts exactly the files the program loads (fileName stays
-// empty); bytes after the render-state byte are ignored.
+// Reads an effect file back (DecodeEffectFile), through the program's own check, so that it
+// accepts exactly the files the program loads (fileName stays empty); bytes after the
+// render-state byte are ignored.
 bool DecodeEffect(const std::vector<std::uint8_t>& bytes, EffectDescription& effect, std::string& error);
 } // namespace content

@@ -2,6 +2,8 @@
 #include "Content.h"
 #include "HelpOption.h"
 
+#include "diagnostics/FailureTexts.h"
+
 #include <exception>
 #include <iostream>
 #include <string>
@@ -54,16 +56,14 @@ bool Generate(const std::string& descriptionPath, const std::string& folder, std
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (AsksForHelp(arguments))
+    if (PrintUsageIfAsked(arguments, kHelp))
     {
-        std::cout << kHelp;
         return 0;
     }
     if (arguments.size() != 2)
     {
-        std::cerr << "krv_content: expected EFFECTS_DESCRIPTION and OUTPUT_FOLDER, but got " << arguments.size()
-                  << (arguments.size() == 1 ? " argument" : " arguments") << "\nTry 'krv_content --help'.\n";
-        return 2;
+        return ReportUsageError("krv_content", "expected EFFECTS_DESCRIPTION and OUTPUT_FOLDER, but got " +
+                                                   Counted(arguments.size(), "argument", "arguments"));
     }
     std::string error;
     try

@@ -8,6 +8,8 @@
 #include "MeshEncoding.h"
 #include "HelpOption.h"
 
+#include "diagnostics/FailureTexts.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -63,9 +65,9 @@ bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vect
     {
         return false;
     }
-    if (!content::DecodeMesh(meshBytes, mesh, error))
+    // The program's own sentence for a broken mesh, as its report box shows it for the same path.
+    if (!content::DecodeMesh(meshBytes, meshPath, mesh, error))
     {
-        error = meshPath + ": " + error;
         return false;
     }
     if (!content::DecodeEffect(effectBytes, effect, error))
@@ -101,14 +103,14 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments& parsed
     if (arguments.size() != 2 && arguments.size() != 5)
     {
         error = "expected CONTENT_FOLDER and OUTPUT.png, and optionally CAMERA_X CAMERA_Y CAMERA_Z, but got " +
-                std::to_string(arguments.size()) + (arguments.size() == 1 ? " argument" : " arguments");
+                Counted(arguments.size(), "argument", "arguments");
         return false;
     }
     parsed.folder = arguments[0];
     parsed.output = arguments[1];
     if (!preview::ImageFormatOfName(parsed.output, parsed.format))
     {
-        error = "cannot tell the image format of \"" + parsed.output + "\" from its name: name it .png or .ppm";
+        error = "cannot tell the image format of " + Quoted(parsed.output) + " from its name: name it .png or .ppm";
         return false;
     }
     double* coordinates[3] = {&parsed.camera.x, &parsed.camera.y, &parsed.camera.z};
@@ -130,7 +132,7 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
     stream.close();
     if (!stream)
     {
-        error = "cannot write \"" + path + "\"";
+        error = "cannot write " + Quoted(path);
         return false;
     }
     return true;
@@ -153,17 +155,15 @@ bool DrawContent(const Arguments& arguments, std::string& error)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (AsksForHelp(arguments))
+    if (PrintUsageIfAsked(arguments, kHelp))
     {
-        std::cout << kHelp;
         return 0;
     }
     Arguments parsed;
     std::string error;
     if (!ParseArguments(arguments, parsed, error))
     {
-        std::cerr << "krv_preview: " << error << "\nTry 'krv_preview --help'.\n";
-        return 2;
+        return ReportUsageError("krv_preview", error);
     }
     try
     {

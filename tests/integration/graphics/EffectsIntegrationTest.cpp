@@ -7,6 +7,7 @@
 #include "TemporaryFolder.h"
 
 #include "diagnostics/ErrorReports.h"
+#include "formats/EffectData.h"
 #include "graphics/Effect.h"
 #include "graphics/Mesh.h"
 #include "graphics/OpenGlFunctions.h"
@@ -188,9 +189,10 @@ TEST_F(EffectsOnARealContext, LoadEffectFindsAllUniforms)
             ASSERT_NE(glGetUniformLocation(checked, uniform), -1) << effect.name << " " << uniform;
         }
 
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(EncodeEffectFile({effect.fragmentPath, effect.vertexPath, 0x0B}, bytes));
         const std::string effectPath =
-            folder.Write(std::string(effect.name) + ".effect",
-                         std::string(effect.fragmentPath) + '\0' + effect.vertexPath + '\0' + "\x0B" + "ignored");
+            folder.Write(std::string(effect.name) + ".effect", std::string(bytes.begin(), bytes.end()) + "ignored");
         Effect loaded;
         ASSERT_TRUE(LoadEffect(loaded, effectPath.c_str())) << effect.name;
         programs.push_back(loaded.programId);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The program's own main window for the tests that bring the renderer up on it, as the run
-// sequence does: the class registered, the window created and stored in g_mainWindow. Taken
-// down again in the reverse order, graphics first.
+// sequence does: the class registered, the window created, stored in g_mainWindow and handed to
+// the controls. Taken down again in the reverse order, graphics first.
 #include "app/MainWindow.h"
+#include "controls/KeyboardControls.h"
 #include "graphics/GraphicsLifecycle.h"
 
 #include <windows.h>
@@ -17,6 +18,7 @@ public:
         if (registered)
         {
             g_mainWindow = CreateMainWindow(instance, SW_SHOWNORMAL);
+            SetControlsWindow(g_mainWindow);
         }
     }
     ~ProgramMainWindow()

@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "controls/KeyboardControls.h"
+
 #include "fake/FakePlatform.h"
 #include "support/CaseNames.h"
 #include "support/FakeHandles.h"
@@ -7,6 +9,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using ::testing::ElementsAre;
 
@@ -23,8 +29,13 @@ protected:
     {
         fake::Reset();
         g_mainWindow = nullptr;
+        SetControlsWindow(nullptr);
     }
-    void TearDown() override { g_mainWindow = nullptr; }
+    void TearDown() override
+    {
+        g_mainWindow = nullptr;
+        SetControlsWindow(nullptr);
+    }
 
     // The names of the calls other than the error-text lookups that reports make.
     static std::vector<std::string> WindowCalls()
@@ -297,6 +308,45 @@ TEST_F(MainWindowTest, LastMessagePostsQuitCodeZero)
     ASSERT_THAT(fake::CallNames(), ElementsAre("PostQuitMessage"));
     EXPECT_EQ(fake::Calls()[0].Argument(0), 0);
 }
+
+// The keys counted while the window was in front: once it is gone the controls have no window
+// to ask about.
+struct WindowGoing
+{
+    const char* name;
+    std::function<void()> go;
+};
+
+class MainWindowGoingTest : public MainWindowTest, public ::testing::WithParamInterface<WindowGoing>
+{
+};
+
+TEST_P(MainWindowGoingTest, TakesTheControlsWindowAlong)
+{
+    g_mainWindow = kWindow;
+    SetControlsWindow(kWindow);
+    fake::Windows().foregroundWindow = kWindow;
+    UpdateControls();
+    ASSERT_EQ(fake::CountOf("GetForegroundWindow"), 1u) << "the handed window is asked about";
+
+    GetParam().go();
+    const std::size_t afterGoing = fake::Calls().size();
+    UpdateControls();
+
+    EXPECT_EQ(g_mainWindow, nullptr);
+    EXPECT_THAT(fake::CallNamesFrom(afterGoing), ::testing::IsEmpty()) << "no window to ask about, no key polled";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainWindowGoingTest,
+                         ::testing::Values(WindowGoing{"ItsLastMessage",
+                                                       [] { MainWindowProc(kWindow, WM_NCDESTROY, 0, 0); }},
+                                           WindowGoing{"DestroyedWithoutItsLastMessage",
+                                                       []
+                                                       {
+                                                           fake::Windows().destroySendsNcDestroy = false;
+                                                           DestroyMainWindow();
+                                                       }}),
+                         test_cases::ByName());
 
 TEST_F(MainWindowTest, EscAnsweredYesPostsQuitCodeOne)
 {

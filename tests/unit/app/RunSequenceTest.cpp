@@ -1,6 +1,8 @@
 #include "app/RunSequence.h"
 
 #include "app/MainWindow.h"
+#include "controls/KeyboardControls.h"
+#include "formats/EffectData.h"
 #include "graphics/GraphicsLifecycle.h"
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,12 +41,17 @@ protected:
     {
         fake::Reset();
         g_mainWindow = nullptr;
+        SetControlsWindow(nullptr);
         g_frameClock = FrameClock{};
         // Graphics start-up fails at its first step, with one report: these tests are about the
         // window and the loop, which run all the same.
         fake::On("GetDC").Returns({0});
     }
-    void TearDown() override { g_mainWindow = nullptr; }
+    void TearDown() override
+    {
+        g_mainWindow = nullptr;
+        SetControlsWindow(nullptr);
+    }
 
     static void Queue(std::initializer_list<MSG> messages)
     {
@@ -101,6 +109,7 @@ TEST_F(RunSequenceTest, UnsizedWindowEndsWithoutTheLoop)
 TEST_F(RunSequenceTest, IterationTicksMovesRendersPeeks)
 {
     g_mainWindow = kWindow;
+    SetControlsWindow(kWindow);
     Queue({Message(WM_PAINT), Message(WM_QUIT, 1)});
     int exitCode = -99;
 
@@ -140,6 +149,22 @@ TEST_F(RunSequenceTest, IterationTicksMovesRendersPeeks)
     EXPECT_EQ(peek.Argument(2), 0);
     EXPECT_EQ(peek.Argument(3), 0);
     EXPECT_EQ(peek.Argument(4), PM_REMOVE);
+}
+
+// The keys count while the main window is in front: the controls are handed it once it exists,
+// and it takes it back when it goes.
+TEST_F(RunSequenceTest, HandsTheWindowToTheControls)
+{
+    fake::Windows().foregroundWindow = kWindow;
+    Queue({Message(WM_PAINT), Message(WM_QUIT, 0)});
+
+    EXPECT_EQ(RunApplication(kInstance, SW_SHOW), 0);
+
+    EXPECT_EQ(fake::CountOf("GetForegroundWindow"), 2u) << "once in each iteration";
+    EXPECT_EQ(fake::CountOf("GetAsyncKeyState"), 16u) << "the keys count with the main window in front";
+    const std::size_t afterTheRun = fake::Calls().size();
+    UpdateControls();
+    EXPECT_THAT(fake::CallNamesFrom(afterTheRun), ::testing::IsEmpty()) << "the window is gone, and the keys with it";
 }
 
 TEST_F(RunSequenceTest, EmptyQueueDoesNotEndTheLoop)
@@ -233,7 +258,8 @@ protected:
         {
             folder.Write(mesh, std::string(8, '\0'));
         }
-        const std::string effect = std::string("data/a.frag") + '\0' + "data/a.vert" + '\0' + '\x0F';
+        std::vector<std::uint8_t> effect;
+        ASSERT_TRUE(EncodeEffectFile({"data/a.frag", "data/a.vert", 0x0F}, effect));
         folder.Write("data/mesheffect.effect", effect);
         folder.Write("data/transparentEffect.effect", effect);
         folder.Write("data/a.frag", "void main() {}\n");

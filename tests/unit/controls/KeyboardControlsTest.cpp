@@ -1,6 +1,5 @@
 #include "controls/KeyboardControls.h"
 
-#include "app/MainWindow.h"
 #include "scene/Camera.h"
 #include "scene/SceneObjects.h"
 #include "timing/FrameClock.h"
@@ -33,7 +32,7 @@ constexpr LONGLONG kHalfSecond = kTicksPerSecond / 2;
 
 const Vector3 kCameraStart{0.0f, 0.0f, 10.0f};
 
-const HWND kMainWindow = reinterpret_cast<HWND>(0x3000);
+const HWND kControlsWindow = reinterpret_cast<HWND>(0x3000);
 const HWND kOtherProgramsWindow = reinterpret_cast<HWND>(0x7100);
 
 class KeyboardControlsTest : public ::testing::Test
@@ -49,13 +48,13 @@ protected:
         g_transparentObject = SceneObject{};
         g_renderList = {&g_torusObject, &g_floorObject, &g_transparentObject};
         GetCamera() = Camera{Quaternion{}, kCameraStart};
-        g_mainWindow = kMainWindow;
-        fake::Windows().foregroundWindow = kMainWindow;
+        SetControlsWindow(kControlsWindow);
+        fake::Windows().foregroundWindow = kControlsWindow;
     }
     void TearDown() override
     {
         g_renderList.clear();
-        g_mainWindow = nullptr;
+        SetControlsWindow(nullptr);
     }
 
     // Two ticks: the second one measures a frame of the given length.
@@ -157,7 +156,7 @@ TEST_F(KeyboardControlsTest, AsksForegroundThenPollsEightKeys)
 struct WindowInFrontCase
 {
     const char* name;
-    HWND mainWindow;
+    HWND controlsWindow;
     HWND inFront;
 };
 
@@ -167,7 +166,7 @@ class WindowInFrontTest : public KeyboardControlsTest, public ::testing::WithPar
 
 TEST_P(WindowInFrontTest, KeysAreUpInTheBackground)
 {
-    g_mainWindow = GetParam().mainWindow;
+    SetControlsWindow(GetParam().controlsWindow);
     fake::Windows().foregroundWindow = GetParam().inFront;
     Hold({VK_LEFT, VK_UP, kKeyD, kKeyS});
     LastFrameLasts(kHalfSecond);
@@ -182,10 +181,10 @@ TEST_P(WindowInFrontTest, KeysAreUpInTheBackground)
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyboardControls, WindowInFrontTest,
-                         ::testing::Values(WindowInFrontCase{"AnotherProgramsWindow", kMainWindow,
+                         ::testing::Values(WindowInFrontCase{"AnotherProgramsWindow", kControlsWindow,
                                                              kOtherProgramsWindow},
-                                           WindowInFrontCase{"NoWindowAtAll", kMainWindow, nullptr},
-                                           WindowInFrontCase{"NoMainWindow", nullptr, nullptr}),
+                                           WindowInFrontCase{"NoWindowAtAll", kControlsWindow, nullptr},
+                                           WindowInFrontCase{"NoWindowHanded", nullptr, nullptr}),
                          test_cases::ByName());
 
 TEST_F(KeyboardControlsTest, KeysCountAgainInFront)
@@ -195,13 +194,44 @@ TEST_F(KeyboardControlsTest, KeysCountAgainInFront)
 
     fake::Windows().foregroundWindow = kOtherProgramsWindow;
     UpdateControls();
-    fake::Windows().foregroundWindow = kMainWindow;
+    fake::Windows().foregroundWindow = kControlsWindow;
     UpdateControls();
 
     EXPECT_EQ(g_torusObject.position.x, kObjectStep);
     EXPECT_EQ(GetCamera().position.z, kCameraStart.z - kZStep);
     EXPECT_EQ(fake::CountOf("GetForegroundWindow"), 2u) << "one question per frame";
     EXPECT_EQ(fake::CountOf("GetAsyncKeyState"), 8u) << "polled only in the frame in front";
+}
+
+// The window in front is compared with the one handed over, whichever that is.
+TEST_F(KeyboardControlsTest, HandedWindowGatesTheKeys)
+{
+    Hold({VK_RIGHT, kKeyW});
+    LastFrameLasts(kHalfSecond);
+
+    SetControlsWindow(kOtherProgramsWindow);
+    UpdateControls();
+    EXPECT_EQ(g_torusObject.position.x, 0.0f) << "the window handed over before is in front";
+
+    fake::Windows().foregroundWindow = kOtherProgramsWindow;
+    UpdateControls();
+    EXPECT_EQ(g_torusObject.position.x, kObjectStep) << "the window handed over now is in front";
+    EXPECT_EQ(GetCamera().position.z, kCameraStart.z - kZStep);
+}
+
+// Before the run sequence hands a window over, and after the window has gone.
+TEST_F(KeyboardControlsTest, WithoutWindowNothingIsAsked)
+{
+    SetControlsWindow(nullptr);
+    Hold({VK_LEFT, kKeyS});
+    LastFrameLasts(kHalfSecond);
+    const std::size_t afterTheTicks = fake::Calls().size();
+
+    EXPECT_TRUE(UpdateControls());
+
+    EXPECT_THAT(fake::CallNamesFrom(afterTheTicks), ::testing::IsEmpty()) << "no question, no poll";
+    EXPECT_EQ(g_torusObject.position.x, 0.0f);
+    EXPECT_EQ(GetCamera().position.z, kCameraStart.z);
 }
 
 TEST_F(KeyboardControlsTest, OnlyTheFirstObjectMoves)

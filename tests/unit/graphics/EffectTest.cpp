@@ -1,5 +1,7 @@
 #include "graphics/Effect.h"
 
+#include "formats/EffectData.h"
+
 #include "fake/FakePlatform.h"
 #include "support/AllocationFailures.h"
 #include "support/CallRecords.h"
@@ -11,7 +13,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -24,6 +29,14 @@ using test_cases::operator<<;
 // The fake hands out names from 1: the program is the first.
 const GLuint kProgram = 1;
 const std::uint8_t kPreviousRenderStates = 0x5A;
+
+// The bytes of an effect file as the format's writer writes it, and any bytes after it.
+std::string EffectFileBytes(const EffectData& effect, const std::string& trailing = "")
+{
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(EncodeEffectFile(effect, bytes));
+    return std::string(bytes.begin(), bytes.end()) + trailing;
+}
 
 class EffectTest : public ::testing::Test
 {
@@ -42,13 +55,14 @@ protected:
         StopFailingAllocations();
     }
 
-    std::string EffectFile(const std::string& fragment, const std::string& vertex, const std::string& rest)
+    std::string EffectFile(const std::string& fragment, const std::string& vertex, std::uint8_t renderStates,
+                           const std::string& trailing = "")
     {
-        return folder.Write("test.effect", fragment + '\0' + vertex + '\0' + rest);
+        return folder.Write("test.effect", EffectFileBytes({fragment, vertex, renderStates}, trailing));
     }
     std::string GoodEffectFile(std::uint8_t renderStates = 0x0E)
     {
-        return EffectFile(fragmentPath, vertexPath, std::string(1, static_cast<char>(renderStates)));
+        return EffectFile(fragmentPath, vertexPath, renderStates);
     }
 
     // No stage was built and nothing was linked or looked up.
@@ -168,8 +182,8 @@ TEST_F(EffectTest, LinkLogIsFetchedWholeAndDropped)
 struct RenderStateCase
 {
     const char* name;
-    std::string rest;
-    std::uint8_t expected;
+    std::uint8_t renderStates;
+    std::string trailing;
 };
 
 class EffectRenderStateTest : public EffectTest, public ::testing::WithParamInterface<RenderStateCase>
@@ -178,18 +192,17 @@ class EffectRenderStateTest : public EffectTest, public ::testing::WithParamInte
 
 TEST_P(EffectRenderStateTest, StoresTheByteAsRead)
 {
-    const std::string path = EffectFile(fragmentPath, vertexPath, GetParam().rest);
+    const std::string path = EffectFile(fragmentPath, vertexPath, GetParam().renderStates, GetParam().trailing);
 
     EXPECT_TRUE(LoadEffect(effect, path.c_str()));
 
-    EXPECT_EQ(effect.renderStates, GetParam().expected);
+    EXPECT_EQ(effect.renderStates, GetParam().renderStates);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, EffectRenderStateTest,
-                         ::testing::Values(RenderStateCase{"AllOn", "\x0F", 0x0F},
-                                           RenderStateCase{"AllOff", "\0"s, 0x00},
-                                           RenderStateCase{"UnusedBitsKept", "\xF3", 0xF3},
-                                           RenderStateCase{"TrailingBytesIgnored", "\x03\0\xFFjunk"s, 0x03}),
+                         ::testing::Values(RenderStateCase{"AllOn", 0x0F, ""}, RenderStateCase{"AllOff", 0x00, ""},
+                                           RenderStateCase{"UnusedBitsKept", 0xF3, ""},
+                                           RenderStateCase{"TrailingBytesIgnored", 0x03, "\0\xFFjunk"s}),
                          test_cases::ByName());
 
 // NOTE: a file opened in text mode by the C runtime ends at a byte 0x1A and reads CR LF as LF.
@@ -207,8 +220,7 @@ class EffectFileBinaryTest : public EffectTest, public ::testing::WithParamInter
 TEST_P(EffectFileBinaryTest, IsReadByteForByte)
 {
     const std::string fragment = folder.PathOf(GetParam().fragmentName);
-    const std::string path =
-        EffectFile(fragment, vertexPath, std::string(1, static_cast<char>(GetParam().renderStates)) + "\r\n");
+    const std::string path = EffectFile(fragment, vertexPath, GetParam().renderStates, "\r\n");
 
     ASSERT_TRUE(ReadEffectFile(effect, path.c_str(), nullptr));
 
@@ -321,8 +333,9 @@ INSTANTIATE_TEST_SUITE_P(
         EffectFileProblem{"BufferCannotBeAllocated",
                           [](const TemporaryFolder& folder)
                           {
+                              const std::string bytes = EffectFileBytes({"a.frag", "b.vert", 0x0E});
                               FailNextAllocationOf(15); // the file's bytes
-                              return folder.Write("e.effect", "a.frag\0b.vert\0\x0E"s);
+                              return folder.Write("e.effect", bytes);
                           },
                           [](const std::string& path)
                           { return "Failed to allocate 15 bytes to read in the effect file " + path; }}),
@@ -332,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EffectTest, StoresRenderStatesBeforeStages)
 {
-    const std::string path = EffectFile(folder.PathOf("none.frag"), folder.PathOf("none.vert"), "\x0B");
+    const std::string path = EffectFile(folder.PathOf("none.frag"), folder.PathOf("none.vert"), 0x0B);
     fake::OpenGl().linkStatuses = {GL_FALSE};
     fake::OpenGl().programInfoLog = "error: no shaders attached";
 
@@ -347,7 +360,7 @@ TEST_F(EffectTest, StoresRenderStatesBeforeStages)
 
 TEST_F(EffectTest, MissingFragmentStillLinks)
 {
-    const std::string path = EffectFile(folder.PathOf("none.frag"), vertexPath, "\x0E");
+    const std::string path = EffectFile(folder.PathOf("none.frag"), vertexPath, 0x0E);
     fake::OpenGl().linkStatuses = {GL_FALSE};
     fake::OpenGl().programInfoLog = "error: no fragment shader";
 
@@ -378,7 +391,7 @@ TEST_F(EffectTest, FailedCompileLeavesLinkToDecide)
 
 TEST_F(EffectTest, FailedStageLinkedStillSucceeds)
 {
-    const std::string path = EffectFile(fragmentPath, folder.PathOf("none.vert"), "\x0E");
+    const std::string path = EffectFile(fragmentPath, folder.PathOf("none.vert"), 0x0E);
 
     EXPECT_TRUE(LoadEffect(effect, path.c_str()));
 

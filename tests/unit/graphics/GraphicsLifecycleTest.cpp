@@ -1,6 +1,7 @@
 #include "graphics/GraphicsLifecycle.h"
 
 #include "app/MainWindow.h"
+#include "formats/EffectData.h"
 #include "graphics/OpenGlFunctions.h"
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
@@ -26,12 +27,15 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
 
 namespace
 {
@@ -59,7 +63,9 @@ const char* const kTransparentVertexPath = "data/shaders/transparent.vert";
 
 std::string EffectFileBytes(const char* fragmentPath, const char* vertexPath, std::uint8_t renderStates)
 {
-    return std::string(fragmentPath) + '\0' + vertexPath + '\0' + static_cast<char>(renderStates);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(EncodeEffectFile({fragmentPath, vertexPath, renderStates}, bytes));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string MeshFileBytes(std::uint32_t vertexCount, std::initializer_list<std::uint32_t> indices)
@@ -568,7 +574,7 @@ TEST_F(GraphicsLifecycleTest, FailedStartUpKeepsLoadedValues)
 // Running out of memory: each allocation of a start-up fails in turn
 
 // A start-up that fails, or goes on, for a reason of its own; each of its allocations is then
-// made to fail in a run of its own.
+// made to fail in a run of its own, and memory is made to run out for good from each of them on.
 struct OutOfMemoryStartUp
 {
     const char* name;
@@ -578,6 +584,13 @@ struct OutOfMemoryStartUp
     std::function<void()> script;
     // What the start-up gives without a failed allocation.
     bool succeeds;
+    // Every report that one failed allocation shows in place of a report of the start-up, or
+    // before one: the fixed sentence of a report whose text could not be composed, or the report
+    // of a step that found no memory. Each is shown by one allocation or more.
+    std::vector<std::string> oneFailureReports;
+    // Every report shown once memory has run out for good: the fixed sentences, and the texts
+    // that are composed without memory.
+    std::vector<std::string> noMemoryReports;
 };
 
 void NoScript()
@@ -639,6 +652,39 @@ protected:
         EXPECT_THAT(fake::OpenGl().liveBuffers, IsEmpty());
         ShutDownGraphics();
     }
+
+    // What the start-up shows and gives without a failed allocation, and how many allocations it
+    // makes.
+    struct Baseline
+    {
+        std::vector<std::string> reports;
+        bool succeeded = false;
+        std::size_t allocations = 0;
+    };
+
+    // Spoils the content, then starts up twice without a failed allocation.
+    void StartUpWithoutFailure(Baseline& baseline) const
+    {
+        GetParam().spoil(folder);
+        ASSERT_FALSE(HasFatalFailure());
+        // A first start-up, so that what is set up once in a process (such as a stream's locale)
+        // has been; only then does every start-up allocate alike.
+        Restart();
+        InitializeGraphics();
+        ShutDownGraphics();
+
+        Restart();
+        const std::size_t allocationsBefore = AllocationsMadeSoFar();
+        baseline.succeeded = InitializeGraphics();
+        baseline.allocations = AllocationsMadeSoFar() - allocationsBefore;
+        baseline.reports = MessageBoxTexts();
+        ASSERT_EQ(baseline.succeeded, GetParam().succeeds);
+        ASSERT_FALSE(baseline.reports.empty());
+        ExpectSentencesInTheRendererForm();
+        ShutDownGraphics();
+        ASSERT_GT(baseline.allocations, 0u);
+        std::printf("[          ] %s: %zu allocations\n", GetParam().name, baseline.allocations);
+    }
 };
 
 std::string Listed(const std::vector<std::string>& texts)
@@ -687,30 +733,44 @@ void ExpectReportsBesideTheBaseline(const std::vector<std::string>& reports, boo
     }
 }
 
+bool Holds(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The report of the failure, when the reports are not just those of the baseline: the first one
+// after those made before the failure.
+std::optional<std::string> ReportOfTheFailure(const std::vector<std::string>& reports,
+                                              const std::vector<std::string>& baseline,
+                                              std::size_t reportsBeforeTheFailure)
+{
+    const auto splitAt = static_cast<std::ptrdiff_t>(reportsBeforeTheFailure);
+    if (reports.size() <= reportsBeforeTheFailure || baseline.size() < reportsBeforeTheFailure ||
+        std::equal(reports.begin() + splitAt, reports.end(), baseline.begin() + splitAt, baseline.end()))
+    {
+        return std::nullopt;
+    }
+    return reports[reportsBeforeTheFailure];
+}
+
+// The reports after the longest run that the start-up shares with the baseline.
+std::vector<std::string> ReportsAfterTheBaseline(const std::vector<std::string>& reports,
+                                                 const std::vector<std::string>& baseline)
+{
+    const auto shared = std::mismatch(reports.begin(), reports.end(), baseline.begin(), baseline.end()).first;
+    return std::vector<std::string>(shared, reports.end());
+}
+
 TEST_P(StartUpOutOfMemoryTest, EachFailedAllocationIsReported)
 {
-    GetParam().spoil(folder);
-    Restart();
-    // A first start-up, so that what is set up once in a process (such as a stream's locale) has
-    // been; only then does every start-up allocate alike.
-    InitializeGraphics();
-    ShutDownGraphics();
+    Baseline baseline;
+    ASSERT_NO_FATAL_FAILURE(StartUpWithoutFailure(baseline));
 
-    Restart();
-    const std::size_t allocationsBefore = AllocationsMadeSoFar();
-    const bool baselineSucceeded = InitializeGraphics();
-    const std::size_t allocations = AllocationsMadeSoFar() - allocationsBefore;
-    const std::vector<std::string> baseline = MessageBoxTexts();
-    ASSERT_EQ(baselineSucceeded, GetParam().succeeds);
-    ASSERT_FALSE(baseline.empty());
-    ExpectSentencesInTheRendererForm();
-    ShutDownGraphics();
-    ASSERT_GT(allocations, 0u);
-    std::printf("[          ] %s: %zu allocations\n", GetParam().name, allocations);
-
-    for (std::size_t failing = 0; failing < allocations; ++failing)
+    std::set<std::string> shown;
+    for (std::size_t failing = 0; failing < baseline.allocations; ++failing)
     {
-        SCOPED_TRACE("allocation " + std::to_string(failing + 1) + " of " + std::to_string(allocations) + " fails");
+        SCOPED_TRACE("allocation " + std::to_string(failing + 1) + " of " + std::to_string(baseline.allocations) +
+                     " fails");
         Restart();
         FailOneAllocationAfter(static_cast<int>(failing));
         const bool succeeded = InitializeGraphics();
@@ -721,7 +781,14 @@ TEST_P(StartUpOutOfMemoryTest, EachFailedAllocationIsReported)
         const auto reportsBefore = static_cast<std::size_t>(std::count_if(
             calls.begin(), failedAt, [](const fake::Call& call) { return call.function == "MessageBoxA"; }));
         ExpectSentencesInTheRendererForm();
-        ExpectReportsBesideTheBaseline(MessageBoxTexts(), succeeded, baseline, baselineSucceeded, reportsBefore);
+        ExpectReportsBesideTheBaseline(MessageBoxTexts(), succeeded, baseline.reports, baseline.succeeded,
+                                       reportsBefore);
+        if (const std::optional<std::string> report =
+                ReportOfTheFailure(MessageBoxTexts(), baseline.reports, reportsBefore))
+        {
+            EXPECT_TRUE(Holds(GetParam().oneFailureReports, *report)) << "not a report of the table: " << *report;
+            shown.insert(*report);
+        }
         if (succeeded)
         {
             ExpectTheSceneThenShutDown();
@@ -732,7 +799,72 @@ TEST_P(StartUpOutOfMemoryTest, EachFailedAllocationIsReported)
         }
         ExpectNothingLeftOpen();
     }
+    EXPECT_THAT(shown, UnorderedElementsAreArray(GetParam().oneFailureReports));
 }
+
+// From some allocation on, none succeeds: every report from there on is one that needs no memory.
+TEST_P(StartUpOutOfMemoryTest, NoMemoryShowsFixedSentences)
+{
+    Baseline baseline;
+    ASSERT_NO_FATAL_FAILURE(StartUpWithoutFailure(baseline));
+
+    std::set<std::string> shown;
+    for (std::size_t firstFailing = 0; firstFailing < baseline.allocations; ++firstFailing)
+    {
+        SCOPED_TRACE("allocations fail from " + std::to_string(firstFailing + 1) + " of " +
+                     std::to_string(baseline.allocations) + " on");
+        Restart();
+        FailEveryAllocationAfter(static_cast<int>(firstFailing));
+        const bool succeeded = InitializeGraphics();
+        StopFailingAllocations();
+
+        ExpectSentencesInTheRendererForm();
+        const std::vector<std::string> reports = ReportsAfterTheBaseline(MessageBoxTexts(), baseline.reports);
+        EXPECT_FALSE(reports.empty()) << "memory that runs out is reported";
+        for (const std::string& report : reports)
+        {
+            EXPECT_TRUE(Holds(GetParam().noMemoryReports, report)) << "not a report of the table: " << report;
+            shown.insert(report);
+        }
+        EXPECT_FALSE(succeeded);
+        EXPECT_THAT(g_renderList, IsEmpty());
+        ExpectNothingLeftOpen();
+    }
+    EXPECT_THAT(shown, UnorderedElementsAreArray(GetParam().noMemoryReports));
+}
+
+// What one failed allocation shows while the three meshes load, and while the first effect loads
+// with its stages (the byte counts are those of the files that WriteContent writes).
+const std::vector<std::string> kMeshesOutOfMemory{
+    "There isn't enough memory to read the mesh file \"data/torus.mesh\"",
+    "Failed to allocate 68 bytes to read the mesh file \"data/torus.mesh\"",
+    "There isn't enough memory to read the mesh file \"data/floor.mesh\"",
+    "Failed to allocate 96 bytes to read the mesh file \"data/floor.mesh\"",
+    "There isn't enough memory to read the mesh file \"data/transparentObject.mesh\"",
+    "Failed to allocate 124 bytes to read the mesh file \"data/transparentObject.mesh\"",
+};
+const std::vector<std::string> kMeshEffectOutOfMemory{
+    "Ran out of memory reading the effect file data/mesheffect.effect",
+    "Failed to allocate 47 bytes to read in the effect file data/mesheffect.effect",
+    "Failed to allocate 37 bytes to read in the shader program data/shaders/mesh.frag",
+    "Failed to allocate 35 bytes to read in the shader program data/shaders/mesh.vert",
+    "Failed to allocate 1 bytes for the compilation info of the fragment shader source code",
+    "Failed to allocate 1 bytes for the compilation info of the vertex shader source code",
+    "Failed to allocate 1 bytes for the link info of the program",
+};
+
+// What a start-up without memory shows while the meshes load, and while an effect loads.
+const std::vector<std::string> kMeshesWithoutMemory{
+    "There isn't enough memory to read a mesh file",
+    "Failed to allocate the buffer to read a mesh file",
+};
+const std::vector<std::string> kEffectWithoutMemory{
+    "An effect file couldn't be used",
+    "A shader source file couldn't be read",
+    "Failed to allocate 1 bytes for the compilation info of the fragment shader source code",
+    "Failed to allocate 1 bytes for the compilation info of the vertex shader source code",
+    "Failed to allocate 1 bytes for the link info of the program",
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Content, StartUpOutOfMemoryTest,
@@ -746,24 +878,64 @@ INSTANTIATE_TEST_SUITE_P(
                                    90);
                                folder.Write("data/floor.mesh", std::string(bytes.begin(), bytes.end()));
                            },
-                           NoScript, false},
+                           NoScript,
+                           false,
+                           {
+                               "There isn't enough memory to read the mesh file \"data/torus.mesh\"",
+                               "Failed to allocate 68 bytes to read the mesh file \"data/torus.mesh\"",
+                               "There isn't enough memory to read the mesh file \"data/floor.mesh\"",
+                               "Failed to allocate 90 bytes to read the mesh file \"data/floor.mesh\"",
+                               "A mesh file breaks the rules of the mesh format",
+                           },
+                           {
+                               "There isn't enough memory to read a mesh file",
+                               "Failed to allocate the buffer to read a mesh file",
+                               "A mesh file breaks the rules of the mesh format",
+                           }},
         // Stops at the second effect, after every mesh, the first effect with both its stages,
         // and the second effect's program.
         OutOfMemoryStartUp{"MalformedTransparentEffect",
                            [](const TemporaryFolder& folder)
                            {
-                               folder.Write("data/transparentEffect.effect", std::string(kTransparentFragmentPath) +
-                                                                                 '\0' + kTransparentVertexPath + '\0');
+                               // The file ends right before its render-state byte.
+                               const std::string whole = EffectFileBytes(
+                                   kTransparentFragmentPath, kTransparentVertexPath, kTransparentRenderStates);
+                               folder.Write("data/transparentEffect.effect", whole.substr(0, whole.size() - 1));
                            },
-                           NoScript, false},
+                           NoScript, false,
+                           Concatenated(Concatenated(kMeshesOutOfMemory, kMeshEffectOutOfMemory),
+                                        {
+                                            "Ran out of memory reading the effect file data/transparentEffect.effect",
+                                            "Failed to allocate 60 bytes to read in the effect file "
+                                            "data/transparentEffect.effect",
+                                            // The parse's own text could not be composed.
+                                            "The effect file data/transparentEffect.effect is malformed",
+                                            "An effect file couldn't be used",
+                                        }),
+                           Concatenated(kMeshesWithoutMemory, kEffectWithoutMemory)},
         // Goes on past the missing stage, through both links, to the scene.
-        OutOfMemoryStartUp{"MissingTransparentFragmentShader",
-                           [](const TemporaryFolder& folder)
-                           { ASSERT_TRUE(std::filesystem::remove(folder.PathOf(kTransparentFragmentPath))); },
-                           NoScript, true},
+        OutOfMemoryStartUp{
+            "MissingTransparentFragmentShader",
+            [](const TemporaryFolder& folder)
+            { ASSERT_TRUE(std::filesystem::remove(folder.PathOf(kTransparentFragmentPath))); },
+            NoScript, true,
+            Concatenated(Concatenated(kMeshesOutOfMemory, kMeshEffectOutOfMemory),
+                         {
+                             "Ran out of memory reading the effect file data/transparentEffect.effect",
+                             "Failed to allocate 61 bytes to read in the effect file data/transparentEffect.effect",
+                             "A shader source file couldn't be read",
+                             "Failed to allocate 42 bytes to read in the shader program data/shaders/transparent.vert",
+                             "There is not enough memory for the render list",
+                         }),
+            Concatenated(Concatenated(kMeshesWithoutMemory, kEffectWithoutMemory),
+                         {"There is not enough memory for the render list"})},
         // Stops at the entry points, whose loader hands its text back to be reported.
-        OutOfMemoryStartUp{"MissingEntryPoint", ContentAsWritten,
-                           [] { fake::OpenGl().procAddressOverrides["glUseProgram"] = 0; }, false}),
+        OutOfMemoryStartUp{"MissingEntryPoint",
+                           ContentAsWritten,
+                           [] { fake::OpenGl().procAddressOverrides["glUseProgram"] = 0; },
+                           false,
+                           {"The OpenGL extensions couldn't be loaded"},
+                           {"The OpenGL extensions couldn't be loaded"}}),
     test_cases::ByName());
 
 // Shut-down

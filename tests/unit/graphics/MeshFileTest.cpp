@@ -1,5 +1,6 @@
 #include "graphics/MeshFile.h"
 
+#include "shared/BrokenMeshFiles.h"
 #include "support/CaseNames.h"
 #include "support/MeshBytes.h"
 
@@ -175,57 +176,30 @@ TEST(MeshFileTest, NoBytesAreTooShort)
 
 // Report texts
 
-struct ProblemTextCase
-{
-    const char* name;
-    Bytes bytes;
-    std::string text;
-};
-
-class MeshFileProblemTextTest : public ::testing::TestWithParam<ProblemTextCase>
+class MeshFileProblemTextTest : public ::testing::TestWithParam<broken_mesh_files::BrokenMeshFile>
 {
 };
 
 TEST_P(MeshFileProblemTextTest, SaysWhatIsWrongWhere)
 {
-    EXPECT_EQ(MeshFileProblemText("data/floor.mesh", Check(GetParam().bytes)), GetParam().text);
+    const broken_mesh_files::BrokenMeshFile& file = GetParam();
+
+    const MeshFileCheckResult result = Check(file.bytes);
+
+    EXPECT_EQ(result.check, file.check);
+    EXPECT_EQ(MeshFileProblemText(broken_mesh_files::kPath, result), file.sentence);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, MeshFileProblemTextTest,
-    ::testing::Values(
-        ProblemTextCase{"TooShortForCounts", Bytes(5, 0),
-                        "The mesh file \"data/floor.mesh\" is too short for its vertex and triangle counts: it ends "
-                        "at byte 5, and the counts need 8 bytes"},
-        ProblemTextCase{"TooManyVertices", Counted(0x10000000, {}, 0, {}),
-                        "The mesh file \"data/floor.mesh\" has too many vertices: the count at byte 0 is 268435456, "
-                        "more than the 134217727 that fit in a vertex buffer"},
-        ProblemTextCase{"EndsInsideOneVertex", Truncated(Counted(1, Vertices(1), 0, {}), 12),
-                        "The mesh file \"data/floor.mesh\" is too short for its 1 vertex: it ends at byte 12 inside "
-                        "the vertex data, which runs to byte 20"},
-        ProblemTextCase{"EndsInsideTwelveVertices", Truncated(Counted(12, Vertices(6), 0, {}), 100),
-                        "The mesh file \"data/floor.mesh\" is too short for its 12 vertices: it ends at byte 100 "
-                        "inside the vertex data, which runs to byte 196"},
-        ProblemTextCase{"EndsInsideTheTriangleCount", Truncated(Counted(12, Vertices(12), 0, {}), 198),
-                        "The mesh file \"data/floor.mesh\" is too short for its triangle count: it ends at byte 198, "
-                        "and the count runs to byte 200"},
-        ProblemTextCase{"TooManyTriangles", Counted(0, {}, 0x15555556, {}),
-                        "The mesh file \"data/floor.mesh\" has too many triangles: the count at byte 4 is 357913942, "
-                        "more than the 178956970 that fit in an index buffer"},
-        ProblemTextCase{"EndsInsideOneTriangle", Counted(3, Vertices(3), 1, {0, 1}),
-                        "The mesh file \"data/floor.mesh\" is too short for its 1 triangle: it ends at byte 64 inside "
-                        "the index data, which runs to byte 68"},
-        ProblemTextCase{"EndsInsideFiveTriangles", Counted(3, Vertices(3), 5, {0, 1, 2}),
-                        "The mesh file \"data/floor.mesh\" is too short for its 5 triangles: it ends at byte 68 "
-                        "inside the index data, which runs to byte 116"},
-        ProblemTextCase{"IndexOutOfRange", Counted(2, Vertices(2), 1, {0, 1, 2}),
-                        "The mesh file \"data/floor.mesh\" has a vertex index out of range: the index at byte 48 is "
-                        "2, but the mesh has only 2 vertices"},
-        ProblemTextCase{"IndexBeyondTheOnlyVertex", Counted(1, Vertices(1), 1, {0, 3, 0}),
-                        "The mesh file \"data/floor.mesh\" has a vertex index out of range: the index at byte 28 is "
-                        "3, but the mesh has only 1 vertex"},
-        ProblemTextCase{"IndexWithoutVertices", Counted(0, {}, 1, {0, 0, 0}),
-                        "The mesh file \"data/floor.mesh\" has a vertex index out of range: the index at byte 8 is 0, "
-                        "but the mesh has no vertices"}),
-    test_cases::ByName());
+INSTANTIATE_TEST_SUITE_P(SharedTable, MeshFileProblemTextTest, ::testing::ValuesIn(broken_mesh_files::Files()),
+                         test_cases::ByName());
+
+TEST(MeshFileTest, ProblemTextKeepsThePathAsGiven)
+{
+    EXPECT_EQ(MeshFileProblemText("", Check(Bytes(3, 0))),
+              "The mesh file \"\" is too short for its vertex and triangle counts: it ends at byte 3, and the counts "
+              "need 8 bytes");
+    EXPECT_EQ(MeshFileProblemText("C:\\a b\\floor.mesh", Check(Bytes(3, 0))),
+              "The mesh file \"C:\\a b\\floor.mesh\" is too short for its vertex and triangle counts: it ends at "
+              "byte 3, and the counts need 8 bytes");
+}
 } // namespace

@@ -3,6 +3,7 @@
 #include "fake/FakePlatform.h"
 #include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
+#include "shared/BrokenMeshFiles.h"
 #include "support/MeshBytes.h"
 #include "support/SystemTexts.h"
 #include "support/TemporaryFolder.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -25,8 +25,6 @@ namespace
 {
 using test_cases::operator<<;
 using mesh_bytes::Bytes;
-using mesh_bytes::Counted;
-using mesh_bytes::Truncated;
 using mesh_bytes::Vertices;
 using mesh_bytes::WellFormed;
 
@@ -299,66 +297,56 @@ TEST_F(MeshTest, LoadsAFileOpenForWriting)
 
 // Files that cannot be loaded: one report, no OpenGL call, the record left as it was
 
-struct FileProblemCase
+class MeshFileProblemTest : public MeshTest
 {
-    const char* name;
-    // Written to the file; no file at all when absent.
-    std::optional<Bytes> bytes;
-    // The report's text after "The mesh file \"<path>\"".
-    std::string problem;
+protected:
+    // What the load leaves besides its one report, whose text `expected` is.
+    void ExpectOnlyTheReport(const std::string& expected)
+    {
+        EXPECT_THAT(fake::CallNames(), ElementsAreArray(kReport)) << "no OpenGL call";
+        EXPECT_THAT(Reports(), ElementsAre(expected));
+        ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+        EXPECT_EQ(fake::MessageBoxes()[0].text, expected);
+        EXPECT_EQ(mesh.vertexCount, 0u);
+        EXPECT_EQ(mesh.triangleCount, 0u);
+        EXPECT_EQ(mesh.vertexArrayId, 0u);
+    }
 };
 
-class MeshFileProblemTest : public MeshTest, public ::testing::WithParamInterface<FileProblemCase>
+TEST_F(MeshFileProblemTest, MissingFileIsReportedWithoutOpenGl)
 {
-};
-
-TEST_P(MeshFileProblemTest, IsReportedWithoutOpenGl)
-{
-    const FileProblemCase& problem = GetParam();
-    path = problem.bytes ? folder.Write("broken.mesh", *problem.bytes) : folder.PathOf("missing.mesh");
+    path = folder.PathOf("missing.mesh");
 
     EXPECT_FALSE(LoadMesh(mesh, path.c_str()));
 
-    const std::string text = "The mesh file \"" + path + "\"" + problem.problem;
-    EXPECT_THAT(fake::CallNames(), ElementsAreArray(kReport)) << "no OpenGL call";
-    EXPECT_THAT(Reports(), ElementsAre(text));
-    ASSERT_EQ(fake::MessageBoxes().size(), 1u);
-    EXPECT_EQ(fake::MessageBoxes()[0].text, text);
-    EXPECT_EQ(mesh.vertexCount, 0u);
-    EXPECT_EQ(mesh.triangleCount, 0u);
-    EXPECT_EQ(mesh.vertexArrayId, 0u);
+    ExpectOnlyTheReport("The mesh file \"" + path + "\" couldn't be opened for reading");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, MeshFileProblemTest,
-    ::testing::Values(
-        FileProblemCase{"Missing", std::nullopt, " couldn't be opened for reading"},
-        FileProblemCase{"Empty", Bytes{},
-                        " is too short for its vertex and triangle counts: it ends at byte 0, and the counts need 8 "
-                        "bytes"},
-        FileProblemCase{"ShorterThanEightBytes", Bytes{1, 0, 0, 0, 0, 0, 0},
-                        " is too short for its vertex and triangle counts: it ends at byte 7, and the counts need 8 "
-                        "bytes"},
-        FileProblemCase{"EndsInsideTheVertices", Truncated(Counted(3, Vertices(3), 0, {}), 40),
-                        " is too short for its 3 vertices: it ends at byte 40 inside the vertex data, which runs to "
-                        "byte 52"},
-        FileProblemCase{"EndsBeforeTheTriangleCount", Truncated(Counted(3, Vertices(3), 0, {}), 52),
-                        " is too short for its triangle count: it ends at byte 52, and the count runs to byte 56"},
-        FileProblemCase{"EndsInsideTheIndices", Truncated(WellFormed(Vertices(3), {0, 1, 2, 2, 1, 0}), 70),
-                        " is too short for its 2 triangles: it ends at byte 70 inside the index data, which runs to "
-                        "byte 80"},
-        FileProblemCase{"IndexEqualToTheVertexCount", Counted(2, Vertices(2), 1, {0, 2, 1}),
-                        " has a vertex index out of range: the index at byte 44 is 2, but the mesh has only 2 "
-                        "vertices"},
-        // 16 x 0x10000001 wraps to 16 in 32 bits, which the one vertex that follows would fill.
-        FileProblemCase{"VertexCountWhoseSizeWraps32Bits", Counted(0x10000001, Vertices(1), 0, {}),
-                        " has too many vertices: the count at byte 0 is 268435457, more than the 134217727 that fit "
-                        "in a vertex buffer"},
-        // 12 x 0x15555556 wraps to 8 in 32 bits, which the two indices that follow would fill.
-        FileProblemCase{"TriangleCountWhoseSizeWraps32Bits", Counted(1, Vertices(1), 0x15555556, {0, 0}),
-                        " has too many triangles: the count at byte 20 is 357913942, more than the 178956970 that "
-                        "fit in an index buffer"}),
-    test_cases::ByName());
+class BrokenMeshFileLoadTest : public MeshFileProblemTest,
+                               public ::testing::WithParamInterface<broken_mesh_files::BrokenMeshFile>
+{
+};
+
+// Loaded as the program loads its own, by a path relative to the working directory, so that the
+// report names the file exactly as the table's sentence does.
+TEST_P(BrokenMeshFileLoadTest, IsReportedWithoutOpenGl)
+{
+    folder.AddFolder(broken_mesh_files::kFolder);
+    folder.Write(broken_mesh_files::kPath, GetParam().bytes);
+    bool loaded = true;
+    {
+        const WorkingDirectory workingDirectory(folder.Path());
+        ASSERT_TRUE(workingDirectory.Entered());
+
+        loaded = LoadMesh(mesh, broken_mesh_files::kPath);
+    }
+
+    EXPECT_FALSE(loaded);
+    ExpectOnlyTheReport(GetParam().sentence);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedTable, BrokenMeshFileLoadTest, ::testing::ValuesIn(broken_mesh_files::Files()),
+                         test_cases::ByName());
 
 // Files too large for memory. Only a 32-bit process is sure to lack the room; a 64-bit one
 // could read them.

@@ -22,6 +22,11 @@ inline void FailNextAllocation()
 // The next allocation of exactly `byteCount` bytes fails; allocations of other sizes succeed.
 void FailNextAllocationOf(std::size_t byteCount);
 
+// The next `successes` allocations succeed, and every one after them fails, until
+// StopFailingAllocations: memory that has run out for good. Stop it before the test allocates
+// anything itself.
+void FailEveryAllocationAfter(int successes);
+
 // Whether a planned failure is still waiting for its allocation.
 bool AllocationFailureIsPending();
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Builds the bytes of .mesh files for the tests, field by field with the format's own appenders
-// (formats/MeshData.h), so that a test can give any counts.
+// (formats/MeshData.h), so that a test can give any counts. The appenders and the writer are
+// checked against bytes written out by hand (formats/MeshDataTest.cpp).
 #include "formats/MeshData.h"
 
 #include <cstdint>

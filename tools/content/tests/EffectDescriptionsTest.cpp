@@ -175,6 +175,18 @@ TEST(EffectFile, RejectsANulInAPath)
     EXPECT_EQ(error, "line 2: the fragment path must be non-empty and hold no NUL byte");
 }
 
+TEST(EffectFile, EncodingRefusesANulInAPath)
+{
+    EffectDescription effect{"a.effect", std::string("f\0g", 3), "v", 0x0E};
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+
+    EXPECT_FALSE(content::EncodeEffect(effect, bytes, error));
+
+    EXPECT_EQ(error, "a shader path holds a NUL byte, which would end it in the effect file");
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST(EffectFile, DecodesPathsAndStateByte)
 {
     EffectDescription effect;

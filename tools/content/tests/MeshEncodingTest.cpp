@@ -1,12 +1,13 @@
 #include "MeshEncoding.h"
 
+#include "shared/BrokenMeshFiles.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace
 {
 using ::testing::ElementsAreArray;
-using ::testing::HasSubstr;
 
 MeshData ThreeVerticesOneTriangle()
 {
@@ -54,7 +55,8 @@ TEST(MeshFile, RefusesAnIndexOutOfRange)
     std::string error;
 
     EXPECT_FALSE(content::EncodeMesh(mesh, bytes, error));
-    EXPECT_EQ(error, "a triangle refers to a vertex that the mesh does not have");
+    EXPECT_EQ(error, "the mesh has a vertex index out of range: triangle 1 refers to vertex 3, but the mesh has "
+                     "only 3 vertices");
 }
 
 TEST(MeshFile, DecodesWhatWasEncoded)
@@ -64,14 +66,16 @@ TEST(MeshFile, DecodesWhatWasEncoded)
     MeshData mesh;
     std::string error;
 
-    ASSERT_TRUE(content::DecodeMesh(bytes, mesh, error)) << error;
+    ASSERT_TRUE(content::DecodeMesh(bytes, "data/torus.mesh", mesh, error)) << error;
 
     std::vector<std::uint8_t> again;
     ASSERT_TRUE(content::EncodeMesh(mesh, again, error)) << error;
     EXPECT_THAT(again, ElementsAreArray(kThreeVerticesOneTriangleBytes));
 }
 
-TEST(MeshFile, DecodingRejectsBrokenFiles)
+// The generator's own file cut short at each part: the read-back refuses it with the program's
+// sentence.
+TEST(MeshFile, DecodingRejectsEveryCutOfAFile)
 {
     const std::size_t full = kThreeVerticesOneTriangleBytes.size();
     const struct
@@ -79,9 +83,18 @@ TEST(MeshFile, DecodingRejectsBrokenFiles)
         std::size_t length;
         const char* error;
     } truncations[] = {
-        {0, "shorter than its two counts"},      {7, "shorter than its two counts"},
-        {8, "ends before its triangle count"},   {4 + 48, "ends before its triangle count"},
-        {4 + 48 + 4, "ends inside its indices"}, {full - 1, "ends inside its indices"},
+        {0, "The mesh file \"cut.mesh\" is too short for its vertex and triangle counts: it ends at byte 0, and the "
+            "counts need 8 bytes"},
+        {7, "The mesh file \"cut.mesh\" is too short for its vertex and triangle counts: it ends at byte 7, and the "
+            "counts need 8 bytes"},
+        {8, "The mesh file \"cut.mesh\" is too short for its 3 vertices: it ends at byte 8 inside the vertex data, "
+            "which runs to byte 52"},
+        {4 + 48, "The mesh file \"cut.mesh\" is too short for its triangle count: it ends at byte 52, and the count "
+                 "runs to byte 56"},
+        {4 + 48 + 4, "The mesh file \"cut.mesh\" is too short for its 1 triangle: it ends at byte 56 inside the index "
+                     "data, which runs to byte 68"},
+        {full - 1, "The mesh file \"cut.mesh\" is too short for its 1 triangle: it ends at byte 67 inside the index "
+                   "data, which runs to byte 68"},
     };
     for (const auto& truncation : truncations)
     {
@@ -90,35 +103,34 @@ TEST(MeshFile, DecodingRejectsBrokenFiles)
                                                   static_cast<std::ptrdiff_t>(truncation.length));
         MeshData mesh;
         std::string error;
-        EXPECT_FALSE(content::DecodeMesh(bytes, mesh, error)) << truncation.length;
-        EXPECT_THAT(error, HasSubstr(truncation.error)) << truncation.length;
+        EXPECT_FALSE(content::DecodeMesh(bytes, "cut.mesh", mesh, error)) << truncation.length;
+        EXPECT_EQ(error, truncation.error) << truncation.length;
     }
 
     std::vector<std::uint8_t> badIndex = kThreeVerticesOneTriangleBytes;
     badIndex[full - 4] = 3;
     MeshData mesh;
     std::string error;
-    EXPECT_FALSE(content::DecodeMesh(badIndex, mesh, error));
-    EXPECT_THAT(error, HasSubstr("refers to a vertex that the file does not hold"));
+    EXPECT_FALSE(content::DecodeMesh(badIndex, "cut.mesh", mesh, error));
+    EXPECT_EQ(error, "The mesh file \"cut.mesh\" has a vertex index out of range: the index at byte 64 is 3, but the "
+                     "mesh has only 3 vertices");
 }
-TEST(MeshFile, DecodingAppliesBufferLimitsFirst)
+
+class MeshFileReadBack : public ::testing::TestWithParam<broken_mesh_files::BrokenMeshFile>
 {
-    // Counts one past the largest the program loads, in files far too short for them: the
-    // program refuses the count itself, and so does the decoder.
-    const struct
-    {
-        std::vector<std::uint8_t> bytes;
-        const char* error;
-    } cases[] = {
-        {{0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00}, "counts more vertices than a vertex buffer holds"},
-        {{0x00, 0x00, 0x00, 0x00, 0xab, 0xaa, 0xaa, 0x0a}, "counts more triangles than an index buffer holds"},
-    };
-    for (const auto& tooMany : cases)
-    {
-        MeshData mesh;
-        std::string error;
-        EXPECT_FALSE(content::DecodeMesh(tooMany.bytes, mesh, error)) << tooMany.error;
-        EXPECT_THAT(error, HasSubstr(tooMany.error));
-    }
+};
+
+TEST_P(MeshFileReadBack, RefusesABrokenFileAsTheProgramDoes)
+{
+    MeshData mesh;
+    std::string error;
+
+    EXPECT_FALSE(content::DecodeMesh(GetParam().bytes, broken_mesh_files::kPath, mesh, error));
+
+    EXPECT_EQ(error, GetParam().sentence);
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedTable, MeshFileReadBack, ::testing::ValuesIn(broken_mesh_files::Files()),
+                         [](const ::testing::TestParamInfo<broken_mesh_files::BrokenMeshFile>& testInfo)
+                         { return std::string(testInfo.param.name); });
 } // namespace

@@ -1,6 +1,11 @@
 #pragma once
 
+// Quoted and Counted, with which the messages name files and count things, are the program's own
+// (diagnostics/FailureTexts.h), so that a tool's sentence reads like the program's.
+#include "diagnostics/FailureTexts.h"
+
 #include <string>
+#include <utility>
 
 namespace krvmesh
 {
@@ -28,17 +33,5 @@ inline bool Fail(Failure& failure, ExitCode code, std::string message)
     failure.code = code;
     failure.message = std::move(message);
     return false;
-}
-
-// "1 triangle", "12 triangles"
-inline std::string Counted(unsigned long long count, const char* singular, const char* plural)
-{
-    return std::to_string(count) + " " + (count == 1 ? singular : plural);
-}
-
-// Names a file in a message: quoted, so that blanks and empty names stay visible.
-inline std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
 }
 } // namespace krvmesh

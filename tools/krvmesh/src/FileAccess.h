@@ -9,16 +9,27 @@
 namespace krvmesh
 {
 // Fails (ExitCode::InputOutput, with the system's reason) unless `path` names a regular file
-// that can be opened for reading.
+// that can be opened for reading; a device, a named pipe or a socket is refused before it is
+// opened, with a sentence that says what it is.
 bool CheckReadableFile(const std::string& path, Failure& failure);
 
 // Reads the whole file into `bytes`.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, Failure& failure);
 
-// Writes `bytes` to "<path>.partial" and renames that over `path`, so that a failed write never
-// leaves a truncated file under the final name (and `path` may be the file that was read). A
-// `path` that is a symbolic link is written through: the file it leads to is replaced (or made,
-// for a link to a file that is not there yet), and the link stays as it is.
+// Fails (ExitCode::InputOutput) unless WriteWholeFile could write `path`: after following its
+// symbolic links it names a regular file, or nothing yet in a folder that can be written. A
+// device, a named pipe, a socket or a folder there is refused with a sentence that says which.
+// Changes nothing on disk.
+bool CheckOutputFile(const std::string& path, Failure& failure);
+
+// Replaces `path` whole with `bytes`, or leaves it as it was: checks it as CheckOutputFile does,
+// writes a temporary file made exclusively in the same folder, and renames that over `path`
+// (which may be the file that was read). The temporary file is removed on every failure, and on
+// SIGINT, SIGTERM and SIGHUP while it exists; messages name only `path`. A replaced file keeps
+// its permissions (and owner and group where the user may keep them); a new one gets 0666 less
+// the umask, as a file made with open(2) does. A `path` that is a symbolic link is written
+// through: the file it leads to is replaced (or made, for a link to a file that is not there
+// yet), and the link stays as it is.
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, Failure& failure);
 
 // True when the two paths lead to one file: the same file (also through symbolic or hard links)

@@ -11,6 +11,8 @@
 #include "Summary.h"
 
 #include <filesystem>
+#include <new>
+#include <ostream>
 #include <sstream>
 
 namespace krvmesh
@@ -44,8 +46,11 @@ constexpr const char* kHelp =
     "determinant) does not turn it inside out.\n"
     "\n"
     "OUT.mesh must not name the model file itself. When it is a symbolic link, the file that the\n"
-    "link leads to is written and the link stays. The .mesh file is written whole or not at all\n"
-    "(through OUT.mesh.partial).\n"
+    "link leads to is written and the link stays. OUT.mesh and the --image file are checked before\n"
+    "the model is read: one that is a device, a named pipe, a socket or a folder, or that lies in a\n"
+    "folder that cannot be written, is refused (exit code 3) and left as it is. Each file is\n"
+    "written whole or not at all, through a temporary file in its folder, and a replaced file keeps\n"
+    "its permissions.\n"
     "\n"
     "Options:\n"
     "  --colour R,G,B[,A]    colour of meshes with neither vertex nor material colours: integers\n"
@@ -73,7 +78,7 @@ constexpr const char* kHelp =
     "before and after.\n"
     "\n"
     "Example:\n"
-    "  krvmesh import /usr/share/assimp/models/PLY/cube.ply data/cube.mesh --fit 2 \\\n"
+    "  krvmesh import /usr/share/assimp/models/PLY/cube.ply cube.mesh --fit 2 \\\n"
     "      --colour 255,128,0,255 --optimise-order --image cube.png\n";
 
 const std::vector<OptionDefinition> kOptions = {{"--colour", true},          {"--fit", true},
@@ -89,7 +94,8 @@ struct ImportArguments
     double fitSize = 0.0;
     bool optimise = true;
     TriangleOrder order = TriangleOrder::Keep;
-    std::string imagePath; // "" for no image
+    bool drawImage = false;
+    std::string imagePath;
     double timeLimitSeconds = kDefaultImportTimeLimit;
 };
 
@@ -102,7 +108,7 @@ bool CheckOutputNames(const ImportArguments& arguments, Failure& failure)
                     "OUT.mesh " + Quoted(arguments.outputPath) + " is the model file " + Quoted(arguments.modelPath) +
                         ": writing it would overwrite the model; name another file");
     }
-    if (arguments.imagePath.empty())
+    if (!arguments.drawImage)
     {
         return true;
     }
@@ -141,7 +147,8 @@ bool ParseImportArguments(const ParsedArguments& parsed, ImportArguments& argume
     {
         return false;
     }
-    arguments.imagePath = parsed.Has("--image") ? parsed.options.at("--image") : std::string();
+    arguments.drawImage = parsed.Has("--image");
+    arguments.imagePath = arguments.drawImage ? parsed.options.at("--image") : std::string();
     arguments.fit = parsed.Has("--fit");
     if (arguments.fit && !ParseSize(parsed.options.at("--fit"), arguments.fitSize, failure))
     {
@@ -225,6 +232,14 @@ std::string DescribeWinding(const OrientationReport& report)
     return text;
 }
 
+// Every output is checked before the model is read: a name that cannot be written fails the
+// command before anything is imported or written.
+bool CheckOutputs(const ImportArguments& arguments, Failure& failure)
+{
+    return CheckOutputFile(arguments.outputPath, failure) &&
+           (!arguments.drawImage || CheckOutputFile(arguments.imagePath, failure));
+}
+
 bool ConvertModel(const ImportArguments& arguments, MeshData& mesh, ImportReport& importReport,
                   OptimiseReport& optimiseReport, Progress& progress, Failure& failure)
 {
@@ -232,9 +247,52 @@ bool ConvertModel(const ImportArguments& arguments, MeshData& mesh, ImportReport
     return ImportModelIsolated(arguments.modelPath, arguments.import, arguments.timeLimitSeconds, mesh, importReport,
                                failure, &progress, 0.9) &&
            (!arguments.fit || FitMesh(mesh, arguments.fitSize, what, failure)) &&
-           (!arguments.optimise || OptimiseMesh(mesh, arguments.order, what, optimiseReport, failure)) &&
-           WriteMeshFile(arguments.outputPath, mesh, failure) &&
-           (arguments.imagePath.empty() || WriteMeshImage(arguments.imagePath, mesh, failure));
+           (!arguments.optimise || OptimiseMesh(mesh, arguments.order, what, optimiseReport, failure));
+}
+
+// The image, drawn once the .mesh file has been written: a failure here says that the .mesh file
+// is in place and the image is not.
+bool DrawImage(const ImportArguments& arguments, const MeshData& mesh, Failure& failure)
+{
+    bool drawn = false;
+    try
+    {
+        drawn = WriteMeshImage(arguments.imagePath, mesh, failure);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Fail(failure, ExitCode::Internal, "out of memory while drawing " + Quoted(arguments.imagePath));
+    }
+    if (!drawn)
+    {
+        failure.message += " (the .mesh file " + Quoted(arguments.outputPath) + " was written; the image was not)";
+    }
+    return drawn;
+}
+
+void PrintSummary(const ImportArguments& arguments, const MeshData& mesh, const ImportReport& importReport,
+                  const OptimiseReport& optimiseReport, std::ostream& out)
+{
+    out << "Imported " << Quoted(arguments.modelPath) << ": " << importReport.sourceMeshCount
+        << (importReport.sourceMeshCount == 1 ? " mesh, " : " meshes merged, ")
+        << DescribeColours(importReport, arguments.import.fallbackColour) << '\n';
+    out << "  winding: " << DescribeWinding(importReport.orientation) << '\n';
+    if (importReport.mostVerticesAtOnePosition > 0)
+    {
+        out << "  note: " << importReport.mostVerticesAtOnePosition
+            << " vertices share one position, too many for Assimp's vertex joining (its time grows with their "
+               "square): only vertices equal in position and colour were joined\n";
+    }
+    if (arguments.fit)
+    {
+        out << "  fitted: centred on the origin, largest extent " << arguments.fitSize << '\n';
+    }
+    out << "  " << (arguments.optimise ? DescribeOptimisation(optimiseReport) : DescribeUnoptimised(mesh)) << '\n';
+    if (optimiseReport.usedFifo)
+    {
+        out << "  " << DescribeCacheOrderMethod(optimiseReport) << '\n';
+    }
+    out << "Wrote " << Quoted(arguments.outputPath) << ": " << DescribeCounts(mesh) << '\n';
 }
 
 ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& console)
@@ -251,7 +309,7 @@ ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& consol
         PrintCommandHelp(console.out, ImportCommand());
         return ExitCode::Ok;
     }
-    if (!ParseImportArguments(parsed, arguments, failure))
+    if (!ParseImportArguments(parsed, arguments, failure) || !CheckOutputs(arguments, failure))
     {
         return ReportFailure(console, kName, failure);
     }
@@ -262,25 +320,27 @@ ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& consol
     MeshData mesh;
     ImportReport importReport;
     OptimiseReport optimiseReport;
-    if (!ConvertModel(arguments, mesh, importReport, optimiseReport, progress, failure))
+    if (!ConvertModel(arguments, mesh, importReport, optimiseReport, progress, failure) ||
+        !WriteMeshFile(arguments.outputPath, mesh, failure))
     {
         progress.Abandon();
         return ReportFailure(console, kName, failure);
     }
-    progress.Finish();
-
-    console.out << "Imported " << Quoted(arguments.modelPath) << ": " << importReport.sourceMeshCount
-                << (importReport.sourceMeshCount == 1 ? " mesh, " : " meshes merged, ")
-                << DescribeColours(importReport, arguments.import.fallbackColour) << '\n';
-    console.out << "  winding: " << DescribeWinding(importReport.orientation) << '\n';
-    if (arguments.fit)
+    const bool drawn = !arguments.drawImage || DrawImage(arguments, mesh, failure);
+    if (drawn)
     {
-        console.out << "  fitted: centred on the origin, largest extent " << arguments.fitSize << '\n';
+        progress.Finish();
     }
-    console.out << "  " << (arguments.optimise ? DescribeOptimisation(optimiseReport) : DescribeUnoptimised(mesh))
-                << '\n';
-    console.out << "Wrote " << Quoted(arguments.outputPath) << ": " << DescribeCounts(mesh) << '\n';
-    if (!arguments.imagePath.empty())
+    else
+    {
+        progress.Abandon();
+    }
+    PrintSummary(arguments, mesh, importReport, optimiseReport, console.out);
+    if (!drawn)
+    {
+        return ReportFailure(console, kName, failure);
+    }
+    if (arguments.drawImage)
     {
         console.out << "Drew " << Quoted(arguments.imagePath) << ": " << kMeshImageWidth << " x " << kMeshImageHeight
                     << " pixels\n";

@@ -2,6 +2,8 @@
 
 #include <meshoptimizer.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -22,6 +24,60 @@ CacheStatistics AnalyseIndices(const std::vector<std::uint32_t>& indices, std::s
             meshopt_analyzeVertexCache(indices.data(), indices.size(), vertexCount, kCacheSizes[i], 0, 0).acmr;
     }
     return statistics;
+}
+
+// meshopt_optimizeVertexCache rescores the live triangles of every vertex in its cache after each
+// triangle it emits, so its time grows with the sum over the vertices of the square of their
+// valence (the triangles that use a vertex): linear in the size of an ordinary mesh, whose
+// vertices have a few triangles each, but 3.4e10 for 131,070 triangles around two vertices, most
+// of a minute. Past a budget of that sum, the FIFO method (meshopt_optimizeVertexCacheFifo,
+// Tipsify), linear in the number of indices, orders the triangles instead. The budget is a few
+// hundred milliseconds for any small mesh, and a multiple of the index count that an ordinary
+// mesh stays far below (its sum is about 6 times its index count).
+constexpr std::uint64_t kLeastCacheOrderBudget = std::uint64_t{1} << 27;
+constexpr std::uint64_t kCacheOrderBudgetPerIndex = 32;
+constexpr unsigned int kFifoCacheSize = kCacheSizes[0];
+
+struct Valences
+{
+    std::uint64_t sumOfSquares = 0;
+    std::uint32_t largest = 0;
+};
+
+Valences MeasureValences(const std::vector<std::uint32_t>& indices, std::size_t vertexCount)
+{
+    std::vector<std::uint32_t> valence(vertexCount);
+    for (const std::uint32_t index : indices)
+    {
+        ++valence[index];
+    }
+    Valences measured;
+    for (const std::uint32_t count : valence)
+    {
+        measured.sumOfSquares += std::uint64_t{count} * count;
+        measured.largest = std::max(measured.largest, count);
+    }
+    return measured;
+}
+
+// The triangles in the order for the vertex cache, by the full method where its cost stays
+// within the budget, else by the FIFO method (`usedFifo`).
+std::vector<std::uint32_t> OrderForCache(const MeshData& mesh, OptimiseReport& report)
+{
+    std::vector<std::uint32_t> reordered(mesh.indices.size());
+    const Valences valences = MeasureValences(mesh.indices, mesh.vertices.size());
+    const std::uint64_t budget =
+        std::max(kLeastCacheOrderBudget, kCacheOrderBudgetPerIndex * std::uint64_t{mesh.indices.size()});
+    if (valences.sumOfSquares <= budget)
+    {
+        meshopt_optimizeVertexCache(reordered.data(), mesh.indices.data(), mesh.indices.size(), mesh.vertices.size());
+        return reordered;
+    }
+    report.usedFifo = true;
+    report.largestValence = valences.largest;
+    meshopt_optimizeVertexCacheFifo(reordered.data(), mesh.indices.data(), mesh.indices.size(), mesh.vertices.size(),
+                                    kFifoCacheSize);
+    return reordered;
 }
 
 bool RaisesAnyAcmr(const CacheStatistics& before, const CacheStatistics& after)
@@ -45,8 +101,7 @@ void OptimiseUnguarded(MeshData& mesh, TriangleOrder order, OptimiseReport& repo
 
     if (order == TriangleOrder::Optimise && !mesh.indices.empty())
     {
-        std::vector<std::uint32_t> reordered(mesh.indices.size());
-        meshopt_optimizeVertexCache(reordered.data(), mesh.indices.data(), mesh.indices.size(), mesh.vertices.size());
+        std::vector<std::uint32_t> reordered = OrderForCache(mesh, report);
         const CacheStatistics reorderedStatistics = AnalyseIndices(reordered, mesh.vertices.size());
         if (RaisesAnyAcmr(report.before, reorderedStatistics))
         {

@@ -6,51 +6,25 @@ namespace krvmesh
 {
 namespace
 {
-// Whether the program would load the file of `mesh`; if not, why, as krvmesh says it.
-bool CheckMeshForFile(const MeshData& mesh, const std::string& what, Failure& failure)
+// Fails with the broken rule in the formats' own words (MeshDataProblemText).
+bool FailOnBrokenRule(const std::string& what, const MeshDataCheckResult& check, Failure& failure)
 {
-    const MeshDataCheckResult check = CheckMeshData(mesh);
-    switch (check.check)
+    if (check.check == MeshDataCheck::Valid)
     {
-    case MeshDataCheck::Valid:
         return true;
-    case MeshDataCheck::TooManyVertices:
-    case MeshDataCheck::TooManyTriangles:
-        return CheckMeshLimits(what, mesh.vertices.size(), mesh.TriangleCount(), failure);
-    case MeshDataCheck::PartialTriangle:
-        return Fail(failure, ExitCode::InvalidInput,
-                    what + " has " + std::to_string(mesh.indices.size()) +
-                        " indices, which is not a whole number of triangles");
-    case MeshDataCheck::IndexOutOfRange:
-        break;
     }
-    return Fail(failure, ExitCode::InvalidInput,
-                what + ": triangle " + std::to_string(check.badIndexPosition / 3) + " refers to vertex " +
-                    std::to_string(mesh.indices[check.badIndexPosition]) + ", but there are only " +
-                    Counted(mesh.vertices.size(), "vertex", "vertices"));
+    return Fail(failure, ExitCode::InvalidInput, MeshDataProblemText(what, check));
 }
 } // namespace
 
 bool CheckMeshLimits(const std::string& what, std::uint64_t vertexCount, std::uint64_t triangleCount, Failure& failure)
 {
-    if (vertexCount > kMostMeshVertices)
-    {
-        return Fail(failure, ExitCode::InvalidInput,
-                    what + " has " + std::to_string(vertexCount) + " vertices; a .mesh file holds at most " +
-                        std::to_string(kMostMeshVertices));
-    }
-    if (triangleCount > kMostMeshTriangles)
-    {
-        return Fail(failure, ExitCode::InvalidInput,
-                    what + " has " + std::to_string(triangleCount) + " triangles; a .mesh file holds at most " +
-                        std::to_string(kMostMeshTriangles));
-    }
-    return true;
+    return FailOnBrokenRule(what, CheckMeshCounts(vertexCount, triangleCount), failure);
 }
 
 bool EncodeMesh(const MeshData& mesh, const std::string& what, std::vector<std::uint8_t>& bytes, Failure& failure)
 {
-    if (!CheckMeshForFile(mesh, what, failure))
+    if (!FailOnBrokenRule(what, CheckMeshData(mesh), failure))
     {
         return false;
     }

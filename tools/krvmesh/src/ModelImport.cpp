@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
@@ -313,6 +315,50 @@ bool AppendMesh(const aiScene& scene, const aiMesh& source, const std::string& p
     return true;
 }
 
+bool NoTriangles(const std::string& path, Failure& failure)
+{
+    return Fail(failure, ExitCode::InvalidInput, Quoted(path) + " holds no triangles");
+}
+
+bool OutOfMemory(const std::string& path, Failure& failure)
+{
+    return Fail(failure, ExitCode::Internal,
+                "cannot import " + Quoted(path) + ": the model needs more memory than can be had");
+}
+
+// Assimp catches what its importers and steps throw and keeps it; a failed allocation (a corrupt
+// count is enough) is told apart from a malformed file by that exception, not by its text.
+bool FailedImport(const Assimp::Importer& importer, const std::string& path, Failure& failure)
+{
+    if (const std::exception_ptr& exception = importer.GetException())
+    {
+        try
+        {
+            std::rethrow_exception(exception);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return OutOfMemory(path, failure);
+        }
+        catch (...)
+        {
+        }
+    }
+    return Fail(failure, ExitCode::InvalidInput, "cannot import " + Quoted(path) + ": " + importer.GetErrorString());
+}
+
+bool HoldsTriangles(const aiScene& scene)
+{
+    for (unsigned int m = 0; m < scene.mNumMeshes; ++m)
+    {
+        if ((scene.mMeshes[m]->mPrimitiveTypes & aiPrimitiveType_TRIANGLE) != 0 && scene.mMeshes[m]->mNumFaces > 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Merges all meshes of the scene into one and gives every triangle its front side (see
 // OrientTriangles).
 bool MergeMeshes(const aiScene& scene, const std::string& path, const ImportOptions& options, MeshData& mesh,
@@ -344,10 +390,83 @@ bool MergeMeshes(const aiScene& scene, const std::string& path, const ImportOpti
     }
     if (mesh.indices.empty())
     {
-        return Fail(failure, ExitCode::InvalidInput, Quoted(path) + " holds no triangles");
+        return NoTriangles(path, failure);
     }
     OrientTriangles(mesh, facesAwayFromNormals, report.orientation);
     return true;
+}
+
+// Assimp's vertex joining (aiProcess_JoinIdenticalVertices) looks each vertex up in a hash map
+// keyed by its position alone, among the distinct vertices found at that position so far: its
+// time grows with the square of the number of vertices at one position that differ in a normal,
+// a texture coordinate or a colour. That is a few for an ordinary mesh, but as many as its
+// triangles for a fan without normals of its own (GiveFaceNormals gives each corner its own), or
+// for a few kilobytes of glTF nodes that place one mesh many times around a point. Past a budget
+// of the sum of the squared counts (2^24, or 32 per vertex for larger meshes; every corner of a
+// mesh with a normal per triangle makes about 6 per vertex), the step is left out: JoinEqualVertices
+// still joins the vertices equal in position and colour, which is all that the .mesh file keeps.
+constexpr std::uint64_t kLeastJoinBudget = std::uint64_t{1} << 24;
+constexpr std::uint64_t kJoinBudgetPerVertex = 32;
+
+struct CoincidentVertices
+{
+    std::uint64_t sumOfSquares = 0; // over the positions of each mesh, the squared vertex count there
+    std::uint32_t largest = 0;      // the most vertices at one position of one mesh
+};
+
+// A position's bits, with -0 taken as +0 as Assimp's hash takes them (std::hash<float>).
+std::uint64_t PositionKey(const aiVector3D& p)
+{
+    std::uint64_t key = 0;
+    for (const ai_real component : {p.x, p.y, p.z})
+    {
+        const float value = component == 0 ? 0.0f : static_cast<float>(component);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        key = key * 0x9E3779B97F4A7C15ull + bits;
+    }
+    return key;
+}
+
+// Counted through sorted position keys: two positions that share a key count as one, which can
+// only overstate the cost.
+CoincidentVertices MeasureCoincidentVertices(const aiScene& scene)
+{
+    CoincidentVertices measured;
+    std::vector<std::uint64_t> keys;
+    for (unsigned int m = 0; m < scene.mNumMeshes; ++m)
+    {
+        const aiMesh& mesh = *scene.mMeshes[m];
+        keys.resize(mesh.mNumVertices);
+        for (unsigned int v = 0; v < mesh.mNumVertices; ++v)
+        {
+            keys[v] = PositionKey(mesh.mVertices[v]);
+        }
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t run = 0; run < keys.size();)
+        {
+            std::size_t end = run + 1;
+            while (end < keys.size() && keys[end] == keys[run])
+            {
+                ++end;
+            }
+            const std::uint64_t count = end - run;
+            measured.sumOfSquares += count * count;
+            measured.largest = std::max(measured.largest, static_cast<std::uint32_t>(count));
+            run = end;
+        }
+    }
+    return measured;
+}
+
+std::uint64_t JoinBudget(const aiScene& scene)
+{
+    std::uint64_t vertexCount = 0;
+    for (unsigned int m = 0; m < scene.mNumMeshes; ++m)
+    {
+        vertexCount += scene.mMeshes[m]->mNumVertices;
+    }
+    return std::max(kLeastJoinBudget, kJoinBudgetPerVertex * vertexCount);
 }
 
 // Joins vertices that are equal in our vertex format (position and colour bytes): Assimp's
@@ -379,15 +498,25 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
     Assimp::Importer importer;
     ImportProgressHandler* handler = new ImportProgressHandler(progress);
     importer.SetProgressHandler(handler); // the importer owns and deletes it
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
 
     handler->SetRange(0.0, kReadShare * progressEnd);
     const aiScene* scene =
         importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure);
     if (scene == nullptr)
     {
-        return Fail(failure, ExitCode::InvalidInput,
-                    "cannot import " + Quoted(path) + ": " + importer.GetErrorString());
+        return FailedImport(importer, path, failure);
+    }
+    // The meshes of points and lines go only now: had the sorting step dropped them, a model of
+    // nothing else would fail with Assimp's "No meshes remaining" instead of our sentence.
+    if (!HoldsTriangles(*scene))
+    {
+        return NoTriangles(path, failure);
+    }
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    scene = importer.ApplyPostProcessing(aiProcess_SortByPType);
+    if (scene == nullptr)
+    {
+        return FailedImport(importer, path, failure);
     }
     report.sourceMeshCount = scene->mNumMeshes;
     // Checked here already because a mesh without normals gets a vertex per triangle corner below.
@@ -425,11 +554,23 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
     }
 
     handler->SetRange(kReadShare * progressEnd, kPreTransformShare * progressEnd);
-    scene = importer.ApplyPostProcessing(aiProcess_PreTransformVertices | aiProcess_JoinIdenticalVertices);
+    scene = importer.ApplyPostProcessing(aiProcess_PreTransformVertices);
     if (scene == nullptr)
     {
-        return Fail(failure, ExitCode::InvalidInput,
-                    "cannot import " + Quoted(path) + ": " + importer.GetErrorString());
+        return FailedImport(importer, path, failure);
+    }
+    const CoincidentVertices coincident = MeasureCoincidentVertices(*scene);
+    if (coincident.sumOfSquares > JoinBudget(*scene))
+    {
+        report.mostVerticesAtOnePosition = coincident.largest;
+    }
+    else
+    {
+        scene = importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices);
+        if (scene == nullptr)
+        {
+            return FailedImport(importer, path, failure);
+        }
     }
     if (!MergeMeshes(*scene, path, options, mesh, report, failure))
     {
@@ -457,7 +598,7 @@ bool ImportModel(const std::string& path, const ImportOptions& options, MeshData
     }
     catch (const std::bad_alloc&)
     {
-        return Fail(failure, ExitCode::Internal, "out of memory while importing " + Quoted(path));
+        return OutOfMemory(path, failure);
     }
     catch (const std::exception& exception)
     {

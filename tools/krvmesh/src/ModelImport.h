@@ -32,7 +32,10 @@ struct ImportReport
     std::uint32_t sourceMeshCount = 0;           // meshes in the model's file, before merging
     std::uint32_t vertexColouredMeshCount = 0;   // of those, meshes coloured by their own vertex colours
     std::uint32_t materialColouredMeshCount = 0; // meshes without them, coloured by their material
-    OrientationReport orientation;               // how the front sides were decided
+    // Where so many vertices share a position that Assimp's vertex joining was left out, their
+    // most at one position; 0 when it ran.
+    std::uint32_t mostVerticesAtOnePosition = 0;
+    OrientationReport orientation; // how the front sides were decided
 };
 
 // Reads a model with Assimp (any format it knows) and turns the whole scene into one triangle

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "FileAccess.h"
 #include "MeshOptimise.h"
 #include "MeshReader.h"
 #include "MeshWriter.h"
@@ -23,7 +24,9 @@ constexpr const char* kHelp =
     "order in which the triangles first use them; vertices that no triangle uses are dropped.\n"
     "Every triangle keeps its corners and its winding. Prints the average cache miss ratio (ACMR:\n"
     "vertex shader runs per triangle with FIFO caches of 16 and 32 vertices) before and after.\n"
-    "IN.mesh and OUT.mesh may be the same file.\n"
+    "IN.mesh and OUT.mesh may be the same file. OUT.mesh is checked before IN.mesh is read: a\n"
+    "device, a named pipe, a socket or a folder there is refused (exit code 3) and left as it is;\n"
+    "a file is replaced whole or not at all, through a temporary file in its folder.\n"
     "\n"
     "Options:\n"
     "  --keep-triangle-order  reorder only the vertices and leave the triangles in their order.\n"
@@ -56,6 +59,11 @@ ExitCode RunOptimise(const std::vector<std::string>& rawArguments, Console& cons
     const std::string& inputPath = parsed.operands[0];
     const std::string& outputPath = parsed.operands[1];
     const TriangleOrder order = parsed.Has("--keep-triangle-order") ? TriangleOrder::Keep : TriangleOrder::Optimise;
+
+    if (!CheckOutputFile(outputPath, failure))
+    {
+        return ReportFailure(console, kName, failure);
+    }
 
     Progress progress(console.err, console.errIsTerminal,
                       "krvmesh: optimising " + std::filesystem::path(inputPath).filename().string());
@@ -94,7 +102,12 @@ ExitCode RunOptimise(const std::vector<std::string>& rawArguments, Console& cons
         const std::size_t dropped = report.verticesBefore - report.verticesAfter;
         console.out << " (" << dropped << (dropped == 1 ? " unused vertex" : " unused vertices") << " dropped)";
     }
-    console.out << "\n  " << DescribeOptimisation(report) << "\nWrote " << Quoted(outputPath) << '\n';
+    console.out << "\n  " << DescribeOptimisation(report) << '\n';
+    if (report.usedFifo)
+    {
+        console.out << "  " << DescribeCacheOrderMethod(report) << '\n';
+    }
+    console.out << "Wrote " << Quoted(outputPath) << '\n';
     return ExitCode::Ok;
 }
 } // namespace

@@ -42,6 +42,17 @@ std::string DescribeOptimisation(const OptimiseReport& report)
            ")";
 }
 
+std::string DescribeCacheOrderMethod(const OptimiseReport& report)
+{
+    if (!report.usedFifo)
+    {
+        return "";
+    }
+    return "note: " + std::to_string(report.largestValence) +
+           " triangles share one vertex, too many for the full vertex cache optimisation (its time grows with "
+           "their square): the quicker FIFO method ordered the triangles instead";
+}
+
 std::string DescribeUnoptimised(const MeshData& mesh)
 {
     return AcmrLabel() + FormatAcmr(AnalyseVertexCache(mesh)) + " (not optimised)";

@@ -15,6 +15,10 @@ std::string FormatAcmr(const CacheStatistics& statistics);
 // "ACMR (FIFO cache of 16/32 vertices): before 1.500/1.500, after 0.750/0.750 (triangles reordered)".
 std::string DescribeOptimisation(const OptimiseReport& report);
 
+// The note that follows it when the triangles were ordered by the FIFO method (usedFifo); "" when
+// they were not.
+std::string DescribeCacheOrderMethod(const OptimiseReport& report);
+
 // The same line for a mesh that was not optimised: "... : 1.500/1.500 (not optimised)".
 std::string DescribeUnoptimised(const MeshData& mesh);
 

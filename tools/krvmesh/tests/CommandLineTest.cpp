@@ -222,7 +222,7 @@ const FailureCase kFailures[] = {
     {"ModelWithoutTriangles",
      {"import", "{models}/OBJ/testpoints.obj", "{tmp}/out.mesh"},
      ExitCode::InvalidInput,
-     "krvmesh import: cannot import \"{models}/OBJ/testpoints.obj\": No meshes remaining\n"},
+     "krvmesh import: \"{models}/OBJ/testpoints.obj\" holds no triangles\n"},
     {"ModelWithInfinitePositions",
      {"import", "{models}/glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", "{tmp}/out.mesh"},
      ExitCode::InvalidInput,
@@ -656,7 +656,7 @@ TEST(KrvmeshProgram, EndsWithTheDocumentedExitCodes)
          "krvmesh import: cannot open \"" + directory.Path("missing.obj") + "\": No such file or directory\n"},
         {{"import", ModelPath("OBJ/testpoints.obj"), directory.Path("out.mesh")},
          1,
-         "krvmesh import: cannot import \"" + ModelPath("OBJ/testpoints.obj") + "\": No meshes remaining\n"},
+         "krvmesh import: \"" + ModelPath("OBJ/testpoints.obj") + "\" holds no triangles\n"},
         {{"import", WriteHeaderOnlyPly(directory), directory.Path("out.mesh"), "--time-limit", "1"},
          5,
          "krvmesh import: cannot import \"" + directory.Path("header.ply") +

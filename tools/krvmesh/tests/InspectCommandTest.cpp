@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "formats/MeshData.h"
+#include "shared/BrokenMeshFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -74,93 +75,9 @@ void PrintTo(const MalformedCase& c, std::ostream* stream)
     *stream << c.name;
 }
 
-// Every rule of the program's checks, each broken once, and the boundaries of the counts.
+// Every rule of the program's effect-file check, each broken once, and how the kind of a file is
+// told; the broken mesh files are the shared table's (InspectBrokenMesh).
 const MalformedCase kMalformed[] = {
-    {"MeshEmpty",
-     "m.mesh",
-     "",
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" is too short for its vertex and triangle counts: it ends at byte 0, and the counts "
-     "need 8 bytes"},
-    {"MeshOfSevenBytes",
-     "m.mesh",
-     std::string(7, '\0'),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" is too short for its vertex and triangle counts: it ends at byte 7, and the counts "
-     "need 8 bytes"},
-    {"MeshWithOneVertexTooMany",
-     "m.mesh",
-     U32(134217728) + U32(0),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" has too many vertices: the count at byte 0 is 134217728, more than the 134217727 "
-     "that fit in a vertex buffer"},
-    {"MostVerticesNoneStored",
-     "m.mesh",
-     U32(134217727) + U32(0),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" is too short for its 134217727 vertices: it ends at byte 8 inside the vertex data, "
-     "which runs to byte 2147483636"},
-    {"MeshEndingInsideItsOnlyVertex",
-     "m.mesh",
-     U32(1) + Vertex(1, 2, 3).substr(0, 6),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" is too short for its 1 vertex: it ends at byte 10 inside the vertex data, which runs "
-     "to byte 20"},
-    {"MeshEndingInsideTheTriangleCount",
-     "m.mesh",
-     U32(1) + Vertex(1, 2, 3) + Bytes("\x01\x00", 2),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" is too short for its triangle count: it ends at byte 22, and the count runs to byte "
-     "24"},
-    {"MeshWithOneTriangleTooMany",
-     "m.mesh",
-     U32(0) + U32(178956971),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" has too many triangles: the count at byte 4 is 178956971, more than the 178956970 "
-     "that fit in an index buffer"},
-    {"MostTrianglesNoneStored",
-     "m.mesh",
-     U32(0) + U32(178956970),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" is too short for its 178956970 triangles: it ends at byte 8 inside the index data, "
-     "which runs to byte 2147483648"},
-    {"MeshEndingInsideItsOnlyTriangle",
-     "m.mesh",
-     U32(1) + Vertex(1, 2, 3) + U32(1) + U32(0) + U32(0),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" is too short for its 1 triangle: it ends at byte 32 inside the index data, which "
-     "runs to byte 36"},
-    {"MeshWithABadSecondTriangle",
-     "m.mesh",
-     U32(3) + Vertex(0, 0, 0) + Vertex(1, 0, 0) + Vertex(0, 1, 0) + U32(2) + Triangle(0, 1, 2) + Triangle(2, 3, 0),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" has a vertex index out of range: the index at byte 72 is 3, but the mesh has only 3 "
-     "vertices"},
-    {"MeshWithAnIndexAtItsOnlyVertex",
-     "m.mesh",
-     U32(1) + Vertex(0, 0, 0) + U32(1) + Triangle(0, 0, 1),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" has a vertex index out of range: the index at byte 32 is 1, but the mesh has only 1 "
-     "vertex"},
-    {"MeshWithTrianglesButNoVertices",
-     "m.mesh",
-     U32(0) + U32(1) + Triangle(0, 0, 0),
-     {},
-     ExitCode::InvalidInput,
-     "The mesh file \"{file}\" has a vertex index out of range: the index at byte 8 is 0, but the mesh has no "
-     "vertices"},
-
     {"EffectEmpty",
      "e.effect",
      "",
@@ -265,6 +182,32 @@ TEST_P(InspectMalformed, SaysWhatAndWhereAndFails)
 
 INSTANTIATE_TEST_SUITE_P(Cases, InspectMalformed, ::testing::ValuesIn(kMalformed),
                          [](const ::testing::TestParamInfo<MalformedCase>& testInfo)
+                         { return std::string(testInfo.param.name); });
+
+class InspectBrokenMesh : public ::testing::TestWithParam<broken_mesh_files::BrokenMeshFile>
+{
+protected:
+    TemporaryDirectory directory;
+};
+
+// Inspected by the path that the program reads, so that the message is the program's sentence
+// as the table has it.
+TEST_P(InspectBrokenMesh, SaysWhatTheProgramReports)
+{
+    const std::vector<std::uint8_t>& bytes = GetParam().bytes;
+    std::filesystem::create_directory(directory.Path(broken_mesh_files::kFolder));
+    WriteTextFile(directory.Path(broken_mesh_files::kPath), std::string(bytes.begin(), bytes.end()));
+    const WorkingDirectory workingDirectory(directory.Path());
+
+    const RunResult result = RunCommand({"inspect", broken_mesh_files::kPath});
+
+    EXPECT_EQ(result.exitCode, static_cast<int>(ExitCode::InvalidInput));
+    EXPECT_EQ(result.err, std::string("krvmesh inspect: ") + GetParam().sentence + "\n");
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedTable, InspectBrokenMesh, ::testing::ValuesIn(broken_mesh_files::Files()),
+                         [](const ::testing::TestParamInfo<broken_mesh_files::BrokenMeshFile>& testInfo)
                          { return std::string(testInfo.param.name); });
 
 TEST(InspectCommand, RefusesUnreadableOrNoFiles)

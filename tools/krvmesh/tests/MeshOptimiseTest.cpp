@@ -1,5 +1,6 @@
 #include "MeshOptimise.h"
 
+#include "MeshWriter.h"
 #include "TestSupport.h"
 
 #include <meshoptimizer.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace krvmesh::test
 {
@@ -190,6 +192,78 @@ TEST(OptimiseMesh, LeavesATrianglelessMeshEmpty)
     EXPECT_TRUE(mesh.indices.empty());
     EXPECT_EQ(report.before.acmr[0], 0.0f);
     EXPECT_EQ(report.after.acmr[0], 0.0f);
+}
+// --- Many triangles around one vertex ------------------------------------------------------
+
+// meshopt_optimizeVertexCache takes time that grows with the square of a vertex's triangle
+// count: 2 x 20,000 triangles around the two apexes would take seconds, 131,070 most of a
+// minute. The FIFO method orders such a mesh instead, in linear time.
+TEST(OptimiseMesh, OrdersAroundABusyVertexByTheFifoMethod)
+{
+    struct Case
+    {
+        std::uint32_t segments;
+        bool usesFifo;
+        float mostAcmrAfter; // the FIFO method takes each apex's triangles in their shuffled order
+    };
+    const Case cases[] = {{1000, false, 1.1f}, {20000, true, 1.7f}};
+    for (const Case& c : cases)
+    {
+        const MeshData original = Shuffled(DoubleCone(c.segments));
+        MeshData mesh = original;
+
+        const OptimiseReport report = OptimiseOrFail(mesh, TriangleOrder::Optimise);
+
+        EXPECT_EQ(report.usedFifo, c.usesFifo) << c.segments;
+        EXPECT_EQ(report.largestValence, c.usesFifo ? c.segments : 0u) << c.segments;
+        EXPECT_TRUE(report.triangleOrderChanged) << c.segments;
+        EXPECT_EQ(TriangleSet(mesh), TriangleSet(original)) << c.segments;
+        EXPECT_EQ(mesh.vertices.size(), original.vertices.size()) << c.segments;
+        for (std::size_t i = 0; i < kCacheSizeCount; ++i)
+        {
+            // Shuffled, nearly every ring vertex is fetched again for each of its triangles.
+            EXPECT_GT(report.before.acmr[i], 1.5f) << c.segments;
+            EXPECT_LT(report.after.acmr[i], c.mostAcmrAfter) << c.segments;
+        }
+    }
+}
+
+TEST(OptimiseCommands, SayWhenTheFifoMethodOrdered)
+{
+    TemporaryDirectory directory;
+    const MeshData cone = Shuffled(DoubleCone(20000));
+    Failure failure;
+    ASSERT_TRUE(WriteMeshFile(directory.Path("cone.mesh"), cone, failure)) << failure.message;
+    WritePly(directory.Path("cone.ply"), cone, PlyNormals::AwayFromTheOrigin);
+    const std::string note = "\n  note: 20000 triangles share one vertex, too many for the full vertex cache "
+                             "optimisation (its time grows with their square): the quicker FIFO method ordered the "
+                             "triangles instead\n";
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool notes;
+    };
+    const Case cases[] = {
+        {{"optimise", directory.Path("cone.mesh"), directory.Path("out.mesh")}, true},
+        {{"import", directory.Path("cone.ply"), directory.Path("out.mesh"), "--optimise-order"}, true},
+        {{"optimise", directory.Path("cone.mesh"), directory.Path("out.mesh"), "--keep-triangle-order"}, false},
+        {{"import", directory.Path("cone.ply"), directory.Path("out.mesh")}, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string label = ::testing::PrintToString(c.arguments);
+
+        const RunResult result = RunCommand(c.arguments);
+
+        ASSERT_EQ(result.exitCode, 0) << label << result.err;
+        EXPECT_EQ(result.err, "") << label;
+        EXPECT_EQ(result.out.find(note) != std::string::npos, c.notes) << label << '\n' << result.out;
+        const MeshData written = ReadMeshOrFail(directory.Path("out.mesh"));
+        EXPECT_EQ(written.vertices.size(), 20002u) << label;
+        EXPECT_EQ(written.TriangleCount(), 40000u) << label;
+    }
+    EXPECT_EQ(TriangleSet(ReadMeshOrFail(directory.Path("out.mesh"))),
+              TriangleSet(ImportOrFail(directory.Path("cone.ply"))));
 }
 } // namespace
 } // namespace krvmesh::test

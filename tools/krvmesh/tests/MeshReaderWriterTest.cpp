@@ -3,6 +3,8 @@
 
 #include "TestSupport.h"
 
+#include "shared/BrokenMeshFiles.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,17 +23,6 @@ MeshData TwoVertexMesh()
     mesh.vertices = {{1.0f, -2.0f, 0.5f, 1, 2, 3, 4}, {0.0f, 0.0f, 0.0f, 255, 255, 255, 255}};
     mesh.indices = {0, 1, 1};
     return mesh;
-}
-
-// A file with the given counts and zero bytes for the data, cut or padded to `size` bytes.
-Bytes FileWithCounts(std::uint32_t vertexCount, std::uint32_t triangleCount, std::size_t size)
-{
-    Bytes bytes;
-    AppendMeshUint32(bytes, vertexCount);
-    bytes.resize(4 + 16 * std::size_t{vertexCount});
-    AppendMeshUint32(bytes, triangleCount);
-    bytes.resize(size);
-    return bytes;
 }
 
 TEST(MeshWriter, WritesLittleEndianWithNoGaps)
@@ -74,7 +65,8 @@ TEST(MeshWriter, RefusesUnloadableIndices)
 
     EXPECT_FALSE(EncodeMesh(outOfRange, "\"a.mesh\"", bytes, failure));
     EXPECT_EQ(failure.code, ExitCode::InvalidInput);
-    EXPECT_EQ(failure.message, "\"a.mesh\": triangle 0 refers to vertex 2, but there are only 2 vertices");
+    EXPECT_EQ(failure.message, "\"a.mesh\" has a vertex index out of range: triangle 0 refers to vertex 2, but the "
+                               "mesh has only 2 vertices");
 
     EXPECT_FALSE(EncodeMesh(partialTriangle, "\"a.mesh\"", bytes, failure));
     EXPECT_EQ(failure.message, "\"a.mesh\" has 4 indices, which is not a whole number of triangles");
@@ -145,55 +137,25 @@ TEST(MeshReader, AcceptsEmptyAndIgnoresTrailing)
 }
 
 // The reader takes the program's own check (CheckMeshFile) and its report sentence.
-TEST(MeshReader, RejectsAsTheProgramDoes)
+class MeshReaderBrokenFile : public ::testing::TestWithParam<broken_mesh_files::BrokenMeshFile>
 {
-    Bytes outOfRange;
-    Failure failure;
-    ASSERT_TRUE(EncodeMesh(TwoVertexMesh(), "mesh", outOfRange, failure));
-    outOfRange[outOfRange.size() - 4] = 2; // the third index of the only triangle becomes 2
+};
 
-    struct Case
-    {
-        const char* name;
-        Bytes bytes;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"empty", Bytes(),
-         "The mesh file \"x.mesh\" is too short for its vertex and triangle counts: it ends at byte 0, and the "
-         "counts need 8 bytes"},
-        {"seven bytes", Bytes(7, 0),
-         "The mesh file \"x.mesh\" is too short for its vertex and triangle counts: it ends at byte 7, and the "
-         "counts need 8 bytes"},
-        {"ends inside the vertices", FileWithCounts(2, 0, 20),
-         "The mesh file \"x.mesh\" is too short for its 2 vertices: it ends at byte 20 inside the vertex data, "
-         "which runs to byte 36"},
-        {"ends before the triangle count", FileWithCounts(2, 0, 36),
-         "The mesh file \"x.mesh\" is too short for its triangle count: it ends at byte 36, and the count runs to "
-         "byte 40"},
-        {"ends inside the indices", FileWithCounts(2, 1, 44),
-         "The mesh file \"x.mesh\" is too short for its 1 triangle: it ends at byte 44 inside the index data, "
-         "which runs to byte 52"},
-        {"counts that would wrap 32 bits", FileWithCounts(0, 0xFFFFFFFFu, 8),
-         "The mesh file \"x.mesh\" has too many triangles: the count at byte 4 is 4294967295, more than the "
-         "178956970 that fit in an index buffer"},
-        {"largest vertex count", Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
-         "The mesh file \"x.mesh\" has too many vertices: the count at byte 0 is 4294967295, more than the "
-         "134217727 that fit in a vertex buffer"},
-        {"index equal to the vertex count", outOfRange,
-         "The mesh file \"x.mesh\" has a vertex index out of range: the index at byte 48 is 2, but the mesh has "
-         "only 2 vertices"},
-    };
-    for (const Case& c : cases)
-    {
-        MeshData mesh;
-        std::uint64_t ignoredBytes = 0;
-        Failure caseFailure;
-        EXPECT_FALSE(DecodeMesh(c.bytes, "x.mesh", mesh, ignoredBytes, caseFailure)) << c.name;
-        EXPECT_EQ(caseFailure.code, ExitCode::InvalidInput) << c.name;
-        EXPECT_EQ(caseFailure.message, c.message) << c.name;
-    }
+TEST_P(MeshReaderBrokenFile, IsRejectedAsTheProgramDoes)
+{
+    MeshData mesh;
+    std::uint64_t ignoredBytes = 0;
+    Failure failure;
+
+    EXPECT_FALSE(DecodeMesh(GetParam().bytes, broken_mesh_files::kPath, mesh, ignoredBytes, failure));
+
+    EXPECT_EQ(failure.code, ExitCode::InvalidInput);
+    EXPECT_EQ(failure.message, GetParam().sentence);
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedTable, MeshReaderBrokenFile, ::testing::ValuesIn(broken_mesh_files::Files()),
+                         [](const ::testing::TestParamInfo<broken_mesh_files::BrokenMeshFile>& testInfo)
+                         { return std::string(testInfo.param.name); });
 
 TEST(MeshFiles, ReplaceWithoutLeftovers)
 {
@@ -207,7 +169,7 @@ TEST(MeshFiles, ReplaceWithoutLeftovers)
     Bytes expected;
     ASSERT_TRUE(EncodeMesh(TwoVertexMesh(), "mesh", expected, failure));
     EXPECT_EQ(ReadBytes(path), expected);
-    EXPECT_FALSE(FileExists(path + ".partial"));
+    EXPECT_EQ(FolderEntries(directory.Path()), std::vector<std::string>{"out.mesh"});
 }
 
 TEST(MeshFiles, ReportFileAndSystemReason)

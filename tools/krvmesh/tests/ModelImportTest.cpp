@@ -560,6 +560,38 @@ TEST(ImportWinding, KeepsRightWinding)
     }
 }
 
+// --- Many vertices at one position ----------------------------------------------------------
+
+// Without normals in the file every triangle corner becomes a vertex of its own, so each apex of
+// the double cone is 5,000 vertices at one position: Assimp's vertex joining, whose time grows
+// with the square of that, is left out, and the vertices come out joined all the same.
+TEST(ImportVertexJoin, LeavesOutAssimpsJoinForABusyPosition)
+{
+    TemporaryDirectory directory;
+    const MeshData cone = DoubleCone(5000);
+    WritePly(directory.Path("bare.ply"), cone, PlyNormals::None);
+    WritePly(directory.Path("normals.ply"), cone, PlyNormals::AwayFromTheOrigin);
+    const std::string note = "  note: 5000 vertices share one position, too many for Assimp's vertex joining (its "
+                             "time grows with their square): only vertices equal in position and colour were "
+                             "joined\n";
+
+    const RunResult bare = RunCommand({"import", directory.Path("bare.ply"), directory.Path("bare.mesh")});
+    const RunResult normals = RunCommand({"import", directory.Path("normals.ply"), directory.Path("normals.mesh")});
+
+    ASSERT_EQ(bare.exitCode, 0) << bare.err;
+    ASSERT_EQ(normals.exitCode, 0) << normals.err;
+    EXPECT_THAT(bare.out,
+                ::testing::HasSubstr("\n  winding: 1 closed part faces outward by its volume (0 triangles turned "
+                                     "round)\n" +
+                                     note));
+    EXPECT_THAT(normals.out, ::testing::Not(::testing::HasSubstr("note:")));
+    const MeshData joined = ReadMeshOrFail(directory.Path("bare.mesh"));
+    EXPECT_EQ(joined.vertices.size(), 5002u);
+    EXPECT_EQ(joined.TriangleCount(), 10000u);
+    EXPECT_EQ(TriangleSet(joined), TriangleSet(ReadMeshOrFail(directory.Path("normals.mesh"))));
+    EXPECT_EQ(TriangleSet(joined), TriangleSet(cone));
+}
+
 // --- Failures --------------------------------------------------------------------------------
 
 TEST(ImportFailures, ReportFileReasonAndKind)
@@ -567,6 +599,7 @@ TEST(ImportFailures, ReportFileReasonAndKind)
     TemporaryDirectory directory;
     WriteTextFile(directory.Path("garbage.xyz"), "this is not a model\n");
     WriteTextFile(directory.Path("point.obj"), "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n");
+    WriteTextFile(directory.Path("lines.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\np 1\n");
     struct Case
     {
         std::string path;
@@ -574,6 +607,7 @@ TEST(ImportFailures, ReportFileReasonAndKind)
         std::string message;
     };
     const std::string missing = directory.Path("missing.obj");
+    const std::string lines = directory.Path("lines.obj");
     const std::string garbage = directory.Path("garbage.xyz");
     const std::string infinite = ModelPath("glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb");
     const std::string points = ModelPath("OBJ/testpoints.obj");
@@ -583,7 +617,8 @@ TEST(ImportFailures, ReportFileReasonAndKind)
         {garbage, ExitCode::InvalidInput,
          "cannot import \"" + garbage + "\": No suitable reader found for the file format of file \"" + garbage +
              "\"."},
-        {points, ExitCode::InvalidInput, "cannot import \"" + points + "\": No meshes remaining"},
+        {points, ExitCode::InvalidInput, "\"" + points + "\" holds no triangles"},
+        {lines, ExitCode::InvalidInput, "\"" + lines + "\" holds no triangles"},
         {infinite, ExitCode::InvalidInput, "\"" + infinite + "\" has a vertex position that is not a finite number"},
     };
     for (const Case& c : cases)
@@ -596,6 +631,60 @@ TEST(ImportFailures, ReportFileReasonAndKind)
         EXPECT_EQ(failure.message, c.message);
     }
 }
+TEST(ImportFailures, DropPointsAndLinesBesideTriangles)
+{
+    TemporaryDirectory directory;
+    const std::string model = directory.Path("mixed.obj");
+    WriteTextFile(model, "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 5 5\nv 6 6 6\np 4\nl 4 5\nf 1 2 3\n");
+    MeshData mesh;
+    ImportReport report;
+    Failure failure;
+
+    ASSERT_TRUE(ImportModel(model, ImportOptions(), mesh, report, failure)) << failure.message;
+
+    EXPECT_EQ(report.sourceMeshCount, 1u);
+    EXPECT_EQ(mesh.vertices.size(), 3u);
+    EXPECT_EQ(mesh.TriangleCount(), 1u);
+}
+
+// A count in a PLY header that no memory holds: Assimp's reader reserves room for it at once and
+// fails with std::bad_alloc. The program runs with 1 GiB of address space, which it needs far
+// less than, so the allocation fails also where the system would promise any amount of memory.
+TEST(ImportFailures, CorruptCountsRunOutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitiser's shadow memory does not fit in a limited address space";
+#endif
+    TemporaryDirectory directory;
+    const std::string header = "ply\nformat ascii 1.0\n";
+    const std::string vertex = "property float x\nproperty float y\nproperty float z\n";
+    const std::string face = "property list uchar int vertex_indices\nend_header\n";
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"vertices.ply", header + "element vertex 4000000000\n" + vertex + "element face 1\n" + face +
+                             "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"faces.ply", header + "element vertex 3\n" + vertex + "element face 4000000000\n" + face +
+                          "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+    };
+    ProgramLimits limits;
+    limits.addressSpaceBytes = std::uint64_t{1} << 30;
+    for (const auto& c : cases)
+    {
+        const std::string model = directory.Path(c.name);
+        WriteTextFile(model, c.text);
+
+        const RunResult result = RunProgram({"import", model, directory.Path("out.mesh")}, limits);
+
+        EXPECT_EQ(result.exitCode, static_cast<int>(ExitCode::Internal)) << c.name;
+        EXPECT_EQ(result.err,
+                  "krvmesh import: cannot import \"" + model + "\": the model needs more memory than can be had\n");
+        EXPECT_FALSE(FileExists(directory.Path("out.mesh")));
+    }
+}
+
 // --- The import in a child process ----------------------------------------------------------
 
 class RecordingProgress : public ProgressSink
@@ -640,7 +729,7 @@ TEST(IsolatedImport, HandsBackTheImportsFailure)
         std::string message;
     } cases[] = {
         {missing, ExitCode::InputOutput, "cannot open \"" + missing + "\": No such file or directory"},
-        {points, ExitCode::InvalidInput, "cannot import \"" + points + "\": No meshes remaining"},
+        {points, ExitCode::InvalidInput, "\"" + points + "\" holds no triangles"},
     };
     for (const auto& c : cases)
     {

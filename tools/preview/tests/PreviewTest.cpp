@@ -2,6 +2,7 @@
 #include "Rasteriser.h"
 
 #include "graphics/EffectFile.h"
+#include "shared/BrokenMeshFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,46 @@ TEST_F(PreviewProgram, WritesPpmAndRefusesOtherNames)
                            "\" from its name: name it .png or .ppm\nTry 'krv_preview --help'.\n");
     EXPECT_FALSE(std::filesystem::exists(Path("preview.jpg")));
 }
+
+class PreviewBrokenMesh : public ::testing::TestWithParam<broken_mesh_files::BrokenMeshFile>
+{
+protected:
+    void SetUp() override
+    {
+        directory = std::filesystem::temp_directory_path() /
+                    ("krv-preview-broken-" + std::to_string(::getpid()) + "-" + GetParam().name);
+        std::filesystem::create_directories(directory / broken_mesh_files::kFolder);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    std::string Path(const std::string& name) const { return (directory / name).string(); }
+
+    std::filesystem::path directory;
+};
+
+// The torus broken, the rest of the content as shipped: the preview says what the program's
+// report box says for the same folder.
+TEST_P(PreviewBrokenMesh, SaysWhatTheProgramReports)
+{
+    const std::vector<std::uint8_t>& bytes = GetParam().bytes;
+    std::filesystem::copy_file(std::filesystem::path(KRV_CONTENT_FOLDER) / "mesheffect.effect",
+                               directory / broken_mesh_files::kFolder / "mesheffect.effect");
+    std::ofstream(directory / broken_mesh_files::kPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+
+    const RunResult result = RunPreview({broken_mesh_files::kFolder, Path("p.png")}, Path("stderr"));
+
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, std::string("krv_preview: ") + GetParam().sentence + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("p.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedTable, PreviewBrokenMesh, ::testing::ValuesIn(broken_mesh_files::Files()),
+                         [](const ::testing::TestParamInfo<broken_mesh_files::BrokenMeshFile>& testInfo)
+                         { return std::string(testInfo.param.name); });
 
 TEST_F(PreviewProgram, RefusesANonNumericCamera)
 {

@@ -23,7 +23,8 @@
 #include <stb/stb_image.h>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,17 @@ TemporaryDirectory::~TemporaryDirectory()
     std::filesystem::remove_all(m_path, ignored);
 }
 
+WorkingDirectory::WorkingDirectory(const std::string& path) : m_previous(std::filesystem::current_path())
+{
+    std::filesystem::current_path(path);
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(m_previous, ignored);
+}
+
 void WriteTextFile(const std::string& path, const std::string& text)
 {
     std::ofstream file(path, std::ios::binary);
@@ -89,6 +101,17 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path)
 bool FileExists(const std::string& path)
 {
     return std::filesystem::exists(path);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+    {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 RunResult RunCommand(const std::vector<std::string>& arguments)
@@ -112,7 +135,23 @@ std::string ReadText(const std::string& path)
 }
 } // namespace
 
-RunResult RunProgram(const std::vector<std::string>& arguments)
+namespace
+{
+// The user and group nobody of Debian and most other systems.
+constexpr uid_t kNobody = 65534;
+
+void LowerLimit(int resource, std::uint64_t bytes)
+{
+    rlimit limit{};
+    if (bytes > 0 && ::getrlimit(resource, &limit) == 0)
+    {
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(resource, &limit);
+    }
+}
+} // namespace
+
+RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLimits& limits)
 {
     TemporaryDirectory outputs;
     const std::string outPath = outputs.Path("stdout");
@@ -127,19 +166,31 @@ RunResult RunProgram(const std::vector<std::string>& arguments)
     }
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, KRVMESH_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // Only async-signal-safe calls between fork and exec.
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+        {
+            ::_exit(127);
+        }
+        LowerLimit(RLIMIT_FSIZE, limits.fileSizeBytes);
+        LowerLimit(RLIMIT_AS, limits.addressSpaceBytes);
+        if (limits.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        {
+            ::_exit(kCannotRunAsNobody);
+        }
+        ::execve(KRVMESH_PROGRAM, argv.data(), environ);
+        ::_exit(127);
+    }
 
     RunResult result;
-    if (spawned != 0)
+    if (child < 0)
     {
-        ADD_FAILURE() << "cannot start " << KRVMESH_PROGRAM << ": " << std::strerror(spawned);
+        ADD_FAILURE() << "cannot start " << KRVMESH_PROGRAM << ": " << std::strerror(errno);
         return result;
     }
     int status = 0;
@@ -150,6 +201,50 @@ RunResult RunProgram(const std::vector<std::string>& arguments)
     result.out = ReadText(outPath);
     result.err = ReadText(errPath);
     return result;
+}
+
+MeshData DoubleCone(std::uint32_t segments)
+{
+    MeshData mesh;
+    mesh.vertices.push_back({0.0f, 0.0f, 1.0f, 255, 255, 255, 255});
+    mesh.vertices.push_back({0.0f, 0.0f, -1.0f, 255, 255, 255, 255});
+    for (std::uint32_t k = 0; k < segments; ++k)
+    {
+        const double angle = 6.283185307179586 * k / segments;
+        mesh.vertices.push_back({float(std::cos(angle)), float(std::sin(angle)), 0.0f, 255, 255, 255, 255});
+    }
+    for (std::uint32_t k = 0; k < segments; ++k)
+    {
+        const std::uint32_t here = 2 + k;
+        const std::uint32_t next = 2 + (k + 1) % segments;
+        mesh.indices.insert(mesh.indices.end(), {0, here, next, 1, next, here});
+    }
+    return mesh;
+}
+
+void WritePly(const std::string& path, const MeshData& mesh, PlyNormals normals)
+{
+    const bool withNormals = normals == PlyNormals::AwayFromTheOrigin;
+    std::ostringstream text;
+    text << "ply\nformat ascii 1.0\nelement vertex " << mesh.vertices.size()
+         << "\nproperty float x\nproperty float y\nproperty float z\n"
+         << (withNormals ? "property float nx\nproperty float ny\nproperty float nz\n" : "") << "element face "
+         << mesh.TriangleCount() << "\nproperty list uchar int vertex_indices\nend_header\n";
+    text.precision(9);
+    for (const Vertex& v : mesh.vertices)
+    {
+        text << v.x << ' ' << v.y << ' ' << v.z;
+        if (withNormals)
+        {
+            text << ' ' << v.x << ' ' << v.y << ' ' << v.z;
+        }
+        text << '\n';
+    }
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+    {
+        text << "3 " << mesh.indices[i] << ' ' << mesh.indices[i + 1] << ' ' << mesh.indices[i + 2] << '\n';
+    }
+    WriteTextFile(path, text.str());
 }
 
 MeshData ImportOrFail(const std::string& path, const MeshColour& fallback)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,9 +33,26 @@ private:
     std::string m_path;
 };
 
+// Makes a directory the working directory, as the program runs beside its data/ folder, and goes
+// back to the previous one when it ends.
+class WorkingDirectory
+{
+public:
+    explicit WorkingDirectory(const std::string& path);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
 void WriteTextFile(const std::string& path, const std::string& text);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool FileExists(const std::string& path);
+
+// The names in a folder, hidden ones too, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 struct RunResult
 {
@@ -46,8 +64,34 @@ struct RunResult
 // Runs the command line in this process (stderr taken as no terminal).
 RunResult RunCommand(const std::vector<std::string>& arguments);
 
+// Resource limits for RunProgram, 0 for none: the largest file it may write (RLIMIT_FSIZE) and
+// its address space (RLIMIT_AS); and, for tests that run as root, whether the program runs as the
+// user nobody instead, whom permissions bind.
+struct ProgramLimits
+{
+    std::uint64_t fileSizeBytes = 0;
+    std::uint64_t addressSpaceBytes = 0;
+    bool asNobody = false;
+};
+
+// RunProgram's exit code when the program could not be made to run as nobody.
+constexpr int kCannotRunAsNobody = 126;
+
 // Runs the built krvmesh program as a child process, stdin from /dev/null.
-RunResult RunProgram(const std::vector<std::string>& arguments);
+RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLimits& limits = ProgramLimits());
+
+// Two cones base to base: a ring of `segments` vertices and an apex above and below it, each
+// apex shared by `segments` triangles; a closed surface wound counter-clockwise from outside.
+MeshData DoubleCone(std::uint32_t segments);
+
+enum class PlyNormals
+{
+    None,             // Assimp gives each triangle corner a vertex of its own
+    AwayFromTheOrigin // a normal per vertex, the direction of its position
+};
+
+// Writes the positions and triangles of `mesh` as an ASCII PLY file.
+void WritePly(const std::string& path, const MeshData& mesh, PlyNormals normals);
 
 // Imports with the default options and fails the current test when that fails.
 MeshData ImportOrFail(const std::string& path, const MeshColour& fallback = MeshColour());
