@@ -2,9 +2,9 @@
 // the loader report: every shader is first compiled and linked straight through the function
 // table, and the loader only runs once that passed. A report all the same is closed by the
 // watch and fails the test.
-#include "MessageBoxWatch.h"
-#include "RealOpenGlContext.h"
-#include "TemporaryFolder.h"
+#include "integration/support/MessageBoxWatch.h"
+#include "integration/support/RealOpenGlContext.h"
+#include "unit/support/TemporaryFolder.h"
 
 #include "diagnostics/ErrorReports.h"
 #include "formats/EffectData.h"

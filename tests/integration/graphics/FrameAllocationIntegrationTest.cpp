@@ -15,8 +15,8 @@
 #include "scene/SceneObjects.h"
 #include "timing/FrameClock.h"
 
-#include "MessageBoxWatch.h"
-#include "ProgramMainWindow.h"
+#include "integration/support/MessageBoxWatch.h"
+#include "integration/support/ProgramMainWindow.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include "graphics/RenderingContext.h"
 #include "scene/SceneObjects.h"
 
-#include "GraphicsRecords.h"
-#include "MessageBoxWatch.h"
-#include "ProgramMainWindow.h"
-#include "TemporaryFolder.h"
+#include "unit/support/GraphicsRecords.h"
+#include "integration/support/MessageBoxWatch.h"
+#include "integration/support/ProgramMainWindow.h"
+#include "unit/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "formats/MeshData.h"
 #include "graphics/OpenGlFunctions.h"
 
-#include "MessageBoxWatch.h"
-#include "RealOpenGlContext.h"
+#include "integration/support/MessageBoxWatch.h"
+#include "integration/support/RealOpenGlContext.h"
 
 #include <gtest/gtest.h>
 

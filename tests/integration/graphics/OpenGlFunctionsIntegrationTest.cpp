@@ -1,6 +1,6 @@
 #include "graphics/OpenGlFunctions.h"
 
-#include "RealOpenGlContext.h"
+#include "integration/support/RealOpenGlContext.h"
 
 #include "diagnostics/ErrorReports.h"
 

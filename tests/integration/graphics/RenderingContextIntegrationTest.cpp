@@ -1,7 +1,7 @@
 #include "graphics/RenderingContext.h"
 
-#include "MessageBoxWatch.h"
-#include "OwnDeviceContextWindow.h"
+#include "integration/support/MessageBoxWatch.h"
+#include "integration/support/OwnDeviceContextWindow.h"
 
 #include <GL/gl.h>
 #include <gmock/gmock.h>

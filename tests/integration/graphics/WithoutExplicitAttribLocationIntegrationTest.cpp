@@ -3,8 +3,8 @@
 // layout(location = N), which GLSL 1.30 has only through that extension, and the program binds
 // no locations of its own: it cannot draw there, and the first report must say what the driver
 // lacks. The watch closes each report's box and keeps its text.
-#include "MessageBoxWatch.h"
-#include "RealOpenGlContext.h"
+#include "integration/support/MessageBoxWatch.h"
+#include "integration/support/RealOpenGlContext.h"
 
 #include "graphics/Effect.h"
 #include "graphics/OpenGlFunctions.h"

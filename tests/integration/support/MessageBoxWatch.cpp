@@ -1,4 +1,4 @@
-#include "MessageBoxWatch.h"
+#include "integration/support/MessageBoxWatch.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "OwnDeviceContextWindow.h"
+#include "integration/support/OwnDeviceContextWindow.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "RealOpenGlContext.h"
+#include "integration/support/RealOpenGlContext.h"
 
 #include "graphics/OpenGlFunctions.h"
 #include "graphics/RenderingContext.h"

@@ -2,7 +2,7 @@
 
 // A real window with a current OpenGL context for the integration tests, set up with plain
 // Windows calls so that the program's own start-up code is not needed to test its parts.
-#include "OwnDeviceContextWindow.h"
+#include "integration/support/OwnDeviceContextWindow.h"
 
 #include <windows.h>
 

@@ -12,7 +12,7 @@ const char* const kExitCodeHelp = "Exit codes:\n"
                                   "     no triangles or exceeds the limits of the .mesh format\n"
                                   "  2  usage error: unknown command or option, missing or malformed argument\n"
                                   "  3  I/O error: a file cannot be opened, read or written\n"
-                                  "  4  internal error: out of memory\n"
+                                  "  4  out of memory: the input needs more memory than can be had\n"
                                   "  5  the importer crashed, or did not finish within the time limit\n"
                                   "     (import --time-limit)\n";
 
