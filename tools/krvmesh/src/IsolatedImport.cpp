@@ -311,10 +311,16 @@ bool ReceiveResult(const std::vector<std::uint8_t>& bytes, MeshData& mesh, Impor
     at += header.messageBytes;
     report = header.report;
     mesh.vertices.resize(static_cast<std::size_t>(header.vertexCount));
-    std::memcpy(mesh.vertices.data(), at, sizeof(Vertex) * mesh.vertices.size());
+    if (!mesh.vertices.empty())
+    {
+        std::memcpy(mesh.vertices.data(), at, sizeof(Vertex) * mesh.vertices.size());
+    }
     at += sizeof(Vertex) * mesh.vertices.size();
     mesh.indices.resize(static_cast<std::size_t>(header.indexCount));
-    std::memcpy(mesh.indices.data(), at, sizeof(std::uint32_t) * mesh.indices.size());
+    if (!mesh.indices.empty())
+    {
+        std::memcpy(mesh.indices.data(), at, sizeof(std::uint32_t) * mesh.indices.size());
+    }
     return true;
 }
 
