@@ -36,7 +36,7 @@ bool Generate(const std::string& descriptionPath, const std::string& folder, std
     }
     if (!content::GenerateEffects(std::string(description.begin(), description.end()), files, error))
     {
-        error = descriptionPath + ": " + error;
+        error = "\"" + descriptionPath + "\": " + error;
         return false;
     }
     if (!content::WriteContent(files, folder, error))
