@@ -65,10 +65,37 @@ double Brightness(const std::array<ViewCorner, 3>& corners)
     return kAmbient + kDiffuse * std::max(0.0, content::Dot(normal, content::Normalised(kTowardsLight)));
 }
 
-// Cuts a triangle at the near plane (z = -near); up to four corners remain.
-std::vector<ViewCorner> ClipToNearPlane(const std::array<ViewCorner, 3>& triangle)
+// A triangle as clipping leaves it: a convex polygon, held without allocating. Each cut adds at
+// most one corner to a convex polygon; one made nearly flat by rounding can gain more, and a
+// polygon with more corners than it holds is given up (it covers no pixel that can be told).
+class Polygon
 {
-    std::vector<ViewCorner> kept;
+public:
+    static constexpr std::size_t kMostCorners = 16;
+
+    void Add(const ViewCorner& corner)
+    {
+        if (count < kMostCorners)
+        {
+            corners[count] = corner;
+        }
+        ++count;
+    }
+
+    bool IsWhole() const { return count <= kMostCorners; }
+    std::size_t Size() const { return IsWhole() ? count : 0; }
+    const ViewCorner& operator[](std::size_t i) const { return corners[i]; }
+    ViewCorner& operator[](std::size_t i) { return corners[i]; }
+
+private:
+    std::array<ViewCorner, kMostCorners> corners;
+    std::size_t count = 0;
+};
+
+// Cuts a triangle at the near plane (z = -near); up to four corners remain.
+Polygon ClipToNearPlane(const std::array<ViewCorner, 3>& triangle)
+{
+    Polygon kept;
     for (std::size_t i = 0; i < 3; ++i)
     {
         const ViewCorner& current = triangle[i];
@@ -77,12 +104,12 @@ std::vector<ViewCorner> ClipToNearPlane(const std::array<ViewCorner, 3>& triangl
         const bool nextIn = next.position.z <= -kNear;
         if (currentIn)
         {
-            kept.push_back(current);
+            kept.Add(current);
         }
         if (currentIn != nextIn)
         {
             const double t = (-kNear - current.position.z) / (next.position.z - current.position.z);
-            kept.push_back(Between(current, next, t));
+            kept.Add(Between(current, next, t));
         }
     }
     return kept;
@@ -97,22 +124,22 @@ double InsideGuardBand(const ViewCorner& corner, int axis, double side)
 }
 
 // Cuts a polygon at one side of the guard band.
-std::vector<ViewCorner> ClipToGuardBand(const std::vector<ViewCorner>& polygon, int axis, double side)
+Polygon ClipToGuardBand(const Polygon& polygon, int axis, double side)
 {
-    std::vector<ViewCorner> kept;
-    for (std::size_t i = 0; i < polygon.size(); ++i)
+    Polygon kept;
+    for (std::size_t i = 0; i < polygon.Size(); ++i)
     {
         const ViewCorner& current = polygon[i];
-        const ViewCorner& next = polygon[(i + 1) % polygon.size()];
+        const ViewCorner& next = polygon[(i + 1) % polygon.Size()];
         const double currentInside = InsideGuardBand(current, axis, side);
         const double nextInside = InsideGuardBand(next, axis, side);
         if (currentInside >= 0.0)
         {
-            kept.push_back(current);
+            kept.Add(current);
         }
         if ((currentInside >= 0.0) != (nextInside >= 0.0))
         {
-            kept.push_back(Between(current, next, currentInside / (currentInside - nextInside)));
+            kept.Add(Between(current, next, currentInside / (currentInside - nextInside)));
         }
     }
     return kept;
@@ -198,7 +225,9 @@ std::uint64_t RasteriseClipped(const ScreenVertex& a, const ScreenVertex& b, con
             const double wa = Edge(b, c, px, py) / area;
             const double wb = Edge(c, a, px, py) / area;
             const double wc = Edge(a, b, px, py) / area;
-            if (!(wa >= 0.0 && wb >= 0.0 && wc >= 0.0))
+            // The weights add up to 1 but on a sliver of a triangle so thin that rounding decides
+            // them; such a pixel is left out rather than given a depth and a colour of nothing.
+            if (!(wa >= 0.0 && wb >= 0.0 && wc >= 0.0 && std::fabs(wa + wb + wc - 1.0) <= 0.5))
             {
                 continue;
             }
@@ -243,7 +272,7 @@ std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int wi
     {
         return 0;
     }
-    std::vector<ViewCorner> polygon = ClipToNearPlane(corners);
+    Polygon polygon = ClipToNearPlane(corners);
     for (int axis = 0; axis < 2; ++axis)
     {
         for (const double side : {1.0, -1.0})
@@ -251,14 +280,14 @@ std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int wi
             polygon = ClipToGuardBand(polygon, axis, side);
         }
     }
-    std::vector<ScreenVertex> screen;
-    for (ViewCorner& corner : polygon)
+    std::array<ScreenVertex, Polygon::kMostCorners> screen;
+    for (std::size_t i = 0; i < polygon.Size(); ++i)
     {
-        KeepInFrontWithinBand(corner);
-        screen.push_back(ToScreen(corner, width, height));
+        KeepInFrontWithinBand(polygon[i]);
+        screen[i] = ToScreen(polygon[i], width, height);
     }
     std::uint64_t tests = 0;
-    for (std::size_t i = 1; i + 1 < screen.size(); ++i)
+    for (std::size_t i = 1; i + 1 < polygon.Size(); ++i)
     {
         tests += RasteriseClipped(screen[0], screen[i], screen[i + 1], width, height, cullBackFaces, sink);
     }

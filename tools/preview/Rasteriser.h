@@ -16,7 +16,7 @@ namespace preview
 struct ViewCorner
 {
     content::Vector3d position;
-    std::array<double, 4> rgba;
+    std::array<double, 4> rgba{};
 };
 
 // A pixel centre that a triangle covers: its column and row (row 0 at the bottom, as in OpenGL),
