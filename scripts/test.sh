@@ -9,8 +9,9 @@ krv_step "Checking the C++ formatting (clang-format 14)"
 bash "$KRV_ROOT/scripts/check-format.sh" || krv_fail "the formatting check (the files are named above)"
 
 # The host tools come first: the end-to-end tests of imported models run the krvmesh that this
-# builds into build/host-tools, and here they fail rather than skip when it is not there.
-krv_step "Building and testing the content tools (host compiler)"
+# builds into build/host-tools, and here they fail rather than skip when it is not there. Their
+# tests run a second time on a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+krv_step "Building and testing the content tools (host compiler, then clang 14 with sanitizers)"
 bash "$KRV_ROOT/scripts/host-tools.sh" || krv_fail "the content tools' build or tests"
 export KRV_REQUIRE_HOST_TOOLS=1
 
