@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the program's file checks (tests/fuzz, clang 14 with libFuzzer,
-# AddressSanitizer and UndefinedBehaviorSanitizer) into build/fuzz, then either replays their
+# Builds the fuzz targets of the program's file checks, the .mesh writer and reader and the
+# preview's rasteriser (tests/fuzz, clang 14 with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) into build/fuzz, then either replays their
 # committed corpus (what scripts/test.sh runs) or fuzzes one target for a given time.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -11,8 +12,9 @@ krv_fuzz_usage() {
 usage: scripts/fuzz.sh replay
        scripts/fuzz.sh TARGET SECONDS [--merge] [LIBFUZZER_OPTION...]
   replay    build the fuzz targets and run their committed corpus and data/ once
-  TARGET    mesh_file (the .mesh check), effect_file (the effect-file parse) or
-            effect_round_trip (the effect file's writer and reader against the parse)
+  TARGET    mesh_file (the .mesh check), effect_file (the effect-file parse), mesh_round_trip
+            (the .mesh writer and reader), effect_round_trip (the effect file's writer and reader
+            against the parse) or preview_rasteriser (the preview's rasteriser)
   SECONDS   how long to fuzz, in a scratch corpus seeded with the committed one and data/
   --merge   afterwards, add the scratch inputs that reach new coverage to the committed corpus
   LIBFUZZER_OPTION  passed on, e.g. -max_len=512 (default 4096) or -seed=1
@@ -106,7 +108,7 @@ case "${1:-}" in
     krv_build_fuzz_targets
     krv_replay_fuzz_corpus
     ;;
-  mesh_file | effect_file | effect_round_trip)
+  mesh_file | effect_file | mesh_round_trip | effect_round_trip | preview_rasteriser)
     [ $# -ge 2 ] || krv_fuzz_misuse "$1 needs the SECONDS to fuzz for"
     [[ "$2" =~ ^[1-9][0-9]*$ ]] || krv_fuzz_misuse "SECONDS must be a whole number of seconds above 0: $2"
     target=$1
@@ -124,7 +126,7 @@ case "${1:-}" in
     krv_build_fuzz_targets
     krv_fuzz "$target" "$seconds" "$merge" "$@"
     ;;
-  "") krv_fuzz_misuse "no command: replay, mesh_file, effect_file or effect_round_trip" ;;
+  "") krv_fuzz_misuse "no command: replay or a target (--help lists them)" ;;
   -*) krv_fuzz_misuse "unknown option: $1" ;;
-  *) krv_fuzz_misuse "unknown target: $1 (mesh_file, effect_file or effect_round_trip)" ;;
+  *) krv_fuzz_misuse "unknown target: $1 (--help lists the targets)" ;;
 esac

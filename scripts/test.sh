@@ -38,8 +38,9 @@ krv_step "Checking the scripts (shellcheck, pyflakes)"
 bash "$KRV_ROOT/scripts/check-scripts.sh" || krv_fail "the scripts' check (what it found is above)"
 
 # The host tools come first: the end-to-end tests of imported models run the krvmesh that this
-# builds into build/host-tools, and here they fail rather than skip when it is not there.
-krv_step "Building and testing the content tools (host compiler)"
+# builds into build/host-tools, and here they fail rather than skip when it is not there. Their
+# tests run a second time on a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+krv_step "Building and testing the content tools (host compiler, then clang 14 with sanitizers)"
 bash "$KRV_ROOT/scripts/host-tools.sh" || krv_fail "the content tools' build or tests"
 export KRV_REQUIRE_HOST_TOOLS=1
 

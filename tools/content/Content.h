@@ -20,12 +20,18 @@ constexpr const char* kTransparentObjectMeshName = "transparentObject.mesh";
 // Appends the three meshes, made from ContentParameters.h, to files.
 bool GenerateMeshes(std::vector<ContentFile>& files, std::string& error);
 
-// Appends one effect file for each block of the effects description to files.
+// Appends one effect file for each block of the effects description to files; refuses an effect
+// file whose name, ignoring case, is that of a file in files already (a mesh, or another effect
+// file), which it would overwrite.
 bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentFile>& files, std::string& error);
 
-// Reads a whole file; false with error when it cannot be opened or read.
+// Reads a whole file; false with error, which names the file and the reason, when it cannot be
+// opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
-// Writes each file into folder (which is created if needed), replacing what is there.
+// Writes each file into folder (which is created if needed), replacing what is there: each is
+// written beside its place as NAME.partial first, and only when all are whole are they renamed
+// into place, so that a failed write leaves the folder's files as they were. Refuses, before
+// anything is written, a name where something other than a regular file is.
 bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, std::string& error);
 } // namespace content

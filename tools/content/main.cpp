@@ -38,7 +38,7 @@ bool Generate(const std::string& descriptionPath, const std::string& folder, std
     }
     if (!content::GenerateEffects(std::string(description.begin(), description.end()), files, error))
     {
-        error = descriptionPath + ": " + error;
+        error = Quoted(descriptionPath) + ": " + error;
         return false;
     }
     if (!content::WriteContent(files, folder, error))

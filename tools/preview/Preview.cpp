@@ -2,6 +2,7 @@
 // OpenGL or Wine, to check the composition after changing the content.
 #include "ImageFile.h"
 #include "Rasteriser.h"
+#include "SceneDrawing.h"
 
 #include "Content.h"
 #include "EffectDescriptions.h"
@@ -11,11 +12,14 @@
 #include "diagnostics/FailureTexts.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,12 +56,17 @@ const SceneEntry kScene[] = {
     {content::kTransparentObjectMeshName, "transparentEffect.effect", {0.0, 0.0, 0.0}},
 };
 
-bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vector3d camera, preview::Image& image,
-               std::string& error)
+// One entry's mesh and render states, read from the content folder.
+struct LoadedEntry
+{
+    MeshData mesh;
+    std::uint8_t renderStates = 0;
+};
+
+bool LoadEntry(const std::string& folder, const SceneEntry& entry, LoadedEntry& loaded, std::string& error)
 {
     std::vector<std::uint8_t> meshBytes;
     std::vector<std::uint8_t> effectBytes;
-    MeshData mesh;
     content::EffectDescription effect;
     const std::string meshPath = folder + "/" + entry.meshName;
     const std::string effectPath = folder + "/" + entry.effectName;
@@ -66,16 +75,16 @@ bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vect
         return false;
     }
     // The program's own sentence for a broken mesh, as its report box shows it for the same path.
-    if (!content::DecodeMesh(meshBytes, meshPath, mesh, error))
+    if (!content::DecodeMesh(meshBytes, meshPath, loaded.mesh, error))
     {
         return false;
     }
     if (!content::DecodeEffect(effectBytes, effect, error))
     {
-        error = effectPath + ": " + error;
+        error = Quoted(effectPath) + ": " + error;
         return false;
     }
-    image.Draw(mesh, entry.position, camera, effect.renderStates);
+    loaded.renderStates = effect.renderStates;
     return true;
 }
 
@@ -127,12 +136,19 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments& parsed
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    stream.close();
-    if (!stream)
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
     {
-        error = "cannot write " + Quoted(path);
+        error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+    {
+        error = "cannot write " + Quoted(path) + ": " + std::strerror(!written ? writeError : errno);
         return false;
     }
     return true;
@@ -140,15 +156,24 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 bool DrawContent(const Arguments& arguments, std::string& error)
 {
-    preview::Image image(kImageWidth, kImageHeight);
-    for (const SceneEntry& entry : kScene)
+    std::vector<LoadedEntry> loaded(std::size(kScene));
+    std::vector<preview::SceneObject> objects;
+    for (std::size_t i = 0; i < std::size(kScene); ++i)
     {
-        if (!DrawEntry(arguments.folder, entry, arguments.camera, image, error))
+        if (!LoadEntry(arguments.folder, kScene[i], loaded[i], error))
         {
             return false;
         }
+        objects.push_back({&loaded[i].mesh, kScene[i].position, loaded[i].renderStates, preview::Image::Shading::None});
     }
-    return WriteBytes(arguments.output, preview::EncodeImage(image, arguments.format), error);
+    const preview::DrawnScene scene =
+        preview::DrawScene(objects, arguments.camera, kImageWidth, kImageHeight, {0.0, 0.0, 0.0});
+    const std::string note = preview::ReductionNote(scene);
+    if (!note.empty())
+    {
+        std::cerr << "krv_preview: note: " << note << '\n';
+    }
+    return WriteBytes(arguments.output, preview::EncodeImage(scene.image, arguments.format), error);
 }
 } // namespace
 

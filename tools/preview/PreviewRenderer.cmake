@@ -15,6 +15,7 @@ endif()
 add_library(krv_preview_renderer STATIC
     "${CMAKE_CURRENT_LIST_DIR}/ImageFile.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/Rasteriser.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/SceneDrawing.cpp"
 )
 # Included as "preview/Rasteriser.h", "content/Vector3d.h": the tools folder is the root (the
 # content tool's Vector3d.h is header-only).

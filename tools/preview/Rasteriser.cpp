@@ -16,28 +16,39 @@ constexpr double kXScale = 1.3022939;       // kYScale / 1.33
 constexpr double kDepthScale = -1.002002;   // (far + near) / (near - far)
 constexpr double kDepthOffset = -0.2002002; // 2 far near / (near - far)
 
+// A triangle is clipped to a band this many times the view's half width and half height around
+// it, not to the view itself: every triangle of an ordinary view lies well inside the band and
+// is drawn exactly as without it, while the window coordinates of what is left stay small
+// enough (some 10^7 pixels) that the edge functions keep their precision and the bounding box
+// converts to int. Past a corner of 10^150, sums and products of coordinates could overflow;
+// the meshes' float coordinates stay below 10^39, so only a camera that far away gets there, and
+// then nothing is within the far plane.
+constexpr double kGuardBand = 65536.0;
+constexpr double kLargestCoordinate = 1e150;
+
 // The bits as the program reads them from an effect file (graphics/EffectFile.h).
 bool Has(std::uint8_t states, RenderStates state)
 {
     return (states & state) != 0;
 }
 
-// A corner in view space with its colour, before projection.
-struct ViewVertex
+ViewCorner Between(const ViewCorner& a, const ViewCorner& b, double t)
 {
-    content::Vector3d position;
-    std::array<double, 4> rgba;
-};
-
-ViewVertex Between(const ViewVertex& a, const ViewVertex& b, double t)
-{
-    ViewVertex v;
+    ViewCorner v;
     v.position = a.position + t * (b.position - a.position);
     for (std::size_t i = 0; i < 4; ++i)
     {
         v.rgba[i] = a.rgba[i] + t * (b.rgba[i] - a.rgba[i]);
     }
     return v;
+}
+
+bool IsUsable(const ViewCorner& corner)
+{
+    const content::Vector3d& p = corner.position;
+    return std::fabs(p.x) <= kLargestCoordinate && std::fabs(p.y) <= kLargestCoordinate &&
+           std::fabs(p.z) <= kLargestCoordinate &&
+           std::all_of(corner.rgba.begin(), corner.rgba.end(), [](double value) { return std::isfinite(value); });
 }
 
 // The light of Shading::Lit: ambient and diffuse parts, and where it comes from (view space).
@@ -47,46 +58,289 @@ constexpr content::Vector3d kTowardsLight = {-0.45, 0.75, 0.5};
 
 // How bright the front of a triangle is under that light; its front is the side from which its
 // corners run counter-clockwise.
-double Brightness(const std::array<ViewVertex, 3>& corners)
+double Brightness(const std::array<ViewCorner, 3>& corners)
 {
     const content::Vector3d normal = content::Normalised(
         content::Cross(corners[1].position - corners[0].position, corners[2].position - corners[0].position));
     return kAmbient + kDiffuse * std::max(0.0, content::Dot(normal, content::Normalised(kTowardsLight)));
 }
 
-// Cuts a triangle at the near plane (z = -near); up to four corners remain.
-std::vector<ViewVertex> ClipToNearPlane(const std::array<ViewVertex, 3>& triangle)
+// A triangle as clipping leaves it: a convex polygon, held without allocating. Each cut adds at
+// most one corner to a convex polygon; one made nearly flat by rounding can gain more, and a
+// polygon with more corners than it holds is given up (it covers no pixel that can be told).
+class Polygon
 {
-    std::vector<ViewVertex> kept;
+public:
+    static constexpr std::size_t kMostCorners = 16;
+
+    void Add(const ViewCorner& corner)
+    {
+        if (count < kMostCorners)
+        {
+            corners[count] = corner;
+        }
+        ++count;
+    }
+
+    bool IsWhole() const { return count <= kMostCorners; }
+    std::size_t Size() const { return IsWhole() ? count : 0; }
+    const ViewCorner& operator[](std::size_t i) const { return corners[i]; }
+    ViewCorner& operator[](std::size_t i) { return corners[i]; }
+
+private:
+    std::array<ViewCorner, kMostCorners> corners;
+    std::size_t count = 0;
+};
+
+// Cuts a triangle at the near plane (z = -near); up to four corners remain.
+Polygon ClipToNearPlane(const std::array<ViewCorner, 3>& triangle)
+{
+    Polygon kept;
     for (std::size_t i = 0; i < 3; ++i)
     {
-        const ViewVertex& current = triangle[i];
-        const ViewVertex& next = triangle[(i + 1) % 3];
+        const ViewCorner& current = triangle[i];
+        const ViewCorner& next = triangle[(i + 1) % 3];
         const bool currentIn = current.position.z <= -kNear;
         const bool nextIn = next.position.z <= -kNear;
         if (currentIn)
         {
-            kept.push_back(current);
+            kept.Add(current);
         }
         if (currentIn != nextIn)
         {
             const double t = (-kNear - current.position.z) / (next.position.z - current.position.z);
-            kept.push_back(Between(current, next, t));
+            kept.Add(Between(current, next, t));
         }
     }
     return kept;
 }
-} // namespace
+
+// How far inside one side of the guard band a corner lies (negative outside), in clip
+// coordinates: the band's edge on that axis (x or y) and side (+1 or -1) less the coordinate.
+double InsideGuardBand(const ViewCorner& corner, int axis, double side)
+{
+    const double clip = axis == 0 ? kXScale * corner.position.x : kYScale * corner.position.y;
+    return kGuardBand * -corner.position.z - side * clip;
+}
+
+// Cuts a polygon at one side of the guard band.
+Polygon ClipToGuardBand(const Polygon& polygon, int axis, double side)
+{
+    Polygon kept;
+    for (std::size_t i = 0; i < polygon.Size(); ++i)
+    {
+        const ViewCorner& current = polygon[i];
+        const ViewCorner& next = polygon[(i + 1) % polygon.Size()];
+        const double currentInside = InsideGuardBand(current, axis, side);
+        const double nextInside = InsideGuardBand(next, axis, side);
+        if (currentInside >= 0.0)
+        {
+            kept.Add(current);
+        }
+        if ((currentInside >= 0.0) != (nextInside >= 0.0))
+        {
+            kept.Add(Between(current, next, currentInside / (currentInside - nextInside)));
+        }
+    }
+    return kept;
+}
+
+// A corner made by a cut lies on the plane it was cut at, but across a triangle that spans
+// powers of ten beyond the view it can miss the plane by far more than the view is deep. Such a
+// corner is put back where it belongs, in front of the camera and within the band; one that
+// misses by rounding only stays as it is.
+void KeepInFrontWithinBand(ViewCorner& corner)
+{
+    content::Vector3d& p = corner.position;
+    if (!(p.z <= -0.5 * kNear))
+    {
+        p.z = -kNear;
+    }
+    const double xLimit = 2.0 * kGuardBand * -p.z / kXScale;
+    const double yLimit = 2.0 * kGuardBand * -p.z / kYScale;
+    p.x = std::clamp(p.x, -xLimit, xLimit);
+    p.y = std::clamp(p.y, -yLimit, yLimit);
+}
 
 // A corner in window coordinates (y up), with 1/w and colour/w, so that colours are interpolated
 // across a triangle as OpenGL does.
-struct Image::ScreenVertex
+struct ScreenVertex
 {
     double x;
     double y;
     double depth;
     double inverseW;
     std::array<double, 4> rgbaOverW;
+};
+
+ScreenVertex ToScreen(const ViewCorner& v, int width, int height)
+{
+    const double w = -v.position.z;
+    ScreenVertex s;
+    s.x = (kXScale * v.position.x / w + 1.0) * 0.5 * width;
+    s.y = (kYScale * v.position.y / w + 1.0) * 0.5 * height;
+    s.depth = ((kDepthScale * v.position.z + kDepthOffset) / w + 1.0) * 0.5;
+    s.inverseW = 1.0 / w;
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        s.rgbaOverW[i] = v.rgba[i] / w;
+    }
+    return s;
+}
+
+double Edge(const ScreenVertex& from, const ScreenVertex& to, double x, double y)
+{
+    return (to.x - from.x) * (y - from.y) - (to.y - from.y) * (x - from.x);
+}
+
+std::uint64_t RasteriseClipped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int width,
+                               int height, bool cullBackFaces, FragmentSink* sink)
+{
+    const double area = Edge(a, b, c.x, c.y);
+    // Counter-clockwise in window coordinates (y up) is the front.
+    if (!(area != 0.0) || (area < 0.0 && cullBackFaces))
+    {
+        return 0;
+    }
+    // Clamped to the image while still floating point: only then is each bound an int.
+    const double left = std::max(0.0, std::floor(std::min({a.x, b.x, c.x})));
+    const double right = std::min(width - 1.0, std::ceil(std::max({a.x, b.x, c.x})));
+    const double bottom = std::max(0.0, std::floor(std::min({a.y, b.y, c.y})));
+    const double top = std::min(height - 1.0, std::ceil(std::max({a.y, b.y, c.y})));
+    if (!(left <= right && bottom <= top))
+    {
+        return 0;
+    }
+    const std::uint64_t tests = std::uint64_t(right - left + 1.0) * std::uint64_t(top - bottom + 1.0);
+    if (sink == nullptr)
+    {
+        return tests;
+    }
+    for (int y = static_cast<int>(bottom); y <= static_cast<int>(top); ++y)
+    {
+        for (int x = static_cast<int>(left); x <= static_cast<int>(right); ++x)
+        {
+            const double px = x + 0.5;
+            const double py = y + 0.5;
+            const double wa = Edge(b, c, px, py) / area;
+            const double wb = Edge(c, a, px, py) / area;
+            const double wc = Edge(a, b, px, py) / area;
+            // The weights add up to 1 but on a sliver of a triangle so thin that rounding decides
+            // them; such a pixel is left out rather than given a depth and a colour of nothing.
+            if (!(wa >= 0.0 && wb >= 0.0 && wc >= 0.0 && std::fabs(wa + wb + wc - 1.0) <= 0.5))
+            {
+                continue;
+            }
+            Fragment fragment;
+            fragment.x = x;
+            fragment.y = y;
+            fragment.depth = wa * a.depth + wb * b.depth + wc * c.depth;
+            if (!(fragment.depth >= 0.0 && fragment.depth <= 1.0))
+            {
+                continue;
+            }
+            const double inverseW = wa * a.inverseW + wb * b.inverseW + wc * c.inverseW;
+            for (std::size_t i = 0; i < 4; ++i)
+            {
+                fragment.rgba[i] = (wa * a.rgbaOverW[i] + wb * b.rgbaOverW[i] + wc * c.rgbaOverW[i]) / inverseW;
+            }
+            sink->Take(fragment);
+        }
+    }
+    return tests;
+}
+
+// The corners of one triangle of mesh in view space, with their colours.
+std::array<ViewCorner, 3> ViewCorners(const MeshData& mesh, std::size_t triangle, content::Vector3d position,
+                                      content::Vector3d cameraPosition)
+{
+    std::array<ViewCorner, 3> corners;
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const Vertex& vertex = mesh.vertices[mesh.indices[3 * triangle + i]];
+        corners[i].position = content::Vector3d{vertex.x, vertex.y, vertex.z} + position - cameraPosition;
+        corners[i].rgba = {vertex.r / 255.0, vertex.g / 255.0, vertex.b / 255.0, vertex.a / 255.0};
+    }
+    return corners;
+}
+} // namespace
+
+std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int width, int height, bool cullBackFaces,
+                                FragmentSink* sink)
+{
+    if (!std::all_of(corners.begin(), corners.end(), IsUsable))
+    {
+        return 0;
+    }
+    Polygon polygon = ClipToNearPlane(corners);
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        for (const double side : {1.0, -1.0})
+        {
+            polygon = ClipToGuardBand(polygon, axis, side);
+        }
+    }
+    std::array<ScreenVertex, Polygon::kMostCorners> screen;
+    for (std::size_t i = 0; i < polygon.Size(); ++i)
+    {
+        KeepInFrontWithinBand(polygon[i]);
+        screen[i] = ToScreen(polygon[i], width, height);
+    }
+    std::uint64_t tests = 0;
+    for (std::size_t i = 1; i + 1 < polygon.Size(); ++i)
+    {
+        tests += RasteriseClipped(screen[0], screen[i], screen[i + 1], width, height, cullBackFaces, sink);
+    }
+    return tests;
+}
+
+std::uint64_t CountPixelTests(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
+                              std::uint8_t renderStates, int width, int height)
+{
+    std::uint64_t tests = 0;
+    for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
+    {
+        tests += RasteriseTriangle(ViewCorners(mesh, triangle, position, cameraPosition), width, height,
+                                   Has(renderStates, FaceCulling), nullptr);
+    }
+    return tests;
+}
+
+// Takes a mesh's fragments into the image with the render states of an effect file.
+class Image::Shader final : public FragmentSink
+{
+public:
+    Shader(Image& image, std::uint8_t renderStates)
+        : target(image), blending(Has(renderStates, AlphaTransparency)), depthTesting(Has(renderStates, DepthTesting)),
+          depthWriting(Has(renderStates, DepthWriting))
+    {
+    }
+
+    void Take(const Fragment& fragment) override
+    {
+        const std::size_t pixel = std::size_t(fragment.y) * std::size_t(target.width) + std::size_t(fragment.x);
+        if (depthTesting && fragment.depth > target.depths[pixel])
+        {
+            return;
+        }
+        // As in OpenGL, the depth buffer is only written while the depth test is on.
+        if (depthTesting && depthWriting)
+        {
+            target.depths[pixel] = fragment.depth;
+        }
+        const double alpha = blending ? fragment.rgba[3] : 1.0;
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            double& destination = target.colours[3 * pixel + i];
+            destination = fragment.rgba[i] * alpha + destination * (1.0 - alpha);
+        }
+    }
+
+private:
+    Image& target;
+    bool blending;
+    bool depthTesting;
+    bool depthWriting;
 };
 
 Image::Image(int imageWidth, int imageHeight)
@@ -105,39 +359,18 @@ void Image::Clear(const std::array<double, 3>& background)
     std::fill(depths.begin(), depths.end(), 1.0);
 }
 
-void Image::Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-                 std::uint8_t renderStates, Shading shading)
+std::uint64_t Image::Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
+                          std::uint8_t renderStates, Shading shading)
 {
-    const States states{Has(renderStates, AlphaTransparency), Has(renderStates, DepthTesting),
-                        Has(renderStates, DepthWriting), Has(renderStates, FaceCulling)};
-    const auto toScreen = [this](const ViewVertex& v)
-    {
-        const double w = -v.position.z;
-        ScreenVertex s;
-        s.x = (kXScale * v.position.x / w + 1.0) * 0.5 * width;
-        s.y = (kYScale * v.position.y / w + 1.0) * 0.5 * height;
-        s.depth = ((kDepthScale * v.position.z + kDepthOffset) / w + 1.0) * 0.5;
-        s.inverseW = 1.0 / w;
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            s.rgbaOverW[i] = v.rgba[i] / w;
-        }
-        return s;
-    };
-
+    Shader shader(*this, renderStates);
+    std::uint64_t tests = 0;
     for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
     {
-        std::array<ViewVertex, 3> corners;
-        for (std::size_t i = 0; i < 3; ++i)
-        {
-            const Vertex& vertex = mesh.vertices[mesh.indices[3 * triangle + i]];
-            corners[i].position = content::Vector3d{vertex.x, vertex.y, vertex.z} + position - cameraPosition;
-            corners[i].rgba = {vertex.r / 255.0, vertex.g / 255.0, vertex.b / 255.0, vertex.a / 255.0};
-        }
+        std::array<ViewCorner, 3> corners = ViewCorners(mesh, triangle, position, cameraPosition);
         if (shading == Shading::Lit)
         {
             const double brightness = Brightness(corners);
-            for (ViewVertex& corner : corners)
+            for (ViewCorner& corner : corners)
             {
                 for (std::size_t i = 0; i < 3; ++i)
                 {
@@ -145,71 +378,29 @@ void Image::Draw(const MeshData& mesh, content::Vector3d position, content::Vect
                 }
             }
         }
-        const std::vector<ViewVertex> polygon = ClipToNearPlane(corners);
-        for (std::size_t i = 1; i + 1 < polygon.size(); ++i)
-        {
-            DrawClippedTriangle(toScreen(polygon[0]), toScreen(polygon[i]), toScreen(polygon[i + 1]), states);
-        }
+        tests += RasteriseTriangle(corners, width, height, Has(renderStates, FaceCulling), &shader);
     }
+    return tests;
 }
 
-void Image::DrawClippedTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, States states)
+Image Image::ScaledUp(int factor, int scaledWidth, int scaledHeight) const
 {
-    const auto edge = [](const ScreenVertex& from, const ScreenVertex& to, double x, double y)
-    { return (to.x - from.x) * (y - from.y) - (to.y - from.y) * (x - from.x); };
-    const double area = edge(a, b, c.x, c.y);
-    // Counter-clockwise in window coordinates (y up) is the front.
-    if (area == 0.0 || (area < 0.0 && states.culling))
+    Image scaled(scaledWidth, scaledHeight);
+    for (int y = 0; y < scaledHeight; ++y)
     {
-        return;
-    }
-    const int left = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-    const int right = std::min(width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
-    const int bottom = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
-    const int top = std::min(height - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
-    for (int y = bottom; y <= top; ++y)
-    {
-        for (int x = left; x <= right; ++x)
+        for (int x = 0; x < scaledWidth; ++x)
         {
-            const double px = x + 0.5;
-            const double py = y + 0.5;
-            const double wa = edge(b, c, px, py) / area;
-            const double wb = edge(c, a, px, py) / area;
-            const double wc = edge(a, b, px, py) / area;
-            if (wa < 0.0 || wb < 0.0 || wc < 0.0)
+            const std::size_t to = std::size_t(y) * std::size_t(scaledWidth) + std::size_t(x);
+            const std::size_t from = std::size_t(std::min(y / factor, height - 1)) * std::size_t(width) +
+                                     std::size_t(std::min(x / factor, width - 1));
+            scaled.depths[to] = depths[from];
+            for (std::size_t i = 0; i < 3; ++i)
             {
-                continue;
+                scaled.colours[3 * to + i] = colours[3 * from + i];
             }
-            const double depth = wa * a.depth + wb * b.depth + wc * c.depth;
-            const double inverseW = wa * a.inverseW + wb * b.inverseW + wc * c.inverseW;
-            double rgba[4];
-            for (std::size_t i = 0; i < 4; ++i)
-            {
-                rgba[i] = (wa * a.rgbaOverW[i] + wb * b.rgbaOverW[i] + wc * c.rgbaOverW[i]) / inverseW;
-            }
-            Shade(x, y, depth, rgba, states);
         }
     }
-}
-
-void Image::Shade(int x, int y, double depth, const double* rgba, States states)
-{
-    const std::size_t pixel = std::size_t(y) * std::size_t(width) + std::size_t(x);
-    if (depth < 0.0 || depth > 1.0 || (states.depthTesting && depth > depths[pixel]))
-    {
-        return;
-    }
-    // As in OpenGL, the depth buffer is only written while the depth test is on.
-    if (states.depthTesting && states.depthWriting)
-    {
-        depths[pixel] = depth;
-    }
-    const double alpha = states.blending ? rgba[3] : 1.0;
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        double& destination = colours[3 * pixel + i];
-        destination = rgba[i] * alpha + destination * (1.0 - alpha);
-    }
+    return scaled;
 }
 
 std::vector<std::uint8_t> Image::Rgb() const

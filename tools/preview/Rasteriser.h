@@ -11,9 +11,51 @@
 
 namespace preview
 {
-// A colour and depth buffer, drawn into the way the program's OpenGL frame does: the same
-// projection (60 degrees vertically, width over height 1.33, depths 0.1 to 100),
-// counter-clockwise front faces, less-or-equal depth test, source-alpha blending.
+// A corner of a triangle in view space (the camera at the origin, looking along -z) with its
+// colour, 0 to 1 per channel.
+struct ViewCorner
+{
+    content::Vector3d position;
+    std::array<double, 4> rgba{};
+};
+
+// A pixel centre that a triangle covers: its column and row (row 0 at the bottom, as in OpenGL),
+// its depth (0 at the near plane, 1 at the far one) and the colour there.
+struct Fragment
+{
+    int x;
+    int y;
+    double depth;
+    std::array<double, 4> rgba;
+};
+
+// Takes the fragments of a triangle as RasteriseTriangle finds them.
+class FragmentSink
+{
+public:
+    virtual void Take(const Fragment& fragment) = 0;
+
+protected:
+    ~FragmentSink() = default;
+};
+
+// Rasterises a triangle for a width x height image as the program's OpenGL frame does: the same
+// projection (60 degrees vertically, width over height 1.33, depths 0.1 to 100), counter-clockwise
+// front faces, a pixel centre covered when it lies inside or on the edges. A triangle with a
+// corner that is not a finite number is left out whole; the rest is clipped in floating point
+// before any pixel is tested, so that every fragment lies inside the image with a depth from 0
+// to 1 and a finite colour. Hands each fragment to sink, unless sink is null (then it only
+// counts), and returns the pixels it tests: the area of the triangle's bounding box inside the
+// image, 0 for a triangle that is culled or misses the image.
+std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int width, int height, bool cullBackFaces,
+                                FragmentSink* sink);
+
+// The pixels that drawing mesh into a width x height image (Image::Draw) tests, without drawing.
+std::uint64_t CountPixelTests(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
+                              std::uint8_t renderStates, int width, int height);
+
+// A colour and depth buffer, drawn into the way the program's OpenGL frame does (RasteriseTriangle),
+// with less-or-equal depth test and source-alpha blending.
 class Image
 {
 public:
@@ -32,28 +74,25 @@ public:
     void Clear(const std::array<double, 3>& background = {0.0, 0.0, 0.0});
 
     // Draws mesh moved by position, seen from a camera at cameraPosition looking along -z,
-    // with the render states of an effect file.
-    void Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-              std::uint8_t renderStates, Shading shading = Shading::None);
+    // with the render states of an effect file; returns the pixels tested.
+    std::uint64_t Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
+                       std::uint8_t renderStates, Shading shading = Shading::None);
+
+    // The image `factor` times as wide and high, each pixel repeated, cut to width x height from
+    // the lower left.
+    Image ScaledUp(int factor, int scaledWidth, int scaledHeight) const;
 
     int Width() const { return width; }
     int Height() const { return height; }
+
+    // The depth buffer at a pixel (row 0 at the bottom).
+    double DepthAt(int x, int y) const { return depths[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 
     // The colours as bytes, r, g, b per pixel, top row first.
     std::vector<std::uint8_t> Rgb() const;
 
 private:
-    struct ScreenVertex;
-    // The four render states of an effect file, as switches.
-    struct States
-    {
-        bool blending;
-        bool depthTesting;
-        bool depthWriting;
-        bool culling;
-    };
-    void DrawClippedTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, States states);
-    void Shade(int x, int y, double depth, const double* rgba, States states);
+    class Shader;
 
     int width;
     int height;

@@ -192,7 +192,7 @@ public:
         {
         };
         remove.sa_handler = RemoveTemporaryFileAndEnd;
-        remove.sa_flags = SA_RESETHAND;
+        remove.sa_flags = static_cast<int>(SA_RESETHAND); // NOTE: glibc defines the flag as an unsigned value.
         for (std::size_t i = 0; i < std::size(kSignalsThatRemove); ++i)
         {
             ::sigaction(kSignalsThatRemove[i], nullptr, &m_actions[i]);

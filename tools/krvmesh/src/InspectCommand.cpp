@@ -138,12 +138,13 @@ bool InspectMesh(const std::string& path, const std::vector<std::uint8_t>& bytes
     {
         return true;
     }
-    if (!WriteMeshImage(imagePath, mesh, failure))
+    std::string note;
+    if (!WriteMeshImage(imagePath, mesh, note, failure))
     {
         return false;
     }
     report += "  image:      " + Quoted(imagePath) + ", " + std::to_string(kMeshImageWidth) + " x " +
-              std::to_string(kMeshImageHeight) + " pixels\n";
+              std::to_string(kMeshImageHeight) + " pixels" + (note.empty() ? "" : ", " + note) + "\n";
     return true;
 }
 

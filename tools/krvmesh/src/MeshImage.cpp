@@ -6,6 +6,7 @@
 #include "graphics/EffectFile.h"
 #include "preview/ImageFile.h"
 #include "preview/Rasteriser.h"
+#include "preview/SceneDrawing.h"
 
 #include <cmath>
 
@@ -19,9 +20,8 @@ constexpr double kCameraDistance = 2.2;
 constexpr std::array<double, 3> kBackground = {0.16, 0.16, 0.18};
 constexpr std::uint8_t kRenderStates = DepthTesting | DepthWriting | FaceCulling;
 
-MeshData ToUnitSphere(const MeshData& mesh)
+MeshData ToUnitSphere(const MeshData& mesh, const MeshBounds& bounds)
 {
-    const MeshBounds bounds = ComputeBounds(mesh);
     double centre[3];
     double radiusSquared = 0.0;
     for (int axis = 0; axis < 3; ++axis)
@@ -55,17 +55,25 @@ bool CheckImageName(const std::string& path, Failure& failure)
                 "cannot tell the image format of " + Quoted(path) + " from its name: name it .png or .ppm");
 }
 
-bool WriteMeshImage(const std::string& path, const MeshData& mesh, Failure& failure)
+bool WriteMeshImage(const std::string& path, const MeshData& mesh, std::string& note, Failure& failure)
 {
     preview::ImageFormat format = preview::ImageFormat::Png;
     if (!preview::ImageFormatOfName(path, format))
     {
         return CheckImageName(path, failure);
     }
-    preview::Image image(kMeshImageWidth, kMeshImageHeight);
-    image.Clear(kBackground);
-    image.Draw(ToUnitSphere(mesh), {0.0, 0.0, 0.0}, {0.0, 0.0, kCameraDistance}, kRenderStates,
-               preview::Image::Shading::Lit);
-    return WriteWholeFile(path, preview::EncodeImage(image, format), failure);
+    const DrawnPart drawn = ComputeDrawnPart(mesh);
+    const MeshData unit = ToUnitSphere(mesh, drawn.bounds);
+    const preview::DrawnScene scene =
+        preview::DrawScene({{&unit, {0.0, 0.0, 0.0}, kRenderStates, preview::Image::Shading::Lit}},
+                           {0.0, 0.0, kCameraDistance}, kMeshImageWidth, kMeshImageHeight, kBackground);
+    note = drawn.triangleCount == 0 ? "empty: no triangle has three finite corners" : preview::ReductionNote(scene);
+    return WriteWholeFile(path, preview::EncodeImage(scene.image, format), failure);
+}
+
+bool WriteMeshImage(const std::string& path, const MeshData& mesh, Failure& failure)
+{
+    std::string note;
+    return WriteMeshImage(path, mesh, note, failure);
 }
 } // namespace krvmesh

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -620,6 +621,127 @@ TEST(MeshImages, ShowBackFacesAsHoles)
     EXPECT_EQ(upperLeft[0], upperLeft[1]);
     EXPECT_EQ(upperLeft[2], 0);
     EXPECT_EQ(decoded.At(440, 340), (std::array<int, 3>{41, 41, 46}));
+}
+
+// A vertex that no drawn triangle uses, or a triangle with a corner that is not a finite number,
+// leaves the image as it is without them: they are not in the bounds that the view is fitted to.
+struct NotDrawnCase
+{
+    const char* name;
+    Vertex extra;
+    bool usedByAnExtraTriangle;
+};
+
+void PrintTo(const NotDrawnCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class MeshImagesLeaveOut : public ::testing::TestWithParam<NotDrawnCase>
+{
+};
+
+TEST_P(MeshImagesLeaveOut, WhatNoTriangleDraws)
+{
+    TemporaryDirectory directory;
+    // The extra vertex comes first, where the bounds start.
+    MeshData extended = UnitCube();
+    extended.vertices.insert(extended.vertices.begin(), GetParam().extra);
+    for (std::uint32_t& index : extended.indices)
+    {
+        ++index;
+    }
+    if (GetParam().usedByAnExtraTriangle)
+    {
+        extended.indices.insert(extended.indices.end(), {1, 2, 0});
+    }
+    Failure failure;
+    ASSERT_TRUE(WriteMeshFile(directory.Path("cube.mesh"), UnitCube(), failure)) << failure.message;
+    ASSERT_TRUE(WriteMeshFile(directory.Path("extended.mesh"), extended, failure)) << failure.message;
+
+    const RunResult plain = RunCommand({"inspect", directory.Path("cube.mesh"), "--image", directory.Path("cube.png")});
+    const RunResult result =
+        RunCommand({"inspect", directory.Path("extended.mesh"), "--image", directory.Path("extended.png")});
+
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out,
+                HasSubstr("\n  image:      \"" + directory.Path("extended.png") + "\", 800 x 600 pixels\n"));
+    const DecodedImage cube = DecodeImageFile(directory.Path("cube.png"));
+    const DecodedImage image = DecodeImageFile(directory.Path("extended.png"));
+    ASSERT_EQ(image.width, 800);
+    EXPECT_NE(cube.At(400, 300), (std::array<int, 3>{41, 41, 46}));
+    EXPECT_TRUE(image.rgb == cube.rgb);
+}
+
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    MeshImages, MeshImagesLeaveOut,
+    ::testing::Values(NotDrawnCase{"UnusedNotANumber", {kNotANumber, 0.0f, 0.0f, 255, 0, 0, 255}, false},
+                      NotDrawnCase{"UnusedInfinity", {0.0f, -kInfinity, 0.0f, 255, 0, 0, 255}, false},
+                      NotDrawnCase{"UnusedFarAway", {1e30f, 1e30f, 1e30f, 255, 0, 0, 255}, false},
+                      NotDrawnCase{"CornerNotANumber", {0.0f, 0.0f, kNotANumber, 255, 0, 0, 255}, true},
+                      NotDrawnCase{"CornerInfinity", {kInfinity, 0.0f, 0.0f, 255, 0, 0, 255}, true}),
+    [](const ::testing::TestParamInfo<NotDrawnCase>& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(MeshImages, SayWhenNothingCanBeDrawn)
+{
+    TemporaryDirectory directory;
+    MeshData mesh;
+    mesh.vertices = {{0.0f, 0.0f, 0.0f, 255, 0, 0, 255},
+                     {1.0f, 0.0f, 0.0f, 255, 0, 0, 255},
+                     {0.0f, kInfinity, 0.0f, 255, 0, 0, 255}};
+    mesh.indices = {0, 1, 2};
+    Failure failure;
+    ASSERT_TRUE(WriteMeshFile(directory.Path("mesh.mesh"), mesh, failure)) << failure.message;
+    const std::string image = directory.Path("mesh.png");
+
+    const RunResult result = RunCommand({"inspect", directory.Path("mesh.mesh"), "--image", image});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("\n  image:      \"" + image +
+                                      "\", 800 x 600 pixels, empty: no triangle has three finite corners\n"));
+    const DecodedImage decoded = DecodeImageFile(image);
+    ASSERT_EQ(decoded.width, 800);
+    for (std::size_t i = 0; i < decoded.rgb.size(); i += 3)
+    {
+        ASSERT_EQ((std::array<int, 3>{decoded.rgb[i], decoded.rgb[i + 1], decoded.rgb[i + 2]}),
+                  (std::array<int, 3>{41, 41, 46}))
+            << "pixel " << i / 3;
+    }
+}
+
+TEST(MeshImages, DrawTooLargeTrianglesAtFewerPixels)
+{
+    // A thousand copies of one triangle that covers much of the image: 12 kB that would take
+    // over 100 million pixel tests at the full size.
+    TemporaryDirectory directory;
+    MeshData mesh;
+    mesh.vertices = {
+        {-1.0f, -1.0f, 0.0f, 0, 0, 255, 255}, {1.0f, -1.0f, 0.0f, 0, 0, 255, 255}, {0.0f, 1.0f, 0.0f, 0, 0, 255, 255}};
+    for (int copy = 0; copy < 1000; ++copy)
+    {
+        mesh.indices.insert(mesh.indices.end(), {0, 1, 2});
+    }
+    Failure failure;
+    ASSERT_TRUE(WriteMeshFile(directory.Path("mesh.mesh"), mesh, failure)) << failure.message;
+    const std::string image = directory.Path("mesh.png");
+
+    const RunResult result = RunCommand({"inspect", directory.Path("mesh.mesh"), "--image", image});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out,
+                ::testing::MatchesRegex(".*\n  image:      \"[^\"]*\", 800 x 600 pixels, drawn at 400 x 300 pixels "
+                                        "and scaled up 2 times: at full size its triangles take [0-9,]{11} pixel "
+                                        "tests, more than the 30,720,000 allowed\n"));
+    const DecodedImage decoded = DecodeImageFile(image);
+    ASSERT_EQ(decoded.width, 800);
+    const std::array<int, 3> middle = decoded.At(400, 300);
+    EXPECT_EQ(middle[0], 0);
+    EXPECT_GT(middle[2], 80);
+    EXPECT_EQ(decoded.At(0, 0), (std::array<int, 3>{41, 41, 46}));
 }
 
 // The built program itself: arguments, streams and exit codes reach the shell unchanged, and

@@ -650,9 +650,19 @@ TEST(ImportFailures, DropPointsAndLinesBesideTriangles)
 // A count in a PLY header that no memory holds: Assimp's reader reserves room for it at once and
 // fails with std::bad_alloc. The program runs with 1 GiB of address space, which it needs far
 // less than, so the allocation fails also where the system would promise any amount of memory.
+// NOTE: GCC says that a sanitiser is on with __SANITIZE_ADDRESS__, clang 14 only through
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KRVMESH_TESTS_UNDER_A_SANITISER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KRVMESH_TESTS_UNDER_A_SANITISER 1
+#endif
+#endif
+
 TEST(ImportFailures, CorruptCountsRunOutOfMemory)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KRVMESH_TESTS_UNDER_A_SANITISER)
     GTEST_SKIP() << "a sanitiser's shadow memory does not fit in a limited address space";
 #endif
     TemporaryDirectory directory;

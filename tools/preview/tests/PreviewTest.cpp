@@ -1,18 +1,23 @@
 #include "ImageFile.h"
 #include "Rasteriser.h"
+#include "SceneDrawing.h"
 
 #include "graphics/EffectFile.h"
 #include "shared/BrokenMeshFiles.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -121,6 +126,242 @@ TEST(PreviewImage, ShadingDarkensByTheTurn)
     EXPECT_EQ(litFromBehind.Rgb()[leftMiddle], 89); // 0.35, the ambient part
 }
 
+// The program's projection, from its parameters: 60 degrees vertically, width over height 1.33,
+// depths from 0.1 to 100.
+const double kYScale = 1.0 / std::tan(std::acos(-1.0) / 6.0);
+const double kXScale = kYScale / 1.33;
+constexpr double kNear = 0.1;
+constexpr double kFar = 100.0;
+
+// The depth that OpenGL stores for a point w in front of the camera.
+double DepthAt(double w)
+{
+    return 0.5 * ((kFar + kNear) / (kFar - kNear) - 2.0 * kFar * kNear / ((kFar - kNear) * w)) + 0.5;
+}
+
+// The view-space corner, w in front of the camera, that lands on window coordinates (x, y) (y up)
+// of a width x height image.
+preview::ViewCorner CornerAt(double x, double y, double w, int width, int height)
+{
+    return {{(2.0 * x / width - 1.0) * w / kXScale, (2.0 * y / height - 1.0) * w / kYScale, -w}, {1.0, 0.0, 0.0, 1.0}};
+}
+
+class RecordingSink final : public preview::FragmentSink
+{
+public:
+    void Take(const preview::Fragment& fragment) override { fragments.push_back(fragment); }
+
+    std::vector<preview::Fragment> fragments;
+};
+
+struct CoverageCase
+{
+    const char* name;
+    std::array<std::array<double, 2>, 3> window; // corners in window coordinates, y up
+    double areaInside;                           // of the triangle cut to the 64 x 48 image, worked out apart
+};
+
+void PrintTo(const CoverageCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class RasterisedTriangle : public ::testing::TestWithParam<CoverageCase>
+{
+};
+
+TEST_P(RasterisedTriangle, CoversItsAreaInsideTheImage)
+{
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    constexpr double kW = 2.0;
+    std::array<preview::ViewCorner, 3> corners;
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        corners[i] = CornerAt(GetParam().window[i][0], GetParam().window[i][1], kW, kWidth, kHeight);
+    }
+    RecordingSink sink;
+
+    const std::uint64_t tests = preview::RasteriseTriangle(corners, kWidth, kHeight, true, &sink);
+
+    // A pixel centre is in or out by where its edges cross; the count is the area give or take
+    // the pixels along the edges inside the image.
+    EXPECT_NEAR(double(sink.fragments.size()), GetParam().areaInside, 0.02 * GetParam().areaInside);
+    EXPECT_LE(sink.fragments.size(), tests);
+    for (const preview::Fragment& fragment : sink.fragments)
+    {
+        ASSERT_TRUE(fragment.x >= 0 && fragment.x < kWidth && fragment.y >= 0 && fragment.y < kHeight)
+            << fragment.x << ", " << fragment.y;
+        ASSERT_NEAR(fragment.depth, DepthAt(kW), 1e-9);
+        ASSERT_NEAR(fragment.rgba[0], 1.0, 1e-9);
+    }
+}
+
+// Between the base 4 rows up and the top of the image, the sides of a triangle with its apex
+// far above close in by 48 x 44 / (Y - 4) columns in all: the area is 48/(Y-4) (44 Y - 1144).
+INSTANTIATE_TEST_SUITE_P(
+    PreviewImage, RasterisedTriangle,
+    ::testing::Values(CoverageCase{"ApexAbove", {{{8.0, 4.0}, {56.0, 4.0}, {32.0, 1e3}}}, 2065.3},
+                      CoverageCase{"ApexAt1e7", {{{8.0, 4.0}, {56.0, 4.0}, {32.0, 1e7}}}, 2112.0},
+                      CoverageCase{"ApexAt1e8", {{{8.0, 4.0}, {56.0, 4.0}, {32.0, 1e8}}}, 2112.0},
+                      CoverageCase{"ApexAt1e10", {{{8.0, 4.0}, {56.0, 4.0}, {32.0, 1e10}}}, 2112.0},
+                      CoverageCase{"ApexFarBelowLeft", {{{-1e12, -1e12}, {60.0, 10.0}, {10.0, 40.0}}}, 1550.0},
+                      CoverageCase{"PartlyLeftOfTheImage", {{{-40.0, 4.0}, {30.0, 4.0}, {-40.0, 40.0}}}, 231.4},
+                      CoverageCase{"OverTheWholeImage", {{{-1e4, -1e4}, {1e5, -1e4}, {-1e4, 1e5}}}, 3072.0}),
+    [](const ::testing::TestParamInfo<CoverageCase>& testInfo) { return std::string(testInfo.param.name); });
+
+// A mesh of one triangle: its corners, counter-clockwise seen from the camera, in one colour.
+MeshData Triangle(const std::array<std::array<float, 3>, 3>& corners, std::uint8_t red, std::uint8_t blue)
+{
+    MeshData mesh;
+    for (const std::array<float, 3>& corner : corners)
+    {
+        mesh.vertices.push_back({corner[0], corner[1], corner[2], red, 0, blue, 255});
+    }
+    mesh.indices = {0, 1, 2};
+    return mesh;
+}
+
+struct HiddenCase
+{
+    const char* name;
+    std::array<std::array<float, 3>, 3> corners;
+};
+
+void PrintTo(const HiddenCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class TriangleDrawsNothing : public ::testing::TestWithParam<HiddenCase>
+{
+};
+
+TEST_P(TriangleDrawsNothing, OverWhatIsThere)
+{
+    // A blue triangle over the whole image 5 in front of the camera, then a red one in front of
+    // it that cannot be drawn.
+    const MeshData blue = Triangle({{{-100.0f, -100.0f, 0.0f}, {100.0f, -100.0f, 0.0f}, {0.0f, 100.0f, 0.0f}}}, 0, 255);
+    preview::Image image(64, 48);
+    image.Draw(blue, {0.0, 0.0, 0.0}, {0.0, 0.0, 5.0}, DepthTesting | DepthWriting | FaceCulling);
+    const std::vector<std::uint8_t> before = image.Rgb();
+
+    image.Draw(Triangle(GetParam().corners, 255, 0), {0.0, 0.0, 0.0}, {0.0, 0.0, 5.0}, DepthTesting | DepthWriting);
+
+    EXPECT_TRUE(image.Rgb() == before);
+    for (int y = 0; y < 48; ++y)
+    {
+        for (int x = 0; x < 64; ++x)
+        {
+            ASSERT_NEAR(image.DepthAt(x, y), DepthAt(5.0), 1e-9) << x << ", " << y;
+        }
+    }
+}
+
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    PreviewImage, TriangleDrawsNothing,
+    ::testing::Values(
+        HiddenCase{"DepthNotANumber", {{{-3.0f, -2.0f, 1.0f}, {3.0f, -2.0f, kNotANumber}, {0.0f, 2.0f, 1.0f}}}},
+        HiddenCase{"XNotANumber", {{{-3.0f, -2.0f, 1.0f}, {kNotANumber, -2.0f, 1.0f}, {0.0f, 2.0f, 1.0f}}}},
+        HiddenCase{"DepthInfinite", {{{-3.0f, -2.0f, 1.0f}, {3.0f, -2.0f, 1.0f}, {0.0f, 2.0f, -kInfinity}}}},
+        HiddenCase{"XMinusInfinite", {{{-kInfinity, -2.0f, 1.0f}, {3.0f, -2.0f, 1.0f}, {0.0f, 2.0f, 1.0f}}}},
+        HiddenCase{"YInfinite", {{{-3.0f, -2.0f, 1.0f}, {3.0f, -2.0f, 1.0f}, {0.0f, kInfinity, 1.0f}}}},
+        HiddenCase{"BehindTheCamera", {{{-3.0f, -2.0f, 6.0f}, {3.0f, -2.0f, 6.0f}, {0.0f, 2.0f, 6.0f}}}},
+        HiddenCase{"BeyondTheFarPlane",
+                   {{{-300.0f, -200.0f, -100.0f}, {300.0f, -200.0f, -100.0f}, {0.0f, 200.0f, -100.0f}}}},
+        HiddenCase{"LargestFloatsAround",
+                   {{{-3.4e38f, -3.4e38f, 1.0f}, {3.4e38f, -3.4e38f, 1.0f}, {0.0f, 3.4e38f, 3.4e38f}}}}),
+    [](const ::testing::TestParamInfo<HiddenCase>& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(PreviewImage, DrawsThroughTheNearPlane)
+{
+    // From its far corner in front of the camera to corners behind it: the part in front is
+    // drawn, from the near plane on, and no depth is less than the near plane's.
+    const MeshData mesh = Triangle({{{-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {0.0f, -1.0f, 20.0f}}}, 255, 0);
+    preview::Image image(64, 48);
+
+    image.Draw(mesh, {0.0, 0.0, 0.0}, {0.0, 0.0, 5.0}, DepthTesting | DepthWriting);
+
+    int drawn = 0;
+    for (int y = 0; y < 48; ++y)
+    {
+        for (int x = 0; x < 64; ++x)
+        {
+            const double depth = image.DepthAt(x, y);
+            ASSERT_TRUE(depth >= DepthAt(kNear) - 1e-12 && depth <= 1.0) << depth;
+            drawn += depth < 1.0 ? 1 : 0;
+        }
+    }
+    // It lies 1 below the eye: from the bottom row, where it is 1.73 away (63 % of the width),
+    // up to its far edge 5 away, 15.7 rows up (26 % of the width): some 447 pixels.
+    EXPECT_NEAR(drawn, 447, 15);
+    EXPECT_EQ(image.Rgb()[3 * (47 * 64 + 32)], 255);
+    EXPECT_EQ(image.Rgb()[3 * (47 * 64 + 2)], 0);
+}
+
+TEST(PreviewScene, DrawsTooManyLargeTrianglesAtFewerPixels)
+{
+    // 100 triangles, each over the whole 64 x 48 image, take 100 x 3072 pixel tests: more than
+    // 64 per pixel (196,608), and a quarter of that at half the size.
+    const MeshData cover =
+        Triangle({{{-100.0f, -100.0f, 0.0f}, {100.0f, -100.0f, 0.0f}, {0.0f, 100.0f, 0.0f}}}, 0, 255);
+    MeshData mesh = cover;
+    for (int copy = 1; copy < 100; ++copy)
+    {
+        mesh.indices.insert(mesh.indices.end(), {0, 1, 2});
+    }
+    const std::uint8_t states = DepthTesting | DepthWriting | FaceCulling;
+
+    const preview::DrawnScene few = preview::DrawScene(
+        {{&cover, {0.0, 0.0, 0.0}, states, preview::Image::Shading::None}}, {0.0, 0.0, 5.0}, 64, 48, {0.0, 0.0, 0.0});
+    const preview::DrawnScene many = preview::DrawScene(
+        {{&mesh, {0.0, 0.0, 0.0}, states, preview::Image::Shading::None}}, {0.0, 0.0, 5.0}, 64, 48, {0.0, 0.0, 0.0});
+
+    EXPECT_EQ(few.reduction, 1);
+    EXPECT_EQ(preview::ReductionNote(few), "");
+    EXPECT_EQ(many.reduction, 2);
+    EXPECT_EQ(many.fullSizePixelTests, 307200u);
+    EXPECT_EQ(preview::ReductionNote(many), "drawn at 32 x 24 pixels and scaled up 2 times: at full size its "
+                                            "triangles take 307,200 pixel tests, more than the 196,608 allowed");
+    ASSERT_EQ(many.image.Width(), 64);
+    ASSERT_EQ(many.image.Height(), 48);
+    EXPECT_TRUE(many.image.Rgb() == few.image.Rgb());
+}
+
+TEST(PreviewScene, ScalesUpEachPixel)
+{
+    // A 3 x 2 image, blue with its lower left pixel red, scaled up 4 times and cut to 10 x 7.
+    MeshData lowerLeft;
+    for (const std::array<float, 2>& corner :
+         std::vector<std::array<float, 2>>{{-100.0f, -100.0f}, {-1.5f, -100.0f}, {-1.5f, -0.5f}, {-100.0f, -0.5f}})
+    {
+        lowerLeft.vertices.push_back({corner[0], corner[1], 0.0f, 255, 0, 0, 255});
+    }
+    lowerLeft.indices = {0, 1, 2, 0, 2, 3};
+    preview::Image small(3, 2);
+    small.Clear({0.0, 0.0, 1.0});
+    small.Draw(lowerLeft, {0.0, 0.0, 0.0}, {0.0, 0.0, 5.0}, 0);
+    ASSERT_EQ(small.Rgb(),
+              (std::vector<std::uint8_t>{0, 0, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255}));
+
+    const preview::Image large = small.ScaledUp(4, 10, 7);
+
+    ASSERT_EQ(large.Width(), 10);
+    ASSERT_EQ(large.Height(), 7);
+    const std::vector<std::uint8_t> rgb = large.Rgb();
+    for (int row = 0; row < 7; ++row)
+    {
+        for (int column = 0; column < 10; ++column)
+        {
+            const bool red = column < 4 && row >= 3; // rows top first: the lower 4 of 7
+            EXPECT_EQ(rgb[3 * std::size_t(row * 10 + column)], red ? 255 : 0) << column << ", " << row;
+        }
+    }
+}
+
 TEST(PreviewImage, FormatFollowsTheExtension)
 {
     preview::ImageFormat format = preview::ImageFormat::Ppm;
@@ -189,6 +430,7 @@ TEST_F(PreviewProgram, WritesAPngOfTheContent)
     const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("preview.png")}, Path("stderr"));
 
     ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
     const Decoded image = Decode(ReadBytes(Path("preview.png")));
     ASSERT_EQ(image.width, 800);
     ASSERT_EQ(image.height, 600);
@@ -260,5 +502,65 @@ TEST_F(PreviewProgram, RefusesANonNumericCamera)
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "krv_preview: invalid camera coordinate '2x': expected a finite number\n"
                           "Try 'krv_preview --help'.\n");
+}
+TEST_F(PreviewProgram, SeesNothingFromFarAway)
+{
+    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("far.ppm"), "1e10", "0", "0"}, Path("stderr"));
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const Decoded image = Decode(ReadBytes(Path("far.ppm")));
+    ASSERT_EQ(image.width, 800);
+    EXPECT_TRUE(image.rgb == std::vector<std::uint8_t>(800 * 600 * 3, 0));
+}
+
+TEST_F(PreviewProgram, NotesADrawingAtFewerPixels)
+{
+    // The torus replaced by a thousand copies of a triangle over the whole view: 12 kB that
+    // would take 480 million pixel tests at the full size.
+    std::filesystem::copy(KRV_CONTENT_FOLDER, Path("data"), std::filesystem::copy_options::recursive);
+    MeshData cover;
+    cover.vertices = {{-100.0f, -100.0f, 0.0f, 0, 255, 0, 255},
+                      {100.0f, -100.0f, 0.0f, 0, 255, 0, 255},
+                      {0.0f, 100.0f, 0.0f, 0, 255, 0, 255}};
+    for (int copy = 0; copy < 1000; ++copy)
+    {
+        cover.indices.insert(cover.indices.end(), {0, 1, 2});
+    }
+    const std::vector<std::uint8_t> bytes = EncodeMeshFile(cover);
+    std::ofstream(Path("data/torus.mesh"), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    const RunResult result = RunPreview({Path("data"), Path("cover.png")}, Path("stderr"));
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err,
+                ::testing::MatchesRegex("krv_preview: note: drawn at 200 x 150 pixels and scaled up 4 times: "
+                                        "at full size its triangles take [0-9,]{11} pixel tests, more "
+                                        "than the 30,720,000 allowed\n"));
+    const Decoded image = Decode(ReadBytes(Path("cover.png")));
+    ASSERT_EQ(image.width, 800);
+    // The sky is green now; the glass case is drawn over it, in the middle.
+    EXPECT_EQ((std::vector<int>{image.rgb[0], image.rgb[1], image.rgb[2]}), (std::vector<int>{0, 255, 0}));
+    const std::size_t middle = 3 * (300 * 800 + 400);
+    EXPECT_GT(image.rgb[middle + 2], 60);
+}
+
+TEST_F(PreviewProgram, NamesTheFileThatFailsAndWhy)
+{
+    std::filesystem::create_directories(Path("meshes only"));
+    for (const char* name : {"torus.mesh", "floor.mesh", "transparentObject.mesh"})
+    {
+        std::filesystem::copy_file(std::string(KRV_CONTENT_FOLDER) + "/" + name, Path("meshes only/") + name);
+    }
+
+    const RunResult noEffect = RunPreview({Path("meshes only"), Path("p.png")}, Path("stderr"));
+    const RunResult noFolder = RunPreview({KRV_CONTENT_FOLDER, Path("missing/p.png"), "0", "0", "10"}, Path("stderr"));
+
+    EXPECT_EQ(noEffect.exitCode, 1);
+    EXPECT_EQ(noEffect.err, "krv_preview: cannot open \"" + Path("meshes only/mesheffect.effect") +
+                                "\": No such file or directory\n");
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_EQ(noFolder.err, "krv_preview: cannot write \"" + Path("missing/p.png") + "\": No such file or directory\n");
 }
 } // namespace

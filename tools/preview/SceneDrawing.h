@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Rasteriser.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace preview
+{
+// One mesh of a scene, where it stands and how it is drawn.
+struct SceneObject
+{
+    const MeshData* mesh;
+    content::Vector3d position;
+    std::uint8_t renderStates;
+    Image::Shading shading;
+};
+
+// The pixel tests that drawing a scene may take, per pixel of the image: the work is bounded by
+// this, not by the triangles' sizes, so that a few kilobytes of large triangles cannot keep a
+// tool busy for minutes. The program's start view takes 1.6 per pixel, close views of the content
+// up to about 5.
+constexpr std::uint64_t kPixelTestsPerPixel = 64;
+
+// The fewer pixels a scene is drawn at, one of these times fewer across and up, before it is
+// scaled up; the last one is used whatever the work.
+constexpr std::array<int, 4> kReductions = {1, 2, 4, 8};
+
+struct DrawnScene
+{
+    Image image;
+    // How many times fewer pixels across and up the scene was drawn at: 1, or past the budget
+    // one of kReductions.
+    int reduction = 1;
+    // The pixel tests at the full size and the most allowed.
+    std::uint64_t fullSizePixelTests = 0;
+    std::uint64_t budget = 0;
+};
+
+// Draws the objects in their order, seen from cameraPosition, into a width x height image cleared
+// to background. When that takes more than kPixelTestsPerPixel pixel tests per pixel, the scene is
+// drawn at the first of kReductions within the budget, or the last, and each pixel scaled up.
+DrawnScene DrawScene(const std::vector<SceneObject>& objects, content::Vector3d cameraPosition, int width, int height,
+                     const std::array<double, 3>& background);
+
+// What the tools say when a scene was drawn at fewer pixels; empty when it was not.
+std::string ReductionNote(const DrawnScene& scene);
+} // namespace preview
