@@ -1,5 +1,7 @@
 #include "ImageFile.h"
 
+#include "diagnostics/FailureTexts.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -55,6 +57,11 @@ bool ImageFormatOfName(const std::string& path, ImageFormat& format)
         return true;
     }
     return false;
+}
+
+std::string UnknownImageFormatText(const std::string& path)
+{
+    return "cannot tell the image format of " + Quoted(path) + " from its name: name it .png or .ppm";
 }
 
 std::vector<std::uint8_t> EncodeImage(const Image& image, ImageFormat format)

@@ -119,7 +119,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments& parsed
     parsed.output = arguments[1];
     if (!preview::ImageFormatOfName(parsed.output, parsed.format))
     {
-        error = "cannot tell the image format of " + Quoted(parsed.output) + " from its name: name it .png or .ppm";
+        error = preview::UnknownImageFormatText(parsed.output);
         return false;
     }
     double* coordinates[3] = {&parsed.camera.x, &parsed.camera.y, &parsed.camera.z};

@@ -252,12 +252,12 @@ bool ConvertModel(const ImportArguments& arguments, MeshData& mesh, ImportReport
 
 // The image, drawn once the .mesh file has been written: a failure here says that the .mesh file
 // is in place and the image is not.
-bool DrawImage(const ImportArguments& arguments, const MeshData& mesh, Failure& failure)
+bool DrawImage(const ImportArguments& arguments, const MeshData& mesh, std::string& note, Failure& failure)
 {
     bool drawn = false;
     try
     {
-        drawn = WriteMeshImage(arguments.imagePath, mesh, failure);
+        drawn = WriteMeshImage(arguments.imagePath, mesh, note, failure);
     }
     catch (const std::bad_alloc&)
     {
@@ -326,7 +326,8 @@ ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& consol
         progress.Abandon();
         return ReportFailure(console, kName, failure);
     }
-    const bool drawn = !arguments.drawImage || DrawImage(arguments, mesh, failure);
+    std::string imageNote;
+    const bool drawn = !arguments.drawImage || DrawImage(arguments, mesh, imageNote, failure);
     if (drawn)
     {
         progress.Finish();
@@ -343,7 +344,7 @@ ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& consol
     if (arguments.drawImage)
     {
         console.out << "Drew " << Quoted(arguments.imagePath) << ": " << kMeshImageWidth << " x " << kMeshImageHeight
-                    << " pixels\n";
+                    << " pixels" << (imageNote.empty() ? "" : ", " + imageNote) << '\n';
     }
     return ExitCode::Ok;
 }

@@ -51,8 +51,7 @@ bool CheckImageName(const std::string& path, Failure& failure)
     {
         return true;
     }
-    return Fail(failure, ExitCode::Usage,
-                "cannot tell the image format of " + Quoted(path) + " from its name: name it .png or .ppm");
+    return Fail(failure, ExitCode::Usage, preview::UnknownImageFormatText(path));
 }
 
 bool WriteMeshImage(const std::string& path, const MeshData& mesh, std::string& note, Failure& failure)
@@ -69,11 +68,5 @@ bool WriteMeshImage(const std::string& path, const MeshData& mesh, std::string& 
                            {0.0, 0.0, kCameraDistance}, kMeshImageWidth, kMeshImageHeight, kBackground);
     note = drawn.triangleCount == 0 ? "empty: no triangle has three finite corners" : preview::ReductionNote(scene);
     return WriteWholeFile(path, preview::EncodeImage(scene.image, format), failure);
-}
-
-bool WriteMeshImage(const std::string& path, const MeshData& mesh, Failure& failure)
-{
-    std::string note;
-    return WriteMeshImage(path, mesh, note, failure);
 }
 } // namespace krvmesh

@@ -25,7 +25,4 @@ bool CheckImageName(const std::string& path, Failure& failure);
 // at fewer pixels and scaled up, as its triangles took too many pixel tests (see
 // preview/SceneDrawing.h); "" otherwise.
 bool WriteMeshImage(const std::string& path, const MeshData& mesh, std::string& note, Failure& failure);
-
-// The same for a caller that reports no note.
-bool WriteMeshImage(const std::string& path, const MeshData& mesh, Failure& failure);
 } // namespace krvmesh

@@ -744,6 +744,29 @@ TEST(MeshImages, DrawTooLargeTrianglesAtFewerPixels)
     EXPECT_EQ(decoded.At(0, 0), (std::array<int, 3>{41, 41, 46}));
 }
 
+TEST(MeshImages, ImportSaysWhenItsImageIsDrawnAtFewerPixels)
+{
+    // The same thousand triangles as a model: import draws them with the same bound.
+    TemporaryDirectory directory;
+    std::string model = "v -1 -1 0\nv 1 -1 0\nv 0 1 0\n";
+    for (int copy = 0; copy < 1000; ++copy)
+    {
+        model += "f 1 2 3\n";
+    }
+    WriteTextFile(directory.Path("copies.obj"), model);
+    const std::string image = directory.Path("copies.png");
+
+    const RunResult result =
+        RunCommand({"import", directory.Path("copies.obj"), directory.Path("copies.mesh"), "--image", image});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out,
+                ::testing::MatchesRegex(".*\nDrew \"[^\"]*\": 800 x 600 pixels, drawn at 400 x 300 pixels and scaled "
+                                        "up 2 times: at full size its triangles take [0-9,]{11} pixel tests, more "
+                                        "than the 30,720,000 allowed\n"));
+    EXPECT_EQ(DecodeImageFile(image).width, 800);
+}
+
 // The built program itself: arguments, streams and exit codes reach the shell unchanged, and
 // with stderr not a terminal nothing but errors appears there.
 TEST(KrvmeshProgram, ConvertsWithOnlyTheSummary)
