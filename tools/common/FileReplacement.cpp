@@ -16,6 +16,7 @@
 
 #include <errno.h> // program_invocation_short_name
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +270,16 @@ public:
     explicit TemporaryFile(const std::string& folder)
         : m_path(folder + "/." + program_invocation_short_name + "-XXXXXX")
     {
+        // The signals wait until the file is listed: one that came between its making and its
+        // listing would leave it behind.
+        sigset_t removing;
+        sigemptyset(&removing);
+        for (const int signal : kSignalsThatRemove)
+        {
+            sigaddset(&removing, signal);
+        }
+        sigset_t previous;
+        ::pthread_sigmask(SIG_BLOCK, &removing, &previous);
         m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
         m_error = errno;
         if (m_fd >= 0)
@@ -277,6 +288,7 @@ public:
             m_name.path = m_path.c_str();
             List(m_name);
         }
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
 
     ~TemporaryFile()
