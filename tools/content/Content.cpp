@@ -6,6 +6,8 @@
 #include "MeshEncoding.h"
 #include "Shapes.h"
 
+#include "FileReplacement.h"
+
 #include "diagnostics/FailureTexts.h"
 
 #include <algorithm>
@@ -48,54 +50,16 @@ struct FileCloser
 };
 using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string PartialPath(const std::string& path)
+// "(replaced: "a.mesh"; left as they were: "b.mesh", "c.effect")", for a failure after the first
+// `replaced` files were put in place.
+std::string PartlyReplacedText(const std::vector<file_replacement::OutputFile>& outputs, std::size_t replaced)
 {
-    return path + ".partial";
-}
-
-// Only a regular file is replaced, or a name where nothing is.
-bool CanReplace(const std::string& path, std::string& error)
-{
-    std::error_code code;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, code);
-    if (status.type() == std::filesystem::file_type::not_found || status.type() == std::filesystem::file_type::regular)
+    std::string text = "(replaced: ";
+    for (std::size_t i = 0; i < outputs.size(); ++i)
     {
-        return true;
+        text += (i == 0 ? "" : i == replaced ? "; left as they were: " : ", ") + Quoted(outputs[i].path);
     }
-    error = code ? "cannot write " + Quoted(path) + ": " + code.message()
-                 : "cannot write " + Quoted(path) + ": it is there and is not a regular file";
-    return false;
-}
-
-// Writes the bytes meant for path into its partial file; the error names path.
-bool WritePartial(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
-{
-    errno = 0;
-    std::FILE* file = std::fopen(PartialPath(path).c_str(), "wb");
-    if (file == nullptr)
-    {
-        error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-    {
-        error = "cannot write " + Quoted(path) + ": " + std::strerror(!written ? writeError : errno);
-        std::remove(PartialPath(path).c_str());
-        return false;
-    }
-    return true;
-}
-
-// Removes what is left of the partial files of the first `count` paths.
-void RemovePartials(const std::vector<std::string>& paths, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        std::remove(PartialPath(paths[i]).c_str());
-    }
+    return text + ")";
 }
 } // namespace
 
@@ -177,35 +141,20 @@ bool WriteContent(const std::vector<ContentFile>& files, const std::string& fold
         error = "cannot create the folder " + Quoted(folder) + ": " + code.message();
         return false;
     }
-    std::vector<std::string> paths;
+    std::vector<file_replacement::OutputFile> outputs;
     for (const ContentFile& file : files)
     {
-        paths.push_back((std::filesystem::path(folder) / file.name).string());
-        if (!CanReplace(paths.back(), error) || !CanReplace(PartialPath(paths.back()), error))
-        {
-            return false;
-        }
+        outputs.push_back({(std::filesystem::path(folder) / file.name).string(), &file.bytes});
     }
-    // Every file is written whole beside its place before any is put there: a write that fails
-    // (a full disk, say) leaves the files as they were.
-    for (std::size_t i = 0; i < files.size(); ++i)
+    std::size_t replaced = 0;
+    if (file_replacement::ReplaceFiles(outputs, replaced, error))
     {
-        if (!WritePartial(paths[i], files[i].bytes, error))
-        {
-            RemovePartials(paths, i);
-            return false;
-        }
+        return true;
     }
-    for (std::size_t i = 0; i < files.size(); ++i)
+    if (replaced > 0)
     {
-        std::filesystem::rename(PartialPath(paths[i]), paths[i], code);
-        if (code)
-        {
-            error = "cannot write " + Quoted(paths[i]) + ": " + code.message();
-            RemovePartials(paths, files.size());
-            return false;
-        }
+        error += " " + PartlyReplacedText(outputs, replaced);
     }
-    return true;
+    return false;
 }
 } // namespace content

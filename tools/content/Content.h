@@ -29,9 +29,11 @@ bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentF
 // opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
-// Writes each file into folder (which is created if needed), replacing what is there: each is
-// written beside its place as NAME.partial first, and only when all are whole are they renamed
-// into place, so that a failed write leaves the folder's files as they were. Refuses, before
-// anything is written, a name where something other than a regular file is.
+// Writes each file into folder (which is created if needed), replacing what is there, with
+// file_replacement::ReplaceFiles: every name is checked first (a folder, a device, a named pipe
+// there is refused, also at the end of a symbolic link), every file is written whole into a
+// temporary file beside its place, and only then are they renamed into place, so that a failed
+// write leaves the folder's files as they were. Should a rename fail after others succeeded, the
+// error ends by saying which files were replaced and which were left as they were.
 bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, std::string& error);
 } // namespace content

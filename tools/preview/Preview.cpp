@@ -6,17 +6,15 @@
 
 #include "Content.h"
 #include "EffectDescriptions.h"
+#include "FileReplacement.h"
 #include "MeshEncoding.h"
 #include "HelpOption.h"
 
 #include "diagnostics/FailureTexts.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <iterator>
@@ -134,28 +132,13 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments& parsed
     return true;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
-{
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-    {
-        error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-    {
-        error = "cannot write " + Quoted(path) + ": " + std::strerror(!written ? writeError : errno);
-        return false;
-    }
-    return true;
-}
-
 bool DrawContent(const Arguments& arguments, std::string& error)
 {
+    // A folder or a device at the output is refused before the content is read and drawn.
+    if (!file_replacement::CheckOutputFile(arguments.output, error))
+    {
+        return false;
+    }
     std::vector<LoadedEntry> loaded(std::size(kScene));
     std::vector<preview::SceneObject> objects;
     for (std::size_t i = 0; i < std::size(kScene); ++i)
@@ -173,7 +156,7 @@ bool DrawContent(const Arguments& arguments, std::string& error)
     {
         std::cerr << "krv_preview: note: " << note << '\n';
     }
-    return WriteBytes(arguments.output, preview::EncodeImage(scene.image, arguments.format), error);
+    return file_replacement::ReplaceFile(arguments.output, preview::EncodeImage(scene.image, arguments.format), error);
 }
 } // namespace
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+// krvmesh's files through the tools' one writer (tools/common/FileReplacement.h), each failure
+// with ExitCode::InputOutput and the writer's sentence.
 namespace krvmesh
 {
 // Fails (ExitCode::InputOutput, with the system's reason) unless `path` names a regular file
@@ -22,14 +24,10 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, Fa
 // Changes nothing on disk.
 bool CheckOutputFile(const std::string& path, Failure& failure);
 
-// Replaces `path` whole with `bytes`, or leaves it as it was: checks it as CheckOutputFile does,
-// writes a temporary file made exclusively in the same folder, and renames that over `path`
-// (which may be the file that was read). The temporary file is removed on every failure, and on
-// SIGINT, SIGTERM and SIGHUP while it exists; messages name only `path`. A replaced file keeps
-// its permissions (and owner and group where the user may keep them); a new one gets 0666 less
-// the umask, as a file made with open(2) does. A `path` that is a symbolic link is written
-// through: the file it leads to is replaced (or made, for a link to a file that is not there
-// yet), and the link stays as it is.
+// Replaces `path` whole with `bytes`, or leaves it as it was, as file_replacement::ReplaceFile
+// does: through a temporary file in the same folder that is removed on every failure and on
+// SIGINT, SIGTERM and SIGHUP; a replaced file keeps its permissions, a symbolic link is written
+// through, and messages name only `path`.
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, Failure& failure);
 
 // True when the two paths lead to one file: the same file (also through symbolic or hard links)

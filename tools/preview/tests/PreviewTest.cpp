@@ -5,9 +5,12 @@
 #include "graphics/EffectFile.h"
 #include "shared/BrokenMeshFiles.h"
 
+#include "NonFileEntries.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -23,6 +26,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -379,7 +383,10 @@ struct RunResult
     std::string err;
 };
 
-RunResult RunPreview(const std::vector<std::string>& arguments, const std::string& errPath)
+// Runs krv_preview with stderr into errPath and, unless 0, files limited to fileSizeBytes
+// (RLIMIT_FSIZE, which the child takes from this process while it starts).
+RunResult RunPreview(const std::vector<std::string>& arguments, const std::string& errPath,
+                     std::uint64_t fileSizeBytes = 0)
 {
     std::vector<std::string> strings = {KRV_PREVIEW_PROGRAM};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
@@ -394,7 +401,17 @@ RunResult RunPreview(const std::vector<std::string>& arguments, const std::strin
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t child = 0;
     RunResult result;
-    if (posix_spawn(&child, KRV_PREVIEW_PROGRAM, &actions, nullptr, argv.data(), environ) == 0)
+    rlimit previousLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &previousLimit);
+    if (fileSizeBytes != 0)
+    {
+        rlimit limit = previousLimit;
+        limit.rlim_cur = fileSizeBytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const int spawned = posix_spawn(&child, KRV_PREVIEW_PROGRAM, &actions, nullptr, argv.data(), environ);
+    ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+    if (spawned == 0)
     {
         int status = 0;
         if (waitpid(child, &status, 0) == child && WIFEXITED(status))
@@ -413,14 +430,28 @@ class PreviewProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A parameterised test's name holds a slash: "IsRefused/Fifo".
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         directory =
-            std::filesystem::temp_directory_path() / ("krv-preview-test-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            std::filesystem::temp_directory_path() / ("krv-preview-test-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::create_directories(directory);
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
 
     std::string Path(const std::string& name) const { return (directory / name).string(); }
+
+    // The names in the folder, hidden ones too, sorted.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+        {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     std::filesystem::path directory;
 };
@@ -453,6 +484,73 @@ TEST_F(PreviewProgram, WritesPpmAndRefusesOtherNames)
     EXPECT_EQ(jpg.err, "krv_preview: cannot tell the image format of \"" + Path("preview.jpg") +
                            "\" from its name: name it .png or .ppm\nTry 'krv_preview --help'.\n");
     EXPECT_FALSE(std::filesystem::exists(Path("preview.jpg")));
+}
+
+class NonFileImage : public PreviewProgram, public ::testing::WithParamInterface<non_file_entries::NonFileCase>
+{
+};
+
+// The output is refused before the content is read: also when the content folder is missing.
+TEST_P(NonFileImage, IsRefusedAndLeftAsItIs)
+{
+    const non_file_entries::NonFileCase& c = GetParam();
+    std::string why;
+    if (!non_file_entries::PlaceEntry(c, Path("entry"), Path("out.png"), why))
+    {
+        GTEST_SKIP() << why;
+    }
+    const non_file_entries::EntryState outputBefore = non_file_entries::StateOf(Path("out.png"));
+    const non_file_entries::EntryState entryBefore = non_file_entries::StateOf(Path("entry"));
+    const std::string what = c.throughLink ? "it leads to \"" + Path("entry") + "\", which is " : std::string("it is ");
+    const std::string refusal =
+        "krv_preview: cannot write \"" + Path("out.png") + "\": " + what + c.kind + ", not a file\n";
+
+    const std::vector<std::string> namesAfter = c.throughLink ? std::vector<std::string>{"entry", "out.png", "stderr"}
+                                                              : std::vector<std::string>{"out.png", "stderr"};
+
+    for (const std::string& content : {std::string(KRV_CONTENT_FOLDER), Path("missing")})
+    {
+        const RunResult result = RunPreview({content, Path("out.png")}, Path("stderr"));
+
+        EXPECT_EQ(result.exitCode, 1) << content;
+        EXPECT_EQ(result.err, refusal) << content;
+        EXPECT_TRUE(non_file_entries::StateOf(Path("out.png")) == outputBefore) << content;
+        EXPECT_TRUE(non_file_entries::StateOf(Path("entry")) == entryBefore) << content;
+        EXPECT_EQ(Names(), namesAfter) << content;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NonFileImage, ::testing::ValuesIn(non_file_entries::kNonFiles),
+                         [](const ::testing::TestParamInfo<non_file_entries::NonFileCase>& testInfo)
+                         { return std::string(testInfo.param.name); });
+
+TEST_F(PreviewProgram, ReplacesTheImageAndKeepsAFileNamedPartial)
+{
+    std::ofstream(Path("out.png")) << "the old image";
+    std::ofstream(Path("out.png.partial")) << "a file of the user's own";
+
+    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("out.png")}, Path("stderr"));
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Decode(ReadBytes(Path("out.png"))).width, 800);
+    const std::vector<std::uint8_t> user = ReadBytes(Path("out.png.partial"));
+    EXPECT_EQ(std::string(user.begin(), user.end()), "a file of the user's own");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"out.png", "out.png.partial", "stderr"}));
+}
+
+// A file size limit stands in for a full disk: the 800 x 600 PPM image (1,440,015 bytes) does
+// not fit in 4,096 bytes.
+TEST_F(PreviewProgram, FailedWriteLeavesTheOldImage)
+{
+    std::ofstream(Path("out.ppm")) << "the old image";
+
+    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("out.ppm")}, Path("stderr"), 4096);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "krv_preview: cannot write \"" + Path("out.ppm") + "\": File too large\n");
+    const std::vector<std::uint8_t> old = ReadBytes(Path("out.ppm"));
+    EXPECT_EQ(std::string(old.begin(), old.end()), "the old image");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"out.ppm", "stderr"}));
 }
 
 class PreviewBrokenMesh : public ::testing::TestWithParam<broken_mesh_files::BrokenMeshFile>
