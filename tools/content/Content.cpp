@@ -109,6 +109,11 @@ bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentF
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
 {
+    // A named pipe would block the open, and a device such as /dev/zero never ends.
+    if (!file_replacement::CheckReadableFile(path, error))
+    {
+        return false;
+    }
     errno = 0;
     const FilePointer file(std::fopen(path.c_str(), "rb"));
     if (!file)

@@ -26,7 +26,8 @@ bool GenerateMeshes(std::vector<ContentFile>& files, std::string& error);
 bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentFile>& files, std::string& error);
 
 // Reads a whole file; false with error, which names the file and the reason, when it cannot be
-// opened or read.
+// opened or read or is not a regular file (a device, a named pipe or a socket is refused before
+// it is opened).
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
 // Writes each file into folder (which is created if needed), replacing what is there, with

@@ -297,8 +297,44 @@ TEST_F(ContentFolder, ReadingNamesTheFileAndWhy)
     EXPECT_FALSE(content::ReadWholeFile(folder.string(), bytes, folderError));
 
     EXPECT_EQ(missingError, "cannot open \"" + Path("missing.txt") + "\": No such file or directory");
-    EXPECT_EQ(folderError, "cannot read \"" + folder.string() + "\": Is a directory");
+    EXPECT_EQ(folderError, "cannot open \"" + folder.string() + "\": Is a directory");
 }
+
+class NonFileToRead : public ContentFolder, public ::testing::WithParamInterface<non_file_entries::NonFileCase>
+{
+};
+
+// A named pipe would block the read until a writer came, and a device may never end: each is
+// refused before it is opened. (A folder gets the system's reason, as above.)
+TEST_P(NonFileToRead, IsRefusedBeforeItIsOpened)
+{
+    const non_file_entries::NonFileCase& c = GetParam();
+    std::string why;
+    if (!non_file_entries::PlaceEntry(c, Path("entry"), Path("input.txt"), why))
+    {
+        GTEST_SKIP() << why;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+
+    EXPECT_FALSE(content::ReadWholeFile(Path("input.txt"), bytes, error));
+
+    const std::string what = c.throughLink ? "it leads to \"" + Path("entry") + "\", which is " : std::string("it is ");
+    EXPECT_EQ(error, "cannot open \"" + Path("input.txt") + "\": " + what + c.kind + ", not a file");
+}
+
+std::vector<non_file_entries::NonFileCase> NonFilesButFolders()
+{
+    std::vector<non_file_entries::NonFileCase> cases;
+    std::copy_if(std::begin(non_file_entries::kNonFiles), std::end(non_file_entries::kNonFiles),
+                 std::back_inserter(cases),
+                 [](const non_file_entries::NonFileCase& c) { return std::string(c.kind) != "a folder"; });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NonFileToRead, ::testing::ValuesIn(NonFilesButFolders()),
+                         [](const ::testing::TestParamInfo<non_file_entries::NonFileCase>& testInfo)
+                         { return std::string(testInfo.param.name); });
 
 struct NameCase
 {
