@@ -5,6 +5,7 @@
 
 #include "FileAccess.h"
 #include "MeshWriter.h"
+#include "NonFileEntries.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -13,14 +14,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace krvmesh::test
@@ -38,119 +35,19 @@ MeshData Triangle()
     return mesh;
 }
 
-// Makes the entry that a case puts at the output path; false (with errno) when it cannot.
-using EntryMaker = std::function<bool(const std::string& path)>;
-
-bool MakeFifo(const std::string& path)
-{
-    return ::mkfifo(path.c_str(), 0644) == 0;
-}
-
-// The same device as /dev/null (1, 3), made in the test's own folder: only root may.
-bool MakeCharacterDevice(const std::string& path)
-{
-    return ::geteuid() == 0 && ::mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
-}
-
-bool MakeFolder(const std::string& path)
-{
-    return ::mkdir(path.c_str(), 0755) == 0;
-}
-
-bool MakeSocket(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-    {
-        return false;
-    }
-    std::strcpy(address.sun_path, path.c_str());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-    {
-        ::close(fd);
-    }
-    return bound;
-}
-
-struct NonFileCase
-{
-    const char* name;
-    EntryMaker make;
-    const char* kind; // as the message names it
-    bool throughLink; // the output path is a link to the entry
-};
-
-void PrintTo(const NonFileCase& c, std::ostream* stream)
-{
-    *stream << c.name;
-}
-
-const NonFileCase kNonFiles[] = {
-    {"Fifo", MakeFifo, "a named pipe (FIFO)", false},
-    {"CharacterDevice", MakeCharacterDevice, "a character device", false},
-    {"Folder", MakeFolder, "a folder", false},
-    {"Socket", MakeSocket, "a socket", false},
-    {"LinkToFifo", MakeFifo, "a named pipe (FIFO)", true},
-    {"LinkToCharacterDevice", MakeCharacterDevice, "a character device", true},
-    {"LinkToFolder", MakeFolder, "a folder", true},
-    {"LinkToSocket", MakeSocket, "a socket", true},
-};
-
-// What identifies an entry, to tell that nothing at a path changed.
-struct EntryState
-{
-    bool exists = false;
-    mode_t mode = 0;
-    ino_t inode = 0;
-    dev_t device = 0;
-    std::string linkTarget;
-
-    bool operator==(const EntryState& other) const
-    {
-        return exists == other.exists && mode == other.mode && inode == other.inode && device == other.device &&
-               linkTarget == other.linkTarget;
-    }
-};
-
-EntryState StateOf(const std::string& path)
-{
-    EntryState state;
-    struct stat status
-    {
-    };
-    state.exists = ::lstat(path.c_str(), &status) == 0;
-    state.mode = status.st_mode;
-    state.inode = status.st_ino;
-    state.device = status.st_rdev;
-    if (state.exists && S_ISLNK(status.st_mode))
-    {
-        state.linkTarget = std::filesystem::read_symlink(path).string();
-    }
-    return state;
-}
+using non_file_entries::EntryState;
+using non_file_entries::NonFileCase;
+using non_file_entries::StateOf;
 
 class NonFileOutput : public ::testing::TestWithParam<NonFileCase>
 {
 protected:
     void SetUp() override
     {
-        const NonFileCase& c = GetParam();
-        errno = 0;
-        if (!c.make(directory.Path("entry")))
+        std::string why;
+        if (!non_file_entries::PlaceEntry(GetParam(), directory.Path("entry"), directory.Path("out.png"), why))
         {
-            GTEST_SKIP() << "cannot make " << c.kind << " here (" << (errno != 0 ? std::strerror(errno) : "not root")
-                         << ")";
-        }
-        if (c.throughLink)
-        {
-            std::filesystem::create_symlink("entry", directory.Path("out.png"));
-        }
-        else
-        {
-            std::filesystem::rename(directory.Path("entry"), directory.Path("out.png"));
+            GTEST_SKIP() << why;
         }
         Failure failure;
         ASSERT_TRUE(WriteMeshFile(directory.Path("in.mesh"), Triangle(), failure)) << failure.message;
@@ -201,7 +98,7 @@ TEST_P(NonFileOutput, IsRefusedAndLeftAsItIs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NonFileOutput, ::testing::ValuesIn(kNonFiles),
+INSTANTIATE_TEST_SUITE_P(Cases, NonFileOutput, ::testing::ValuesIn(non_file_entries::kNonFiles),
                          [](const ::testing::TestParamInfo<NonFileCase>& testInfo)
                          { return std::string(testInfo.param.name); });
 
@@ -210,7 +107,7 @@ TEST(InputFiles, ThatAreNoFilesAreRefusedUnread)
 {
     TemporaryDirectory directory;
     const std::string fifo = directory.Path("model.fifo");
-    ASSERT_TRUE(MakeFifo(fifo)) << std::strerror(errno);
+    ASSERT_TRUE(non_file_entries::MakeFifo(fifo)) << std::strerror(errno);
     std::filesystem::create_symlink("model.fifo", directory.Path("link"));
     const std::string out = directory.Path("out.mesh");
     struct Case
