@@ -8,6 +8,7 @@
 #include "MeshEncoding.h"
 #include "HelpOption.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -20,18 +21,20 @@
 namespace
 {
 constexpr const char* kHelp =
-    "Usage: krv_preview CONTENT_FOLDER OUTPUT.png [CAMERA_X CAMERA_Y CAMERA_Z]\n"
+    "Usage: krv_preview [--torus X,Y,Z] CONTENT_FOLDER OUTPUT.png [CAMERA_X CAMERA_Y CAMERA_Z]\n"
     "       krv_preview --help\n"
     "\n"
     "Draws the torus, the floor and the transparent object from CONTENT_FOLDER (data/) where the\n"
     "program puts them, seen from the camera (default 0 0 10, looking along -z), into an 800 x 600\n"
     "image: a PNG file, or a binary PPM file when the name ends in .ppm.\n"
     "\n"
+    "  --torus X,Y,Z  draw the torus at X,Y,Z instead of the origin, where the arrow keys take it\n"
+    "\n"
     "Exit codes:\n"
     "  0  success\n"
     "  1  a content file is missing or malformed, or the image cannot be written\n"
-    "  2  usage error: wrong number of arguments, a camera coordinate that is not a number, or an\n"
-    "     image name that ends in neither .png nor .ppm\n";
+    "  2  usage error: wrong number of arguments, a camera coordinate or torus position that is not\n"
+    "     a number, or an image name that ends in neither .png nor .ppm\n";
 
 constexpr int kImageWidth = 800;
 constexpr int kImageHeight = 600;
@@ -43,15 +46,16 @@ struct SceneEntry
     content::Vector3d position;
 };
 
-// The program's render list: drawn in this order, at these positions.
+// The program's render list: drawn in this order, at these positions. The first entry, the
+// torus, is the one that the arrow keys move.
 const SceneEntry kScene[] = {
     {content::kTorusMeshName, "mesheffect.effect", {0.0, 0.0, 0.0}},
     {content::kFloorMeshName, "mesheffect.effect", {0.0, -1.0, 0.0}},
     {content::kTransparentObjectMeshName, "transparentEffect.effect", {0.0, 0.0, 0.0}},
 };
 
-bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vector3d camera, preview::Image& image,
-               std::string& error)
+bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vector3d position, content::Vector3d camera,
+               preview::Image& image, std::string& error)
 {
     std::vector<std::uint8_t> meshBytes;
     std::vector<std::uint8_t> effectBytes;
@@ -73,7 +77,7 @@ bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vect
         error = effectPath + ": " + error;
         return false;
     }
-    image.Draw(mesh, entry.position, camera, effect.renderStates);
+    image.Draw(mesh, position, camera, effect.renderStates);
     return true;
 }
 
@@ -88,16 +92,55 @@ bool ParseCoordinate(const std::string& text, double& value)
     return end != nullptr && *end == '\0' && std::isfinite(value);
 }
 
+// Three numbers joined by commas, as "1.5,-0.25,0".
+bool ParsePosition(const std::string& text, content::Vector3d& position)
+{
+    double* coordinates[3] = {&position.x, &position.y, &position.z};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const std::size_t comma = i < 2 ? text.find(',', start) : text.size();
+        if (comma == std::string::npos || !ParseCoordinate(text.substr(start, comma - start), *coordinates[i]))
+        {
+            return false;
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
 struct Arguments
 {
     std::string folder;
     std::string output;
     preview::ImageFormat format = preview::ImageFormat::Png;
     content::Vector3d camera{0.0, 0.0, 10.0};
+    content::Vector3d torus{0.0, 0.0, 0.0};
 };
 
-bool ParseArguments(const std::vector<std::string>& arguments, Arguments& parsed, std::string& error)
+// Takes "--torus X,Y,Z" out of the arguments, wherever it stands.
+bool TakeTorusOption(std::vector<std::string>& arguments, Arguments& parsed, std::string& error)
 {
+    const auto option = std::find(arguments.begin(), arguments.end(), "--torus");
+    if (option == arguments.end())
+    {
+        return true;
+    }
+    if (option + 1 == arguments.end() || !ParsePosition(*(option + 1), parsed.torus))
+    {
+        error = "--torus needs a position X,Y,Z of three finite numbers";
+        return false;
+    }
+    arguments.erase(option, option + 2);
+    return true;
+}
+
+bool ParseArguments(std::vector<std::string> arguments, Arguments& parsed, std::string& error)
+{
+    if (!TakeTorusOption(arguments, parsed, error))
+    {
+        return false;
+    }
     if (arguments.size() != 2 && arguments.size() != 5)
     {
         error = "expected CONTENT_FOLDER and OUTPUT.png, and optionally CAMERA_X CAMERA_Y CAMERA_Z, but got " +
@@ -141,7 +184,8 @@ bool DrawContent(const Arguments& arguments, std::string& error)
     preview::Image image(kImageWidth, kImageHeight);
     for (const SceneEntry& entry : kScene)
     {
-        if (!DrawEntry(arguments.folder, entry, arguments.camera, image, error))
+        const content::Vector3d position = &entry == &kScene[0] ? entry.position + arguments.torus : entry.position;
+        if (!DrawEntry(arguments.folder, entry, position, arguments.camera, image, error))
         {
             return false;
         }

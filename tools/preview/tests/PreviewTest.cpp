@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -219,5 +221,71 @@ TEST_F(PreviewProgram, RefusesANonNumericCamera)
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "krv_preview: invalid camera coordinate '2x': expected a finite number\n"
                           "Try 'krv_preview --help'.\n");
+}
+// The first and the last column that show the torus's strongly coloured pixels (the floor and
+// the glass case are greys and a pale blue).
+std::pair<int, int> TorusColumns(const Decoded& image)
+{
+    int first = image.width;
+    int last = -1;
+    for (int y = 0; y < image.height; ++y)
+    {
+        for (int x = 0; x < image.width; ++x)
+        {
+            const std::uint8_t* rgb = &image.rgb[3 * (std::size_t(y) * std::size_t(image.width) + std::size_t(x))];
+            if (std::max({rgb[0], rgb[1], rgb[2]}) - std::min({rgb[0], rgb[1], rgb[2]}) >= 60)
+            {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(PreviewProgram, DrawsTheTorusWhereItIsMoved)
+{
+    // The content without the glass case, whose tint would change the torus's colours where the
+    // torus leaves it: a mesh file of no vertices and no triangles.
+    const std::filesystem::path content = directory / "content";
+    std::filesystem::create_directories(content);
+    for (const char* name : {"torus.mesh", "floor.mesh", "mesheffect.effect", "transparentEffect.effect"})
+    {
+        std::filesystem::copy_file(std::filesystem::path(KRV_CONTENT_FOLDER) / name, content / name);
+    }
+    std::ofstream(content / "transparentObject.mesh", std::ios::binary).write("\0\0\0\0\0\0\0\0", 8);
+
+    const RunResult home = RunPreview({content.string(), Path("home.ppm")}, Path("stderr"));
+    const RunResult moved = RunPreview({"--torus", "1,0,0", content.string(), Path("moved.ppm")}, Path("stderr"));
+    const RunResult followed =
+        RunPreview({content.string(), Path("followed.ppm"), "1", "0", "10", "--torus", "1,0,0"}, Path("stderr"));
+
+    ASSERT_EQ(home.exitCode, 0) << home.err;
+    ASSERT_EQ(moved.exitCode, 0) << moved.err;
+    ASSERT_EQ(followed.exitCode, 0) << followed.err;
+    const Decoded before = Decode(ReadBytes(Path("home.ppm")));
+    const Decoded after = Decode(ReadBytes(Path("moved.ppm")));
+    // One unit across at the torus's depth of 10 is 400 / (1.33 tan 30 degrees) / 10 = 52 pixels;
+    // the side nearer the middle of the picture moves a little more.
+    EXPECT_GT(TorusColumns(after).first - TorusColumns(before).first, 50);
+    EXPECT_GT(TorusColumns(after).second - TorusColumns(before).second, 50);
+    // The floor below the torus stays where it was.
+    const auto bottomRows = std::ptrdiff_t(3 * 590 * before.width);
+    EXPECT_TRUE(std::equal(before.rgb.begin() + bottomRows, before.rgb.end(), after.rgb.begin() + bottomRows));
+    // A camera moved with the torus sees it as from the start.
+    EXPECT_EQ(TorusColumns(Decode(ReadBytes(Path("followed.ppm")))), TorusColumns(before));
+}
+
+TEST_F(PreviewProgram, RefusesATorusPositionThatIsNotThreeNumbers)
+{
+    for (const char* position : {"1,2", "1,2,x", "1,2,3,4", ""})
+    {
+        const RunResult result = RunPreview({"--torus", position, KRV_CONTENT_FOLDER, Path("p.png")}, Path("stderr"));
+
+        EXPECT_EQ(result.exitCode, 2) << position;
+        EXPECT_EQ(result.err, "krv_preview: --torus needs a position X,Y,Z of three finite numbers\n"
+                              "Try 'krv_preview --help'.\n")
+            << position;
+    }
 }
 } // namespace
