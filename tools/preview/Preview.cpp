@@ -44,14 +44,19 @@ struct SceneEntry
     const char* meshName;
     const char* effectName;
     content::Vector3d position;
+    preview::DepthCue depthCue;
 };
+
+// What data/shaders/mesheffect.frag does to the opaque meshes: full brightness up to 5 units in
+// front of the camera, down to 0.6 at 40. The transparent effect's shader darkens nothing.
+constexpr preview::DepthCue kMeshEffectDepthCue{5.0, 40.0, 0.6};
 
 // The program's render list: drawn in this order, at these positions. The first entry, the
 // torus, is the one that the arrow keys move.
 const SceneEntry kScene[] = {
-    {content::kTorusMeshName, "mesheffect.effect", {0.0, 0.0, 0.0}},
-    {content::kFloorMeshName, "mesheffect.effect", {0.0, -1.0, 0.0}},
-    {content::kTransparentObjectMeshName, "transparentEffect.effect", {0.0, 0.0, 0.0}},
+    {content::kTorusMeshName, "mesheffect.effect", {0.0, 0.0, 0.0}, kMeshEffectDepthCue},
+    {content::kFloorMeshName, "mesheffect.effect", {0.0, -1.0, 0.0}, kMeshEffectDepthCue},
+    {content::kTransparentObjectMeshName, "transparentEffect.effect", {0.0, 0.0, 0.0}, {}},
 };
 
 bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vector3d position, content::Vector3d camera,
@@ -77,7 +82,7 @@ bool DrawEntry(const std::string& folder, const SceneEntry& entry, content::Vect
         error = effectPath + ": " + error;
         return false;
     }
-    image.Draw(mesh, position, camera, effect.renderStates);
+    image.Draw(mesh, position, camera, effect.renderStates, preview::Image::Shading::None, entry.depthCue);
     return true;
 }
 

@@ -106,10 +106,10 @@ void Image::Clear(const std::array<double, 3>& background)
 }
 
 void Image::Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-                 std::uint8_t renderStates, Shading shading)
+                 std::uint8_t renderStates, Shading shading, DepthCue depthCue)
 {
     const States states{Has(renderStates, AlphaTransparency), Has(renderStates, DepthTesting),
-                        Has(renderStates, DepthWriting), Has(renderStates, FaceCulling)};
+                        Has(renderStates, DepthWriting), Has(renderStates, FaceCulling), depthCue};
     const auto toScreen = [this](const ViewVertex& v)
     {
         const double w = -v.position.z;
@@ -182,10 +182,16 @@ void Image::DrawClippedTriangle(const ScreenVertex& a, const ScreenVertex& b, co
             }
             const double depth = wa * a.depth + wb * b.depth + wc * c.depth;
             const double inverseW = wa * a.inverseW + wb * b.inverseW + wc * c.inverseW;
+            // 1 / w is the distance in front of the camera, interpolated as OpenGL does a varying.
+            const DepthCue& cue = states.depthCue;
+            const double farness = std::min(
+                1.0, std::max(0.0, (1.0 / inverseW - cue.nearDistance) / (cue.farDistance - cue.nearDistance)));
+            const double brightness = 1.0 - (1.0 - cue.farBrightness) * farness;
             double rgba[4];
             for (std::size_t i = 0; i < 4; ++i)
             {
                 rgba[i] = (wa * a.rgbaOverW[i] + wb * b.rgbaOverW[i] + wc * c.rgbaOverW[i]) / inverseW;
+                rgba[i] *= i < 3 ? brightness : 1.0;
             }
             Shade(x, y, depth, rgba, states);
         }

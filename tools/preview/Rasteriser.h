@@ -11,6 +11,16 @@
 
 namespace preview
 {
+// How a fragment darkens with its distance in front of the camera, as the opaque mesh effect's
+// fragment shader does: full brightness up to nearDistance, falling linearly to farBrightness at
+// farDistance and beyond. The default darkens nothing.
+struct DepthCue
+{
+    double nearDistance = 0.0;
+    double farDistance = 1.0;
+    double farBrightness = 1.0;
+};
+
 // A colour and depth buffer, drawn into the way the program's OpenGL frame does: the same
 // projection (60 degrees vertically, width over height 1.33, depths 0.1 to 100),
 // counter-clockwise front faces, less-or-equal depth test, source-alpha blending.
@@ -34,7 +44,7 @@ public:
     // Draws mesh moved by position, seen from a camera at cameraPosition looking along -z,
     // with the render states of an effect file.
     void Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-              std::uint8_t renderStates, Shading shading = Shading::None);
+              std::uint8_t renderStates, Shading shading = Shading::None, DepthCue depthCue = {});
 
     int Width() const { return width; }
     int Height() const { return height; }
@@ -51,6 +61,7 @@ private:
         bool depthTesting;
         bool depthWriting;
         bool culling;
+        DepthCue depthCue;
     };
     void DrawClippedTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, States states);
     void Shade(int x, int y, double depth, const double* rgba, States states);
