@@ -136,6 +136,7 @@ class ViewsTest(unittest.TestCase):
                 pool.map(compare, *zip(*((TOOLS, self.reference, TOOLS.data, view, self.scratch) for view in VIEWS)))
             )
         for view, (difference, expected, actual) in zip(VIEWS, results):
+            print(f"{view.name}: {difference}")
             with self.subTest(view=view.name, camera=view.camera, torus=view.torus):
                 found = faults(difference)
                 if found:
