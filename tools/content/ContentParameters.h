@@ -138,7 +138,8 @@ inline ContentShapes ReferenceContent()
 }
 
 // The even tessellation that the content had before it was refined for what the cameras see:
-// 4 974 triangles, the same picture from the start and from farther away, but not close up.
+// 4 974 triangles, near the reference's picture from the start and from farther away, but far
+// from it close up.
 inline ContentShapes CoarseContent()
 {
     ContentShapes shapes = ShippedContent();

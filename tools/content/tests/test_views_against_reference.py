@@ -64,8 +64,8 @@ VIEWS = [
     View("torus moved, close and left", (-4.0, 0.0, 7.0), (0.8, -0.5, 0.0)),
 ]
 
-# The content as it was before: 4 974 triangles spread evenly, the same picture from the start
-# but not from here.
+# The content as it was before: 4 974 triangles spread evenly, near the reference's picture from
+# the start, far from it from here.
 COARSE_FAILS_AT = View("close", (0.0, 0.0, 7.0))
 
 
