@@ -11,18 +11,19 @@ namespace content
 {
 // Where the cameras can be, relative to a shape's place in the scene, and how closely its
 // facets must follow the smooth, lit surface seen from there. A shape's even grid of segments
-// is refined, each segment halved up to `halvings` times, wherever the colour that the renderer
-// interpolates between the vertices strays more than colourLevels (of 255) from the surface's
-// own, or a facet strays more than outlinePixels from the surface where a camera sees it edge-on
-// (its outline). Both are judged from the nearest camera that sees the surface there, looking
-// along -z as the program's camera does; what no camera sees keeps the even grid.
+// is refined, each segment halved up to `halvings` times, wherever some camera of the box,
+// looking along -z as the program's camera does, has the surface in view and sees its front, and
+// the colour that the renderer interpolates between the vertices strays more than colourLevels
+// (of 255) from the surface's own, or a facet strays from the surface by more than outlinePixels
+// at the distance of the nearest camera that sees it edge-on (its outline). What no camera sees
+// keeps the even grid.
 struct Refinement
 {
     std::uint32_t halvings = 0; // 0: the even grid
     Vector3d camerasFrom;       // the corner of the cameras' box with the lowest coordinates
     Vector3d camerasTo;         // and the one with the highest
-    // The cameras' view: how wide and how high it is at a depth of 1, and how many pixels one
-    // unit across covers there.
+    // The cameras' view: how far it reaches to either side and up and down at a depth of 1, and
+    // how many pixels one unit across covers there.
     double viewWidthPerDepth = 1.0;
     double viewHeightPerDepth = 1.0;
     double pixelsPerUnitAtDepthOne = 1.0;

@@ -105,8 +105,8 @@ private:
     std::vector<SineCosine> tube;
 };
 
-// Whether the straight interpolation from (ring, from) to (ring, to), or from (from, tube) to
-// (to, tube), strays at a fine step between.
+// Whether the straight interpolation from tube step `from` to `to` on a ring strays at a fine
+// step between.
 bool StraysAlongTube(const TorusSurface& surface, const SurfaceSight& sight, std::int64_t ring, std::int64_t from,
                      std::int64_t to)
 {
@@ -123,6 +123,8 @@ bool StraysAlongTube(const TorusSurface& surface, const SurfaceSight& sight, std
     return false;
 }
 
+// Whether the straight interpolation from ring step `from` to `to` at one tube step strays at a
+// fine step between.
 bool StraysAroundRing(const TorusSurface& surface, const SurfaceSight& sight, std::int64_t tube, std::int64_t from,
                       std::int64_t to)
 {
