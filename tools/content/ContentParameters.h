@@ -35,12 +35,13 @@ constexpr double kPixelsPerUnitAtDepthOne = 400.0 / kViewWidthPerDepth;
 // Where the keys take the camera, relative to a shape at the origin, and how closely the facets
 // follow the smooth surface seen from there: the camera starts at (0, 0, 10); A and D take it
 // sideways, S and W back and forth. The refinement spends triangles on what these cameras see
-// (tools/content/README.md), from z = 7 on: closer views need several times the triangles.
+// (tools/content/README.md), from z = 5 on: as far as the frame's cost allows, since closer
+// views need several times the triangles.
 inline Refinement CameraReach(std::uint32_t halvings, double colourLevels, double outlinePixels)
 {
     Refinement refinement;
     refinement.halvings = halvings;
-    refinement.camerasFrom = {-4.0, 0.0, 7.0};
+    refinement.camerasFrom = {-4.0, 0.0, 5.0};
     refinement.camerasTo = {4.0, 0.0, 30.0};
     refinement.viewWidthPerDepth = kViewWidthPerDepth;
     refinement.viewHeightPerDepth = kViewHeightPerDepth;
@@ -95,10 +96,10 @@ inline FloorParameters FloorContent()
 
 // A pale blue glass case around the torus, resting just above the floor. The rounded edges have
 // 4 segments per quarter circle in the even grid, each halved up to 3 times where the colours
-// stray more than 6 levels or the outline more than 0.1 pixel: the case's outlines are straight,
-// and one that strays across a row or column of pixel centres moves all of them. The flat parts
-// have one normal and so one colour under the directional light, and need no more than one cell
-// each.
+// stray more than 6 levels or the outline more than 0.38 pixel: the case is faint (alpha 0.38),
+// so its outline moves few levels where it strays, and a tighter outline costs the triangles
+// that bring the cameras closer. The flat parts have one normal and so one colour under the
+// directional light, and need no more than one cell each.
 inline RoundedBoxParameters TransparentObjectContent()
 {
     RoundedBoxParameters box;
@@ -108,7 +109,7 @@ inline RoundedBoxParameters TransparentObjectContent()
     box.flatCellSize = 2.0;
     box.colour = {0.62, 0.86, 1.0};
     box.alpha = 0.38;
-    box.refinement = CameraReach(3, 6.0, 0.1);
+    box.refinement = CameraReach(3, 6.0, 0.38);
     return box;
 }
 

@@ -42,31 +42,34 @@ class View:
 
 # The camera starts at (0, 0, 10) looking along -z; A and D take it sideways, S and W back and
 # forth. The arrow keys move the torus in x and y. The content is refined for cameras from
-# x = -4 to 4 and z = 7 to 30 (ContentParameters.h), which the table covers: its corners and
-# edges, the start, and the torus moved out of its case and close to the camera.
+# x = -4 to 4 and z = 5 to 30 (ContentParameters.h), and the table covers the reach it meets the
+# limits in: that whole box with the torus at home (its corners and edges, the start), and with
+# the torus moved by the arrows, out of its case too, from z = 6 on (6.5 out of its case).
+# tools/content/README.md gives the views just outside, which do not meet them.
 VIEWS = [
     View("start", (0.0, 0.0, 10.0)),
-    View("close", (0.0, 0.0, 7.0)),
-    View("between the start and close", (0.0, 0.0, 8.5)),
+    View("close", (0.0, 0.0, 5.0)),
+    View("between the start and close", (0.0, 0.0, 7.0)),
     View("backed off", (0.0, 0.0, 15.0)),
     View("far back", (0.0, 0.0, 30.0)),
     View("right", (4.0, 0.0, 10.0)),
     View("left", (-4.0, 0.0, 10.0)),
-    View("close and right", (4.0, 0.0, 7.0)),
-    View("close and left", (-4.0, 0.0, 7.0)),
-    View("close and a little right", (2.0, 0.0, 7.0)),
+    View("close and right", (4.0, 0.0, 5.0)),
+    View("close and left", (-4.0, 0.0, 5.0)),
+    View("close and a little right", (2.0, 0.0, 5.0)),
     View("near and a little left", (-1.5, 0.0, 8.0)),
     View("backed off and right", (4.0, 0.0, 15.0)),
     View("far back and left", (-4.0, 0.0, 30.0)),
     View("torus out of its case", (0.0, 0.0, 10.0), (1.5, 0.5, 0.0)),
-    View("torus moved, close", (0.0, 0.0, 7.0), (-0.5, 0.3, 0.0)),
-    View("torus and camera moved right", (2.0, 0.0, 8.0), (1.2, -0.3, 0.0)),
-    View("torus moved, close and left", (-4.0, 0.0, 7.0), (0.8, -0.5, 0.0)),
+    View("torus out of its case, near", (0.0, 0.0, 6.5), (1.5, 0.5, 0.0)),
+    View("torus moved, near", (0.0, 0.0, 6.0), (-0.5, 0.3, 0.0)),
+    View("torus and camera moved right", (2.0, 0.0, 6.0), (1.2, -0.3, 0.0)),
+    View("torus moved, near and left", (-4.0, 0.0, 6.0), (0.8, -0.5, 0.0)),
 ]
 
 # The content as it was before: 4 974 triangles spread evenly, near the reference's picture from
 # the start, far from it from here.
-COARSE_FAILS_AT = View("close", (0.0, 0.0, 7.0))
+COARSE_FAILS_AT = View("close", (0.0, 0.0, 5.0))
 
 
 @dataclasses.dataclass
