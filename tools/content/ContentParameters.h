@@ -96,10 +96,10 @@ inline FloorParameters FloorContent()
 
 // A pale blue glass case around the torus, resting just above the floor. The rounded edges have
 // 4 segments per quarter circle in the even grid, each halved up to 3 times where the colours
-// stray more than 6 levels or the outline more than 0.38 pixel: the case is faint (alpha 0.38),
-// so its outline moves few levels where it strays, and a tighter outline costs the triangles
-// that bring the cameras closer. The flat parts have one normal and so one colour under the
-// directional light, and need no more than one cell each.
+// stray more than 6 levels or the outline more than 0.38 pixel: the views of the table still
+// pass, and a tighter outline (0.1 took 1 544 more triangles) costs what brings the cameras
+// closer. The flat parts have one normal and so one colour under the directional light, and
+// need no more than one cell each.
 inline RoundedBoxParameters TransparentObjectContent()
 {
     RoundedBoxParameters box;
