@@ -89,11 +89,14 @@ class Image:
         )
         return Image(area.width, area.height, b"".join(rows))
 
+    def to_ppm(self) -> bytes:
+        """The picture as the bytes of a binary PPM file (P6, maximum value 255)."""
+        return b"P6\n%d %d\n255\n" % (self.width, self.height) + self._rgb
+
     def save(self, path: Path) -> None:
         """Writes the picture to `path` in the format its name gives (PNG, PPM, ...)."""
-        header = b"P6\n%d %d\n255\n" % (self.width, self.height)
         converted = subprocess.run(
-            ["convert", "ppm:-", str(path)], input=header + self._rgb, capture_output=True, timeout=COMMAND_TIMEOUT
+            ["convert", "ppm:-", str(path)], input=self.to_ppm(), capture_output=True, timeout=COMMAND_TIMEOUT
         )
         if converted.returncode != 0:
             raise HarnessError(f"convert could not write {path}: {converted.stderr.decode(errors='replace')}")

@@ -17,9 +17,10 @@ class Settings:
     )
     report_box_sample: Path = REPOSITORY_ROOT / "build" / "mingw-i686" / "tests" / "e2e" / "e2e_report_box_sample.exe"
     artifacts: Path = REPOSITORY_ROOT / "build" / "e2e-artifacts"
-    # The host-built content tool (scripts/host-tools.sh) and Assimp's test models
-    # (assimp-testmodels), for tests that make content.
+    # The host-built content tools (scripts/host-tools.sh) and Assimp's test models
+    # (assimp-testmodels), for tests that make or draw content.
     krvmesh: Path = REPOSITORY_ROOT / "build" / "host-tools" / "krvmesh" / "krvmesh"
+    krv_preview: Path = REPOSITORY_ROOT / "build" / "host-tools" / "preview" / "krv_preview"
     test_models: Path = Path("/usr/share/assimp/models")
 
 

@@ -2,7 +2,7 @@
 
     python3 run_e2e_test.py [--program EXE] [--window-probe EXE] [--debug-output-sample EXE]
                             [--report-box-sample EXE] [--artifacts FOLDER] [--krvmesh PROGRAM]
-                            [--test-models FOLDER] TEST_NAME...
+                            [--krv-preview PROGRAM] [--test-models FOLDER] TEST_NAME...
 
 ctest passes the paths of the build; without them the mingw-i686 build tree is used.
 """
@@ -23,6 +23,7 @@ def main() -> int:
     parser.add_argument("--report-box-sample", type=Path, default=SETTINGS.report_box_sample)
     parser.add_argument("--artifacts", type=Path, default=SETTINGS.artifacts)
     parser.add_argument("--krvmesh", type=Path, default=SETTINGS.krvmesh)
+    parser.add_argument("--krv-preview", type=Path, default=SETTINGS.krv_preview)
     parser.add_argument("--test-models", type=Path, default=SETTINGS.test_models)
     parser.add_argument("tests", nargs="+", help="unittest names: module, module.Class or module.Class.method")
     options = parser.parse_args()
@@ -33,6 +34,7 @@ def main() -> int:
     SETTINGS.report_box_sample = options.report_box_sample
     SETTINGS.artifacts = options.artifacts
     SETTINGS.krvmesh = options.krvmesh
+    SETTINGS.krv_preview = options.krv_preview
     SETTINGS.test_models = options.test_models
 
     suite = unittest.defaultTestLoader.loadTestsFromNames(options.tests)

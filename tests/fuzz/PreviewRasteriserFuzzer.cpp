@@ -2,8 +2,9 @@
 // whose coordinates are any float bits (NaN, infinities, the largest and the subnormal ones) seen
 // from any camera, into a small image. UndefinedBehaviorSanitizer catches a coordinate converted
 // to int out of range; besides:
-// - every fragment lies inside the image, with a depth from 0 to 1 and a colour between its
-//   corners' (0 to 1), and a triangle tests no fewer pixels than it covers, as many as counted;
+// - every fragment lies inside the image, with a depth from 0 to 1, a finite distance in front of
+//   the camera and a colour between its corners' (0 to 1), and a triangle tests no fewer pixels
+//   than it covers, as many as counted;
 // - after drawing, every depth in the image is a number from 0 to 1;
 // - a scene is drawn at fewer pixels only past the budget, and then says so.
 #include "FuzzContract.h"
@@ -26,7 +27,8 @@ namespace
 constexpr std::size_t kMostTriangles = 128;
 
 // What an input asks for: byte 0 the width (1 to 32), byte 1 the height (1 to 24), byte 2 the
-// render states, byte 3 the shading (Lit when odd); 3 doubles, the camera, bit for bit; a byte,
+// render states, byte 3 the shading (Lit when bit 0 is set) and the depth cue (the opaque mesh
+// effect's when bit 1 is set); 3 doubles, the camera, bit for bit; a byte,
 // the vertex count; 16 bytes per vertex, as in a .mesh file; then a triangle per 3 bytes, each
 // a vertex index modulo the count.
 struct Input
@@ -35,6 +37,7 @@ struct Input
     int height = 1;
     std::uint8_t renderStates = 0;
     preview::Image::Shading shading = preview::Image::Shading::None;
+    preview::DepthCue depthCue;
     content::Vector3d camera;
     MeshData mesh;
 };
@@ -52,6 +55,10 @@ Input InputOfBytes(const std::uint8_t* data, std::size_t size)
     input.height = 1 + data[1] % 24;
     input.renderStates = data[2];
     input.shading = (data[3] & 1) != 0 ? preview::Image::Shading::Lit : preview::Image::Shading::None;
+    if ((data[3] & 2) != 0)
+    {
+        input.depthCue = {5.0, 40.0, 0.6};
+    }
     std::memcpy(&input.camera.x, data + 4, sizeof(double));
     std::memcpy(&input.camera.y, data + 12, sizeof(double));
     std::memcpy(&input.camera.z, data + 20, sizeof(double));
@@ -84,6 +91,8 @@ public:
         Require(fragment.x >= 0 && fragment.x < width && fragment.y >= 0 && fragment.y < height,
                 "a fragment lies inside the image");
         Require(fragment.depth >= 0.0 && fragment.depth <= 1.0, "a fragment's depth is a number from 0 to 1");
+        Require(std::isfinite(fragment.distance) && fragment.distance > 0.0,
+                "a fragment's distance is a finite number in front of the camera");
         for (const double channel : fragment.rgba)
         {
             // The colour is a weighted mean of the corners', to the rounding of the weights.
@@ -122,8 +131,8 @@ void RequireFragmentsInside(const Input& input)
 void RequireSceneWithinBudget(const Input& input)
 {
     const preview::DrawnScene scene =
-        preview::DrawScene({{&input.mesh, {0.0, 0.0, 0.0}, input.renderStates, input.shading}}, input.camera,
-                           input.width, input.height, {0.25, 0.5, 0.75});
+        preview::DrawScene({{&input.mesh, {0.0, 0.0, 0.0}, input.renderStates, input.shading, input.depthCue}},
+                           input.camera, input.width, input.height, {0.25, 0.5, 0.75});
     Require(scene.image.Width() == input.width && scene.image.Height() == input.height &&
                 scene.image.Rgb().size() == std::size_t(3) * std::size_t(input.width) * std::size_t(input.height),
             "the scene comes at the size asked for");

@@ -63,13 +63,13 @@ std::string PartlyReplacedText(const std::vector<file_replacement::OutputFile>& 
 }
 } // namespace
 
-bool GenerateMeshes(std::vector<ContentFile>& files, std::string& error)
+bool GenerateMeshes(const ContentShapes& shapes, std::vector<ContentFile>& files, std::string& error)
 {
     MeshData torus;
     MeshData floor;
     MeshData transparentObject;
-    if (!MakeTorus(TorusContent(), TorusLight(), torus, error) || !MakeFloor(FloorContent(), floor, error) ||
-        !MakeRoundedBox(TransparentObjectContent(), TransparentObjectLight(), transparentObject, error))
+    if (!MakeTorus(shapes.torus, TorusLight(), torus, error) || !MakeFloor(shapes.floor, floor, error) ||
+        !MakeRoundedBox(shapes.transparentObject, TransparentObjectLight(), transparentObject, error))
     {
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shapes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,8 +19,8 @@ constexpr const char* kTorusMeshName = "torus.mesh";
 constexpr const char* kFloorMeshName = "floor.mesh";
 constexpr const char* kTransparentObjectMeshName = "transparentObject.mesh";
 
-// Appends the three meshes, made from ContentParameters.h, to files.
-bool GenerateMeshes(std::vector<ContentFile>& files, std::string& error);
+// Appends the three meshes, made from the parameters of shapes (ContentParameters.h), to files.
+bool GenerateMeshes(const ContentShapes& shapes, std::vector<ContentFile>& files, std::string& error);
 
 // Appends one effect file for each block of the effects description to files; refuses an effect
 // file whose name, ignoring case, is that of a file in files already (a mesh, or another effect

@@ -26,20 +26,49 @@ inline BakedLight SceneLight(double ambient, double diffuse, double highlight, u
     return light;
 }
 
+// The program's camera: 800 x 600 pixels, 60 degrees vertically, width over height 1.33, looking
+// along -z. tan(30 degrees) = 0.57735026918962576.
+constexpr double kViewHeightPerDepth = 0.57735026918962576;
+constexpr double kViewWidthPerDepth = 1.33 * kViewHeightPerDepth;
+constexpr double kPixelsPerUnitAtDepthOne = 400.0 / kViewWidthPerDepth;
+
+// Where the keys take the camera, relative to a shape at the origin, and how closely the facets
+// follow the smooth surface seen from there: the camera starts at (0, 0, 10); A and D take it
+// sideways, S and W back and forth. The refinement spends triangles on what these cameras see
+// (tools/content/README.md), from z = 5 on: as far as the frame's cost allows, since closer
+// views need several times the triangles.
+inline Refinement CameraReach(std::uint32_t halvings, double colourLevels, double outlinePixels)
+{
+    Refinement refinement;
+    refinement.halvings = halvings;
+    refinement.camerasFrom = {-4.0, 0.0, 5.0};
+    refinement.camerasTo = {4.0, 0.0, 30.0};
+    refinement.viewWidthPerDepth = kViewWidthPerDepth;
+    refinement.viewHeightPerDepth = kViewHeightPerDepth;
+    refinement.pixelsPerUnitAtDepthOne = kPixelsPerUnitAtDepthOne;
+    refinement.colourLevels = colourLevels;
+    refinement.outlinePixels = outlinePixels;
+    return refinement;
+}
+
 // A ring tilted 30 degrees towards the camera, so that it is seen slightly from above and
-// keeps 0.15 clear of the floor. Every triangle costs the renderer its setup; 48 x 24 segments
-// keep the outline within a sixth of a pixel of the round one seen from the start (70 pixels
-// across the ring, 18 across the tube) and the highlight in its shape.
+// keeps 0.15 clear of the floor. Every triangle costs the renderer its setup: an even grid of
+// 16 x 8 segments, each halved up to 5 times where, seen from the camera's reach, the colours
+// stray more than 6 levels or the outline more than 0.35 pixel. The arrow keys move the torus,
+// so its reach also has the camera half a unit above and below it.
 inline TorusParameters TorusContent()
 {
     TorusParameters torus;
     torus.ringRadius = 1.0;
     torus.tubeRadius = 0.35;
-    torus.ringSegments = 48;
-    torus.tubeSegments = 24;
+    torus.ringSegments = 16;
+    torus.tubeSegments = 8;
     torus.tiltDegrees = 30;
     torus.saturation = 0.8;
     torus.value = 1.0;
+    torus.refinement = CameraReach(5, 6.0, 0.35);
+    torus.refinement.camerasFrom.y = -0.5;
+    torus.refinement.camerasTo.y = 0.5;
     return torus;
 }
 
@@ -66,23 +95,60 @@ inline FloorParameters FloorContent()
 }
 
 // A pale blue glass case around the torus, resting just above the floor. The rounded edges have
-// 8 segments per quarter circle, within a fifth of a pixel of round seen from the start; the
-// flat parts have one normal and so one colour under the directional light, and need no more
-// than one cell each.
+// 4 segments per quarter circle in the even grid, each halved up to 3 times where the colours
+// stray more than 6 levels or the outline more than 0.38 pixel: the views of the table still
+// pass, and a tighter outline (0.1 took 1 544 more triangles) costs what brings the cameras
+// closer. The flat parts have one normal and so one colour under the directional light, and
+// need no more than one cell each.
 inline RoundedBoxParameters TransparentObjectContent()
 {
     RoundedBoxParameters box;
     box.halfExtents = {1.6, 0.97, 1.6};
     box.cornerRadius = 0.6;
-    box.arcSegments = 4;
+    box.arcSegments = 2;
     box.flatCellSize = 2.0;
     box.colour = {0.62, 0.86, 1.0};
     box.alpha = 0.38;
+    box.refinement = CameraReach(3, 6.0, 0.38);
     return box;
 }
 
 inline BakedLight TransparentObjectLight()
 {
     return SceneLight(0.7, 0.45, 0.8, 24);
+}
+
+// What data/ holds.
+inline ContentShapes ShippedContent()
+{
+    return {TorusContent(), FloorContent(), TransparentObjectContent()};
+}
+
+// The same shapes so finely tessellated that more triangles change next to no pixel: the picture
+// that the shipped content is measured against from every place the keys take the camera to.
+inline ContentShapes ReferenceContent()
+{
+    ContentShapes shapes = ShippedContent();
+    shapes.torus.ringSegments = 576;
+    shapes.torus.tubeSegments = 288;
+    shapes.torus.refinement = Refinement{};
+    shapes.floor.mergeFadedTiles = false;
+    shapes.transparentObject.arcSegments = 64;
+    shapes.transparentObject.refinement = Refinement{};
+    return shapes;
+}
+
+// The even tessellation that the content had before it was refined for what the cameras see:
+// 4 974 triangles, near the reference's picture from the start and from farther away, but far
+// from it close up.
+inline ContentShapes CoarseContent()
+{
+    ContentShapes shapes = ShippedContent();
+    shapes.torus.ringSegments = 48;
+    shapes.torus.tubeSegments = 24;
+    shapes.torus.refinement = Refinement{};
+    shapes.transparentObject.arcSegments = 4;
+    shapes.transparentObject.refinement = Refinement{};
+    return shapes;
 }
 } // namespace content

@@ -2,6 +2,7 @@
 
 #include "Colour.h"
 #include "formats/MeshData.h"
+#include "Refinement.h"
 #include "Vector3d.h"
 
 #include <cstdint>
@@ -12,7 +13,10 @@ namespace content
 // A ring of radius ringRadius around the y axis with a tube of radius tubeRadius, then turned
 // about the x axis by tiltDegrees (positive: the part of the ring on +z goes down, so that a
 // viewer on +z looks onto its upper side). The hue runs once around the ring, starting with
-// red on +x.
+// red on +x. The even grid has ringSegments around the ring and tubeSegments around the tube;
+// the refinement halves a ring segment all around the tube, and a tube segment only on the rings
+// where the surface needs it: each ring has tube steps of its own, and the strips between two
+// rings join their steps.
 struct TorusParameters
 {
     double ringRadius = 1.0;
@@ -22,6 +26,7 @@ struct TorusParameters
     std::int32_t tiltDegrees = 0;
     double saturation = 1.0;
     double value = 1.0;
+    Refinement refinement;
 };
 
 // A square of tilesPerSide x tilesPerSide tiles at y = 0, centred on the origin, its front
@@ -43,8 +48,10 @@ struct FloorParameters
 
 // A box with rounded edges and corners, centred on the origin, its faces outwards: the box of
 // halfExtents with every edge and corner rounded off with cornerRadius. Each rounded edge gets
-// 2 * arcSegments segments over its quarter circle; the flat parts are cut into cells of at
-// most flatCellSize. One colour with one alpha.
+// 2 * arcSegments segments over its quarter circle in the even grid; the flat parts are cut into
+// cells of at most flatCellSize. One colour with one alpha. The grid is shared by the faces, so
+// that their edges meet: the refinement halves the segments of each end of each axis (the
+// rounded parts towards +x, -x, +y, ...) where they stray on any face that they cross.
 struct RoundedBoxParameters
 {
     Vector3d halfExtents{1.0, 1.0, 1.0};
@@ -53,6 +60,15 @@ struct RoundedBoxParameters
     double flatCellSize = 0.25;
     ColourRgb colour;
     double alpha = 1.0;
+    Refinement refinement;
+};
+
+// The parameters of the three meshes of one content folder.
+struct ContentShapes
+{
+    TorusParameters torus;
+    FloorParameters floor;
+    RoundedBoxParameters transparentObject;
 };
 
 // Each generator checks its parameters and fills mesh, or explains in error what is wrong.

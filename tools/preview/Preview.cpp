@@ -12,6 +12,7 @@
 
 #include "diagnostics/FailureTexts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -24,18 +25,20 @@
 namespace
 {
 constexpr const char* kHelp =
-    "Usage: krv_preview CONTENT_FOLDER OUTPUT.png [CAMERA_X CAMERA_Y CAMERA_Z]\n"
+    "Usage: krv_preview [--torus X,Y,Z] CONTENT_FOLDER OUTPUT.png [CAMERA_X CAMERA_Y CAMERA_Z]\n"
     "       krv_preview --help\n"
     "\n"
     "Draws the torus, the floor and the transparent object from CONTENT_FOLDER (data/) where the\n"
     "program puts them, seen from the camera (default 0 0 10, looking along -z), into an 800 x 600\n"
     "image: a PNG file, or a binary PPM file when the name ends in .ppm.\n"
     "\n"
+    "  --torus X,Y,Z  draw the torus at X,Y,Z instead of the origin, where the arrow keys take it\n"
+    "\n"
     "Exit codes:\n"
     "  0  success\n"
     "  1  a content file is missing or malformed, or the image cannot be written\n"
-    "  2  usage error: wrong number of arguments, a camera coordinate that is not a number, or an\n"
-    "     image name that ends in neither .png nor .ppm\n";
+    "  2  usage error: wrong number of arguments, a camera coordinate or torus position that is not\n"
+    "     a number, or an image name that ends in neither .png nor .ppm\n";
 
 constexpr int kImageWidth = 800;
 constexpr int kImageHeight = 600;
@@ -45,13 +48,19 @@ struct SceneEntry
     const char* meshName;
     const char* effectName;
     content::Vector3d position;
+    preview::DepthCue depthCue;
 };
 
-// The program's render list: drawn in this order, at these positions.
+// What data/shaders/mesheffect.frag does to the opaque meshes: full brightness up to 5 units in
+// front of the camera, down to 0.6 at 40. The transparent effect's shader darkens nothing.
+constexpr preview::DepthCue kMeshEffectDepthCue{5.0, 40.0, 0.6};
+
+// The program's render list: drawn in this order, at these positions. The first entry, the
+// torus, is the one that the arrow keys move.
 const SceneEntry kScene[] = {
-    {content::kTorusMeshName, "mesheffect.effect", {0.0, 0.0, 0.0}},
-    {content::kFloorMeshName, "mesheffect.effect", {0.0, -1.0, 0.0}},
-    {content::kTransparentObjectMeshName, "transparentEffect.effect", {0.0, 0.0, 0.0}},
+    {content::kTorusMeshName, "mesheffect.effect", {0.0, 0.0, 0.0}, kMeshEffectDepthCue},
+    {content::kFloorMeshName, "mesheffect.effect", {0.0, -1.0, 0.0}, kMeshEffectDepthCue},
+    {content::kTransparentObjectMeshName, "transparentEffect.effect", {0.0, 0.0, 0.0}, {}},
 };
 
 // One entry's mesh and render states, read from the content folder.
@@ -97,16 +106,55 @@ bool ParseCoordinate(const std::string& text, double& value)
     return end != nullptr && *end == '\0' && std::isfinite(value);
 }
 
+// Three numbers joined by commas, as "1.5,-0.25,0".
+bool ParsePosition(const std::string& text, content::Vector3d& position)
+{
+    double* coordinates[3] = {&position.x, &position.y, &position.z};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const std::size_t comma = i < 2 ? text.find(',', start) : text.size();
+        if (comma == std::string::npos || !ParseCoordinate(text.substr(start, comma - start), *coordinates[i]))
+        {
+            return false;
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
 struct Arguments
 {
     std::string folder;
     std::string output;
     preview::ImageFormat format = preview::ImageFormat::Png;
     content::Vector3d camera{0.0, 0.0, 10.0};
+    content::Vector3d torus{0.0, 0.0, 0.0};
 };
 
-bool ParseArguments(const std::vector<std::string>& arguments, Arguments& parsed, std::string& error)
+// Takes "--torus X,Y,Z" out of the arguments, wherever it stands.
+bool TakeTorusOption(std::vector<std::string>& arguments, Arguments& parsed, std::string& error)
 {
+    const auto option = std::find(arguments.begin(), arguments.end(), "--torus");
+    if (option == arguments.end())
+    {
+        return true;
+    }
+    if (option + 1 == arguments.end() || !ParsePosition(*(option + 1), parsed.torus))
+    {
+        error = "--torus needs a position X,Y,Z of three finite numbers";
+        return false;
+    }
+    arguments.erase(option, option + 2);
+    return true;
+}
+
+bool ParseArguments(std::vector<std::string> arguments, Arguments& parsed, std::string& error)
+{
+    if (!TakeTorusOption(arguments, parsed, error))
+    {
+        return false;
+    }
     if (arguments.size() != 2 && arguments.size() != 5)
     {
         error = "expected CONTENT_FOLDER and OUTPUT.png, and optionally CAMERA_X CAMERA_Y CAMERA_Z, but got " +
@@ -147,7 +195,9 @@ bool DrawContent(const Arguments& arguments, std::string& error)
         {
             return false;
         }
-        objects.push_back({&loaded[i].mesh, kScene[i].position, loaded[i].renderStates, preview::Image::Shading::None});
+        const content::Vector3d position = i == 0 ? kScene[i].position + arguments.torus : kScene[i].position;
+        objects.push_back(
+            {&loaded[i].mesh, position, loaded[i].renderStates, preview::Image::Shading::None, kScene[i].depthCue});
     }
     const preview::DrawnScene scene =
         preview::DrawScene(objects, arguments.camera, kImageWidth, kImageHeight, {0.0, 0.0, 0.0});

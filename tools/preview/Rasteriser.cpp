@@ -240,6 +240,7 @@ std::uint64_t RasteriseClipped(const ScreenVertex& a, const ScreenVertex& b, con
                 continue;
             }
             const double inverseW = wa * a.inverseW + wb * b.inverseW + wc * c.inverseW;
+            fragment.distance = 1.0 / inverseW;
             for (std::size_t i = 0; i < 4; ++i)
             {
                 fragment.rgba[i] = (wa * a.rgbaOverW[i] + wb * b.rgbaOverW[i] + wc * c.rgbaOverW[i]) / inverseW;
@@ -310,9 +311,9 @@ std::uint64_t CountPixelTests(const MeshData& mesh, content::Vector3d position, 
 class Image::Shader final : public FragmentSink
 {
 public:
-    Shader(Image& image, std::uint8_t renderStates)
+    Shader(Image& image, std::uint8_t renderStates, DepthCue cue)
         : target(image), blending(Has(renderStates, AlphaTransparency)), depthTesting(Has(renderStates, DepthTesting)),
-          depthWriting(Has(renderStates, DepthWriting))
+          depthWriting(Has(renderStates, DepthWriting)), depthCue(cue)
     {
     }
 
@@ -329,18 +330,28 @@ public:
             target.depths[pixel] = fragment.depth;
         }
         const double alpha = blending ? fragment.rgba[3] : 1.0;
+        const double brightness = DepthCueFactor(fragment.distance);
         for (std::size_t i = 0; i < 3; ++i)
         {
             double& destination = target.colours[3 * pixel + i];
-            destination = fragment.rgba[i] * alpha + destination * (1.0 - alpha);
+            destination = fragment.rgba[i] * brightness * alpha + destination * (1.0 - alpha);
         }
     }
 
 private:
+    // The depth cue's factor for the colour at a distance in front of the camera.
+    double DepthCueFactor(double distance) const
+    {
+        const double farness =
+            std::clamp((distance - depthCue.nearDistance) / (depthCue.farDistance - depthCue.nearDistance), 0.0, 1.0);
+        return 1.0 - (1.0 - depthCue.farBrightness) * farness;
+    }
+
     Image& target;
     bool blending;
     bool depthTesting;
     bool depthWriting;
+    DepthCue depthCue;
 };
 
 Image::Image(int imageWidth, int imageHeight)
@@ -360,9 +371,9 @@ void Image::Clear(const std::array<double, 3>& background)
 }
 
 std::uint64_t Image::Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-                          std::uint8_t renderStates, Shading shading)
+                          std::uint8_t renderStates, Shading shading, DepthCue depthCue)
 {
-    Shader shader(*this, renderStates);
+    Shader shader(*this, renderStates, depthCue);
     std::uint64_t tests = 0;
     for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
     {

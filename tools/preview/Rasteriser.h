@@ -20,12 +20,14 @@ struct ViewCorner
 };
 
 // A pixel centre that a triangle covers: its column and row (row 0 at the bottom, as in OpenGL),
-// its depth (0 at the near plane, 1 at the far one) and the colour there.
+// its depth (0 at the near plane, 1 at the far one), its distance in front of the camera
+// (interpolated as OpenGL interpolates a varying, from 1/w) and the colour there.
 struct Fragment
 {
     int x;
     int y;
     double depth;
+    double distance;
     std::array<double, 4> rgba;
 };
 
@@ -44,15 +46,25 @@ protected:
 // front faces, a pixel centre covered when it lies inside or on the edges. A triangle with a
 // corner that is not a finite number is left out whole; the rest is clipped in floating point
 // before any pixel is tested, so that every fragment lies inside the image with a depth from 0
-// to 1 and a finite colour. Hands each fragment to sink, unless sink is null (then it only
-// counts), and returns the pixels it tests: the area of the triangle's bounding box inside the
-// image, 0 for a triangle that is culled or misses the image.
+// to 1, a finite distance greater than 0 and a finite colour. Hands each fragment to sink, unless sink is null (then it
+// only counts), and returns the pixels it tests: the area of the triangle's bounding box inside the image, 0 for a
+// triangle that is culled or misses the image.
 std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int width, int height, bool cullBackFaces,
                                 FragmentSink* sink);
 
 // The pixels that drawing mesh into a width x height image (Image::Draw) tests, without drawing.
 std::uint64_t CountPixelTests(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
                               std::uint8_t renderStates, int width, int height);
+
+// How a fragment darkens with its distance in front of the camera, as the opaque mesh effect's
+// fragment shader does: full brightness up to nearDistance, falling linearly to farBrightness at
+// farDistance and beyond. The default darkens nothing.
+struct DepthCue
+{
+    double nearDistance = 0.0;
+    double farDistance = 1.0;
+    double farBrightness = 1.0;
+};
 
 // A colour and depth buffer, drawn into the way the program's OpenGL frame does (RasteriseTriangle),
 // with less-or-equal depth test and source-alpha blending.
@@ -74,9 +86,10 @@ public:
     void Clear(const std::array<double, 3>& background = {0.0, 0.0, 0.0});
 
     // Draws mesh moved by position, seen from a camera at cameraPosition looking along -z,
-    // with the render states of an effect file; returns the pixels tested.
+    // with the render states of an effect file, darkened with distance by depthCue; returns the
+    // pixels tested.
     std::uint64_t Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-                       std::uint8_t renderStates, Shading shading = Shading::None);
+                       std::uint8_t renderStates, Shading shading = Shading::None, DepthCue depthCue = {});
 
     // The image `factor` times as wide and high, each pixel repeated, cut to width x height from
     // the lower left.

@@ -56,7 +56,7 @@ DrawnScene DrawScene(const std::vector<SceneObject>& objects, content::Vector3d 
     drawn.Clear(background);
     for (const SceneObject& object : objects)
     {
-        drawn.Draw(*object.mesh, object.position, cameraPosition, object.renderStates, object.shading);
+        drawn.Draw(*object.mesh, object.position, cameraPosition, object.renderStates, object.shading, object.depthCue);
     }
     return DrawnScene{reduction == 1 ? std::move(drawn) : drawn.ScaledUp(reduction, width, height), reduction,
                       fullSizePixelTests, budget};

@@ -16,6 +16,7 @@ struct SceneObject
     content::Vector3d position;
     std::uint8_t renderStates;
     Image::Shading shading;
+    DepthCue depthCue = {};
 };
 
 // The pixel tests that drawing a scene may take, per pixel of the image: the work is bounded by

@@ -1,4 +1,5 @@
 #include "Content.h"
+#include "ContentParameters.h"
 
 #include "NonFileEntries.h"
 
@@ -362,7 +363,7 @@ TEST_P(EffectFileNames, ThatNameAnotherFileAreRefused)
 {
     std::vector<content::ContentFile> files;
     std::string error;
-    ASSERT_TRUE(content::GenerateMeshes(files, error)) << error;
+    ASSERT_TRUE(content::GenerateMeshes(content::ShippedContent(), files, error)) << error;
 
     EXPECT_FALSE(content::GenerateEffects(GetParam().description, files, error));
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,14 +23,15 @@ namespace content
 void PrintTo(const TorusParameters& p, std::ostream* out)
 {
     *out << "torus " << p.ringSegments << " x " << p.tubeSegments << ", radii " << p.ringRadius << " and "
-         << p.tubeRadius << ", tilted " << p.tiltDegrees << " degrees";
+         << p.tubeRadius << ", tilted " << p.tiltDegrees << " degrees, halved up to " << p.refinement.halvings
+         << " times";
 }
 
 void PrintTo(const RoundedBoxParameters& p, std::ostream* out)
 {
     *out << "rounded box " << 2 * p.halfExtents.x << " x " << 2 * p.halfExtents.y << " x " << 2 * p.halfExtents.z
-         << ", corner radius " << p.cornerRadius << ", " << p.arcSegments << " arc segments, cells of "
-         << p.flatCellSize;
+         << ", corner radius " << p.cornerRadius << ", " << p.arcSegments << " arc segments halved up to "
+         << p.refinement.halvings << " times, cells of " << p.flatCellSize;
 }
 
 void PrintTo(const FloorParameters& p, std::ostream* out)
@@ -250,22 +252,28 @@ protected:
     Vector3d axis; // the ring's axis after the tilt
 };
 
-TEST_P(TorusShapes, HasAVertexAndTwoTrianglesPerStep)
+// A closed surface with a hole has as many edges as vertices and faces together; with three
+// edges to a triangle and two triangles to an edge, that is two triangles per vertex.
+TEST_P(TorusShapes, HasTwoTrianglesPerVertex)
 {
-    const std::size_t steps = std::size_t{Shape().ringSegments} * Shape().tubeSegments;
-    EXPECT_EQ(mesh.vertices.size(), steps);
-    EXPECT_EQ(mesh.TriangleCount(), 2 * steps);
+    EXPECT_EQ(mesh.TriangleCount(), 2 * mesh.vertices.size());
 }
 
-TEST_P(TorusShapes, EveryVertexLiesOnTheTube)
+TEST_P(TorusShapes, EveryVertexLiesWithinHalfASagittaOfTheTube)
 {
+    // The vertices sit off the round surface by half the sagitta of their facets, which are no
+    // longer than the even grid's: its steps around the tube and around the ring's outside.
+    const content::TorusParameters& p = Shape();
+    const double pi = 3.14159265358979323846;
+    const double bound = 0.5 * (p.tubeRadius * (1.0 - std::cos(pi / p.tubeSegments)) +
+                                (p.ringRadius + p.tubeRadius) * (1.0 - std::cos(pi / p.ringSegments)));
     double worst = 0.0;
     for (const Vertex& v : mesh.vertices)
     {
-        const Vector3d p = Position(v);
-        worst = std::max(worst, std::abs(content::Length(p - TubeCentreNear(p)) - Shape().tubeRadius));
+        const Vector3d position = Position(v);
+        worst = std::max(worst, std::abs(content::Length(position - TubeCentreNear(position)) - p.tubeRadius));
     }
-    EXPECT_LT(worst, 1e-6);
+    EXPECT_LT(worst, bound + 1e-6);
 }
 
 TEST_P(TorusShapes, TrianglesFaceAwayFromTheTube)
@@ -296,12 +304,80 @@ TEST_P(TorusShapes, IsOpaque)
     EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.a == 255; }));
 }
 
+// A camera reach off to the torus's -x side and above, where the content's is in front.
+content::Refinement SideReach()
+{
+    content::Refinement refinement = content::TorusContent().refinement;
+    refinement.halvings = 3;
+    refinement.camerasFrom = {-12.0, 1.0, -2.0};
+    refinement.camerasTo = {-6.0, 3.0, 2.0};
+    return refinement;
+}
+
+content::TorusParameters Refined(content::TorusParameters p, content::Refinement refinement)
+{
+    p.refinement = refinement;
+    return p;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, TorusShapes,
                          ::testing::Values(NamedTorus{"Content", content::TorusContent()},
+                                           NamedTorus{"Reference", content::ReferenceContent().torus},
                                            NamedTorus{"Fewest", Torus(3, 3, 0, 1.0, 0.5)},
                                            NamedTorus{"TiltedBack", Torus(5, 7, -45, 2.0, 0.3)},
-                                           NamedTorus{"AlmostNoHole", Torus(200, 3, 90, 1.0, 0.99)}),
+                                           NamedTorus{"AlmostNoHole", Torus(200, 3, 90, 1.0, 0.99)},
+                                           NamedTorus{"RefinedFromTheSide",
+                                                      Refined(Torus(12, 6, 10, 1.5, 0.5), SideReach())}),
                          ShapeName());
+
+TEST(Torus, EvenGridHasAVertexPerStep)
+{
+    for (const content::TorusParameters& p : {Torus(3, 3, 0, 1.0, 0.5), Torus(48, 24, 30, 1.0, 0.35)})
+    {
+        MeshData mesh;
+        std::string error;
+        ASSERT_TRUE(content::MakeTorus(p, content::TorusLight(), mesh, error)) << error;
+        EXPECT_EQ(mesh.vertices.size(), std::size_t{p.ringSegments} * p.tubeSegments);
+    }
+}
+
+// Cameras that look along -z from far off to the side have nothing of the shape in view.
+content::Refinement ReachOutOfView()
+{
+    content::Refinement refinement = content::TorusContent().refinement;
+    refinement.camerasFrom = {50.0, 0.0, 5.0};
+    refinement.camerasTo = {60.0, 0.0, 10.0};
+    return refinement;
+}
+
+void ExpectSameVertices(const MeshData& actual, const MeshData& expected)
+{
+    ASSERT_EQ(actual.vertices.size(), expected.vertices.size());
+    EXPECT_EQ(actual.indices, expected.indices);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < actual.vertices.size(); ++i)
+    {
+        worst = std::max(worst, content::Length(Position(actual.vertices[i]) - Position(expected.vertices[i])));
+    }
+    EXPECT_LT(worst, 1e-6);
+}
+
+TEST(Torus, SeenByNoCameraKeepsTheEvenGrid)
+{
+    const content::TorusParameters even = Torus(12, 6, 30, 1.0, 0.35);
+    MeshData unrefined;
+    MeshData refined;
+    std::string error;
+    ASSERT_TRUE(content::MakeTorus(even, content::TorusLight(), unrefined, error)) << error;
+    ASSERT_TRUE(content::MakeTorus(Refined(even, ReachOutOfView()), content::TorusLight(), refined, error)) << error;
+    ExpectSameVertices(refined, unrefined);
+
+    MeshData seen;
+    content::TorusParameters seenFromTheFront = even;
+    seenFromTheFront.refinement = content::TorusContent().refinement;
+    ASSERT_TRUE(content::MakeTorus(seenFromTheFront, content::TorusLight(), seen, error)) << error;
+    EXPECT_GT(seen.vertices.size(), 4 * unrefined.vertices.size());
+}
 
 // ---- Rounded box ----
 
@@ -333,14 +409,40 @@ protected:
     MeshData mesh;
 };
 
-TEST_P(RoundedBoxShapes, VerticesLieOnTheSurface)
+TEST(RoundedBox, SeenByNoCameraKeepsTheEvenGrid)
 {
+    const content::RoundedBoxParameters even = RoundedBox({1.0, 0.5, 2.0}, 0.3, 2, 0.5);
+    MeshData unrefined;
+    MeshData refined;
+    std::string error;
+    ASSERT_TRUE(content::MakeRoundedBox(even, content::TransparentObjectLight(), unrefined, error)) << error;
+    content::RoundedBoxParameters outOfView = even;
+    outOfView.refinement = ReachOutOfView();
+    ASSERT_TRUE(content::MakeRoundedBox(outOfView, content::TransparentObjectLight(), refined, error)) << error;
+    ExpectSameVertices(refined, unrefined);
+}
+
+TEST_P(RoundedBoxShapes, VerticesLieWithinASagittaOfTheSurface)
+{
+    // Off the rounding by half the sagitta of their facets along each of two directions, which
+    // are no longer than the even grid's steps of an eighth of a turn over arcSegments; on the
+    // flat parts, on the surface.
+    const double pi = 3.14159265358979323846;
+    const double bound = Shape().cornerRadius * (1.0 - std::cos(pi / (8.0 * Shape().arcSegments)));
     double worst = 0.0;
+    double worstFlat = 0.0;
     for (const Vertex& v : mesh.vertices)
     {
-        worst = std::max(worst, std::abs(content::RoundedBoxDistance(Shape(), Position(v))));
+        const double off = std::abs(content::RoundedBoxDistance(Shape(), Position(v)));
+        worst = std::max(worst, off);
+        const Vector3d h = Shape().halfExtents;
+        if (v.x == static_cast<float>(h.x) || v.y == static_cast<float>(h.y) || v.z == static_cast<float>(h.z))
+        {
+            worstFlat = std::max(worstFlat, off);
+        }
     }
-    EXPECT_LT(worst, 1e-6);
+    EXPECT_LT(worst, bound + 1e-6);
+    EXPECT_LT(worstFlat, 1e-6);
 }
 
 TEST_P(RoundedBoxShapes, TrianglesFaceOutward)
@@ -387,13 +489,22 @@ TEST_P(RoundedBoxShapes, ReachesItsHalfExtents)
     EXPECT_FLOAT_EQ(static_cast<float>(lowest.z), static_cast<float>(-h.z));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, RoundedBoxShapes,
-                         ::testing::Values(NamedRoundedBox{"Content", content::TransparentObjectContent()},
-                                           NamedRoundedBox{"OneArcSegment", RoundedBox({1.0, 1.0, 1.0}, 0.1, 1, 10.0)},
-                                           NamedRoundedBox{"FlatSlab", RoundedBox({3.0, 0.5, 1.0}, 0.4, 4, 0.3)},
-                                           NamedRoundedBox{"AlmostASphere",
-                                                           RoundedBox({1.0, 1.0, 1.0}, 0.99, 16, 0.01)}),
-                         ShapeName());
+content::RoundedBoxParameters Refined(content::RoundedBoxParameters p, content::Refinement refinement)
+{
+    p.refinement = refinement;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RoundedBoxShapes,
+    ::testing::Values(NamedRoundedBox{"Content", content::TransparentObjectContent()},
+                      NamedRoundedBox{"Reference", content::ReferenceContent().transparentObject},
+                      NamedRoundedBox{"RefinedFromTheSide",
+                                      Refined(RoundedBox({1.0, 0.5, 2.0}, 0.3, 2, 0.5), SideReach())},
+                      NamedRoundedBox{"OneArcSegment", RoundedBox({1.0, 1.0, 1.0}, 0.1, 1, 10.0)},
+                      NamedRoundedBox{"FlatSlab", RoundedBox({3.0, 0.5, 1.0}, 0.4, 4, 0.3)},
+                      NamedRoundedBox{"AlmostASphere", RoundedBox({1.0, 1.0, 1.0}, 0.99, 16, 0.01)}),
+    ShapeName());
 
 // ---- Floor ----
 
@@ -775,9 +886,19 @@ TEST(ShapeParameters, AreRejectedWithAReason)
     EXPECT_FALSE(content::MakeTorus(Torus(64, 32, 0, 0.3, 0.35), light, mesh, error));
     EXPECT_EQ(error, "the torus needs 0 < tubeRadius < ringRadius, so that its tube does not cross the axis");
     EXPECT_FALSE(content::MakeTorus(Torus(2, 32, 0, 1.0, 0.35), light, mesh, error));
-    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, and at most 2^24 vertices");
+    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
+                     "points on its finest grid");
     EXPECT_FALSE(content::MakeTorus(Torus(65536, 65536, 0, 1.0, 0.35), light, mesh, error));
-    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, and at most 2^24 vertices");
+    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
+                     "points on its finest grid");
+    EXPECT_FALSE(content::MakeTorus(Refined(Torus(48, 24, 0, 1.0, 0.35), content::CameraReach(9, 1.0, 1.0)), light,
+                                    mesh, error));
+    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
+                     "points on its finest grid");
+    EXPECT_FALSE(content::MakeTorus(Refined(Torus(512, 256, 0, 1.0, 0.35), content::CameraReach(4, 1.0, 1.0)), light,
+                                    mesh, error));
+    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
+                     "points on its finest grid");
 
     EXPECT_FALSE(content::MakeFloor(Floor(0, 1.0), mesh, error));
     EXPECT_EQ(error, "the floor needs at least 1 tile per side, and at most 2^24 vertices");
@@ -787,8 +908,12 @@ TEST(ShapeParameters, AreRejectedWithAReason)
     EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 0.5, 1.0}, 0.5, 4, 0.25), light, mesh, error));
     EXPECT_EQ(error, "the rounded box needs a corner radius above 0 and below each half extent");
     EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 1.0, 1.0}, 0.5, 0, 0.25), light, mesh, error));
-    EXPECT_EQ(error, "the rounded box needs 1 to 1024 arc segments and a flat cell size that gives at most 4096 "
-                     "cells per side");
+    EXPECT_EQ(error, "the rounded box needs 1 to 1024 arc segments, at most 8 halvings, and a flat cell size that "
+                     "gives at most 4096 cells per side");
+    EXPECT_FALSE(content::MakeRoundedBox(
+        Refined(RoundedBox({1.0, 1.0, 1.0}, 0.5, 4, 0.25), content::CameraReach(9, 1.0, 1.0)), light, mesh, error));
+    EXPECT_EQ(error, "the rounded box needs 1 to 1024 arc segments, at most 8 halvings, and a flat cell size that "
+                     "gives at most 4096 cells per side");
     EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 1.0, 1.0}, 0.5, 1024, 0.001), light, mesh, error));
     EXPECT_EQ(error, "the rounded box would have more than 2^24 vertices");
     EXPECT_TRUE(mesh.vertices.empty());

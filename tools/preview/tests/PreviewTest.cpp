@@ -22,6 +22,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -128,6 +129,35 @@ TEST(PreviewImage, ShadingDarkensByTheTurn)
     EXPECT_EQ(plain.Rgb()[leftMiddle], 255);
     EXPECT_EQ(lit.Rgb()[leftMiddle], 172); // 255 x (0.35 + 0.65 x 0.4963): the light direction z over its length
     EXPECT_EQ(litFromBehind.Rgb()[leftMiddle], 89); // 0.35, the ambient part
+}
+
+TEST(PreviewImage, DepthCueDarkensByTheDistanceAtEachPixel)
+{
+    // A white floor 3 units below the camera, reaching from 0.5 to 95 units in front of it: each
+    // row of pixels sees it at its own distance, 3 / tan of the row's angle below the middle, so
+    // the darkening comes from the distance at the pixel, not from the corners'.
+    MeshData floor;
+    floor.vertices = {{-200.0f, -3.0f, -0.5f, 255, 255, 255, 255},
+                      {200.0f, -3.0f, -0.5f, 255, 255, 255, 255},
+                      {0.0f, -3.0f, -95.0f, 255, 255, 255, 255}};
+    floor.indices = {0, 1, 2};
+    // data/shaders/mesheffect.frag: full brightness up to 5 units, 0.6 at 40 and beyond.
+    const preview::DepthCue meshEffect{5.0, 40.0, 0.6};
+    preview::Image cued(64, 48);
+    preview::Image plain(64, 48);
+
+    cued.Draw(floor, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, DepthTesting, preview::Image::Shading::None, meshEffect);
+    plain.Draw(floor, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, DepthTesting);
+
+    // Row (from the bottom) and the grey expected in the middle column: 255 x (1 - 0.4 x (d - 5) / 35)
+    // at the distance d = 3 x 1.732 / (1 - (row + 0.5) / 24).
+    const std::vector<std::pair<int, int>> rows = {{0, 254}, {10, 243}, {16, 221}, {19, 189}, {21, 153}, {22, 153}};
+    for (const auto& [row, grey] : rows)
+    {
+        const std::size_t pixel = 3 * (std::size_t(47 - row) * 64 + 32);
+        EXPECT_EQ(cued.Rgb()[pixel], grey) << "row " << row;
+        EXPECT_EQ(plain.Rgb()[pixel], 255) << "row " << row;
+    }
 }
 
 // The program's projection, from its parameters: 60 degrees vertically, width over height 1.33,
@@ -638,8 +668,9 @@ TEST_F(PreviewProgram, NotesADrawingAtFewerPixels)
                                         "than the 30,720,000 allowed\n"));
     const Decoded image = Decode(ReadBytes(Path("cover.png")));
     ASSERT_EQ(image.width, 800);
-    // The sky is green now; the glass case is drawn over it, in the middle.
-    EXPECT_EQ((std::vector<int>{image.rgb[0], image.rgb[1], image.rgb[2]}), (std::vector<int>{0, 255, 0}));
+    // The sky is green now, darkened by the depth cue at 10 units, 255 x (1 - 0.4 x 5 / 35); the
+    // glass case is drawn over it, in the middle.
+    EXPECT_EQ((std::vector<int>{image.rgb[0], image.rgb[1], image.rgb[2]}), (std::vector<int>{0, 240, 0}));
     const std::size_t middle = 3 * (300 * 800 + 400);
     EXPECT_GT(image.rgb[middle + 2], 60);
 }
@@ -660,5 +691,72 @@ TEST_F(PreviewProgram, NamesTheFileThatFailsAndWhy)
                                 "\": No such file or directory\n");
     EXPECT_EQ(noFolder.exitCode, 1);
     EXPECT_EQ(noFolder.err, "krv_preview: cannot write \"" + Path("missing/p.png") + "\": No such file or directory\n");
+}
+
+// The first and the last column that show the torus's strongly coloured pixels (the floor and
+// the glass case are greys and a pale blue).
+std::pair<int, int> TorusColumns(const Decoded& image)
+{
+    int first = image.width;
+    int last = -1;
+    for (int y = 0; y < image.height; ++y)
+    {
+        for (int x = 0; x < image.width; ++x)
+        {
+            const std::uint8_t* rgb = &image.rgb[3 * (std::size_t(y) * std::size_t(image.width) + std::size_t(x))];
+            if (std::max({rgb[0], rgb[1], rgb[2]}) - std::min({rgb[0], rgb[1], rgb[2]}) >= 60)
+            {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(PreviewProgram, DrawsTheTorusWhereItIsMoved)
+{
+    // The content without the glass case, whose tint would change the torus's colours where the
+    // torus leaves it: a mesh file of no vertices and no triangles.
+    const std::filesystem::path content = directory / "content";
+    std::filesystem::create_directories(content);
+    for (const char* name : {"torus.mesh", "floor.mesh", "mesheffect.effect", "transparentEffect.effect"})
+    {
+        std::filesystem::copy_file(std::filesystem::path(KRV_CONTENT_FOLDER) / name, content / name);
+    }
+    std::ofstream(content / "transparentObject.mesh", std::ios::binary).write("\0\0\0\0\0\0\0\0", 8);
+
+    const RunResult home = RunPreview({content.string(), Path("home.ppm")}, Path("stderr"));
+    const RunResult moved = RunPreview({"--torus", "1,0,0", content.string(), Path("moved.ppm")}, Path("stderr"));
+    const RunResult followed =
+        RunPreview({content.string(), Path("followed.ppm"), "1", "0", "10", "--torus", "1,0,0"}, Path("stderr"));
+
+    ASSERT_EQ(home.exitCode, 0) << home.err;
+    ASSERT_EQ(moved.exitCode, 0) << moved.err;
+    ASSERT_EQ(followed.exitCode, 0) << followed.err;
+    const Decoded before = Decode(ReadBytes(Path("home.ppm")));
+    const Decoded after = Decode(ReadBytes(Path("moved.ppm")));
+    // One unit across at the torus's depth of 10 is 400 / (1.33 tan 30 degrees) / 10 = 52 pixels;
+    // the side nearer the middle of the picture moves a little more.
+    EXPECT_GT(TorusColumns(after).first - TorusColumns(before).first, 50);
+    EXPECT_GT(TorusColumns(after).second - TorusColumns(before).second, 50);
+    // The floor below the torus stays where it was.
+    const auto bottomRows = std::ptrdiff_t(3 * 590 * before.width);
+    EXPECT_TRUE(std::equal(before.rgb.begin() + bottomRows, before.rgb.end(), after.rgb.begin() + bottomRows));
+    // A camera moved with the torus sees it as from the start.
+    EXPECT_EQ(TorusColumns(Decode(ReadBytes(Path("followed.ppm")))), TorusColumns(before));
+}
+
+TEST_F(PreviewProgram, RefusesATorusPositionThatIsNotThreeNumbers)
+{
+    for (const char* position : {"1,2", "1,2,x", "1,2,3,4", ""})
+    {
+        const RunResult result = RunPreview({"--torus", position, KRV_CONTENT_FOLDER, Path("p.png")}, Path("stderr"));
+
+        EXPECT_EQ(result.exitCode, 2) << position;
+        EXPECT_EQ(result.err, "krv_preview: --torus needs a position X,Y,Z of three finite numbers\n"
+                              "Try 'krv_preview --help'.\n")
+            << position;
+    }
 }
 } // namespace
