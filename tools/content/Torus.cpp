@@ -105,17 +105,17 @@ private:
     std::vector<SineCosine> tube;
 };
 
-// Whether the straight interpolation from tube step `from` to `to` on a ring strays at a fine
-// step between.
-bool StraysAlongTube(const TorusSurface& surface, const SurfaceSight& sight, std::int64_t ring, std::int64_t from,
-                     std::int64_t to)
+// Whether the straight interpolation from step `from` to step `to` of a line of the surface's
+// samples (`at` gives the sample at a step) strays at a fine step between.
+template <typename SampleAt>
+bool StraysBetween(const SurfaceSight& sight, std::int64_t from, std::int64_t to, SampleAt at)
 {
-    const SurfaceSample first = surface.At(ring, from);
-    const SurfaceSample last = surface.At(ring, to);
-    for (std::int64_t j = from + 1; j < to; ++j)
+    const SurfaceSample first = at(from);
+    const SurfaceSample last = at(to);
+    for (std::int64_t step = from + 1; step < to; ++step)
     {
-        const double t = static_cast<double>(j - from) / static_cast<double>(to - from);
-        if (sight.Strays(first, last, t, surface.At(ring, j)))
+        const double t = static_cast<double>(step - from) / static_cast<double>(to - from);
+        if (sight.Strays(first, last, t, at(step)))
         {
             return true;
         }
@@ -123,22 +123,18 @@ bool StraysAlongTube(const TorusSurface& surface, const SurfaceSight& sight, std
     return false;
 }
 
-// Whether the straight interpolation from ring step `from` to `to` at one tube step strays at a
-// fine step between.
+// The same from tube step `from` to `to` on one ring.
+bool StraysAlongTube(const TorusSurface& surface, const SurfaceSight& sight, std::int64_t ring, std::int64_t from,
+                     std::int64_t to)
+{
+    return StraysBetween(sight, from, to, [&surface, ring](std::int64_t tube) { return surface.At(ring, tube); });
+}
+
+// The same from ring step `from` to `to` at one tube step.
 bool StraysAroundRing(const TorusSurface& surface, const SurfaceSight& sight, std::int64_t tube, std::int64_t from,
                       std::int64_t to)
 {
-    const SurfaceSample first = surface.At(from, tube);
-    const SurfaceSample last = surface.At(to, tube);
-    for (std::int64_t i = from + 1; i < to; ++i)
-    {
-        const double t = static_cast<double>(i - from) / static_cast<double>(to - from);
-        if (sight.Strays(first, last, t, surface.At(i, tube)))
-        {
-            return true;
-        }
-    }
-    return false;
+    return StraysBetween(sight, from, to, [&surface, tube](std::int64_t ring) { return surface.At(ring, tube); });
 }
 
 // The ring steps kept: a ring segment is halved where it strays at any step around the tube.
