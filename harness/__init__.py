@@ -9,8 +9,9 @@ context manager that ends what it started:
   with what was being waited for.
 - `processes`: commands run to their end within a bound, and child processes ended by their id.
 - `images`: rectangles, colours and RGB pictures with their pixel probes.
-- `image_difference`: how far a picture differs from a reference, and the limits within which a
-  person would not notice; the host tools' test of the content's views uses it too.
+- `image_difference`: how far a picture differs from a reference, pixel against pixel or within a
+  pixel of position, and the limits within which a person would not notice; the host tools' test
+  of the content's views uses it too.
 - `x_display`: a private Xvfb (1280 x 1024 x 24) on a free display number, with the xdotool,
   xwininfo and ImageMagick helpers that find, focus, type into, click and photograph windows.
 - `wine_server`: a private Wine server on that display, in a prefix of its own that shares
