@@ -34,15 +34,15 @@ constexpr double kPixelsPerUnitAtDepthOne = 400.0 / kViewWidthPerDepth;
 
 // Where the keys take the camera, relative to a shape at the origin, and how closely the facets
 // follow the smooth surface seen from there: the camera starts at (0, 0, 10); A and D take it
-// sideways, S and W back and forth. The refinement spends triangles on what these cameras see
-// (tools/content/README.md), from z = 5 on: as far as the frame's cost allows, since closer
-// views need several times the triangles.
+// sideways, S and W back and forth, from just outside the glass case (its front is at z = 1.6)
+// back to 45, beyond which a camera sees less of every facet. The refinement spends triangles
+// on what these cameras see (tools/content/README.md).
 inline Refinement CameraReach(std::uint32_t halvings, double colourLevels, double outlinePixels)
 {
     Refinement refinement;
     refinement.halvings = halvings;
-    refinement.camerasFrom = {-4.0, 0.0, 5.0};
-    refinement.camerasTo = {4.0, 0.0, 30.0};
+    refinement.camerasFrom = {-5.0, 0.0, 2.6};
+    refinement.camerasTo = {5.0, 0.0, 45.0};
     refinement.viewWidthPerDepth = kViewWidthPerDepth;
     refinement.viewHeightPerDepth = kViewHeightPerDepth;
     refinement.pixelsPerUnitAtDepthOne = kPixelsPerUnitAtDepthOne;
@@ -54,8 +54,12 @@ inline Refinement CameraReach(std::uint32_t halvings, double colourLevels, doubl
 // A ring tilted 30 degrees towards the camera, so that it is seen slightly from above and
 // keeps 0.15 clear of the floor. Every triangle costs the renderer its setup: an even grid of
 // 16 x 8 segments, each halved up to 5 times where, seen from the camera's reach, the colours
-// stray more than 6 levels or the outline more than 0.35 pixel. The arrow keys move the torus,
-// so its reach also has the camera half a unit above and below it.
+// stray more than 4.5 levels or the outline more than 1 pixel, the hole's outline more than 1.5
+// (seen against the floor through the hole, it passes the views at 1.5 as the outer one does at
+// 1; at 1 it took 272 triangles more). The arrow keys move the torus, half a unit up and down
+// and one and a half sideways in the views that the content is measured from, out of its case
+// too, where no glass dims what strays: its reach has the camera that much further above, below
+// and to the sides.
 inline TorusParameters TorusContent()
 {
     TorusParameters torus;
@@ -66,9 +70,12 @@ inline TorusParameters TorusContent()
     torus.tiltDegrees = 30;
     torus.saturation = 0.8;
     torus.value = 1.0;
-    torus.refinement = CameraReach(5, 6.0, 0.35);
+    torus.refinement = CameraReach(5, 4.5, 1.0);
+    torus.refinement.camerasFrom.x -= 1.5;
+    torus.refinement.camerasTo.x += 1.5;
     torus.refinement.camerasFrom.y = -0.5;
     torus.refinement.camerasTo.y = 0.5;
+    torus.holeSideOutlineScale = 1.5;
     return torus;
 }
 
@@ -96,9 +103,10 @@ inline FloorParameters FloorContent()
 
 // A pale blue glass case around the torus, resting just above the floor. The rounded edges have
 // 4 segments per quarter circle in the even grid, each halved up to 3 times where the colours
-// stray more than 6 levels or the outline more than 0.38 pixel: the views of the table still
-// pass, and a tighter outline (0.1 took 1 544 more triangles) costs what brings the cameras
-// closer. The flat parts have one normal and so one colour under the directional light, and
+// stray more than 4 levels or the outline more than 1.5 pixels. Its highlights seen from just
+// outside it need the colours that close (at 4.5 levels, 188 triangles fewer, the corner's
+// highlight shows bands); its outlines, straight runs that may lie up to a pixel off, do not
+// need more. The flat parts have one normal and so one colour under the directional light, and
 // need no more than one cell each.
 inline RoundedBoxParameters TransparentObjectContent()
 {
@@ -109,7 +117,7 @@ inline RoundedBoxParameters TransparentObjectContent()
     box.flatCellSize = 2.0;
     box.colour = {0.62, 0.86, 1.0};
     box.alpha = 0.38;
-    box.refinement = CameraReach(3, 6.0, 0.38);
+    box.refinement = CameraReach(3, 4.0, 1.5);
     return box;
 }
 
@@ -135,6 +143,16 @@ inline ContentShapes ReferenceContent()
     shapes.floor.mergeFadedTiles = false;
     shapes.transparentObject.arcSegments = 64;
     shapes.transparentObject.refinement = Refinement{};
+    return shapes;
+}
+
+// The shipped content with the hole's outline let stray 4 pixels (the facets 2 to either side):
+// a straight run two rows off the round edge close up, which the views of the torus moved near
+// the camera must see.
+inline ContentShapes CoarseHoleContent()
+{
+    ContentShapes shapes = ShippedContent();
+    shapes.torus.holeSideOutlineScale = 4.0;
     return shapes;
 }
 

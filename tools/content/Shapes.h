@@ -27,6 +27,9 @@ struct TorusParameters
     double saturation = 1.0;
     double value = 1.0;
     Refinement refinement;
+    // How many times further than the refinement's outlinePixels the hole's outline may stray:
+    // on the tube's half that faces the axis, its tube segments are judged so.
+    double holeSideOutlineScale = 1.0;
 };
 
 // A square of tilesPerSide x tilesPerSide tiles at y = 0, centred on the origin, its front

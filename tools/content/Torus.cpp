@@ -156,25 +156,37 @@ std::vector<std::int64_t> KeptRings(const TorusSurface& surface, const SurfaceSi
     return rings;
 }
 
+// How the tube's segments are judged: by `sight`, and on the tube's half that faces the axis
+// (the hole's side) by `holeSight`.
+struct TubeSights
+{
+    const SurfaceSight& sight;
+    const SurfaceSight& holeSight;
+};
+
 // The tube steps kept on the ring at `ring`, whose strips reach halfway to its neighbours at
 // `previous` and `next`: a tube segment is halved where it strays on any fine ring it serves.
-std::vector<std::int64_t> KeptTubeSteps(const TorusSurface& surface, const SurfaceSight& sight, std::int64_t coarseStep,
+std::vector<std::int64_t> KeptTubeSteps(const TorusSurface& surface, const TubeSights& sights, std::int64_t coarseStep,
                                         std::int64_t previous, std::int64_t ring, std::int64_t next)
 {
     const std::int64_t servesFrom = ring - (ring - previous) / 2;
     const std::int64_t servesTo = ring + (next - ring) / 2;
-    std::vector<std::int64_t> steps = KeptSteps(0, surface.TubeSteps(), coarseStep,
-                                                [&](std::int64_t from, std::int64_t to)
-                                                {
-                                                    for (std::int64_t i = servesFrom; i <= servesTo; ++i)
-                                                    {
-                                                        if (StraysAlongTube(surface, sight, i, from, to))
-                                                        {
-                                                            return true;
-                                                        }
-                                                    }
-                                                    return false;
-                                                });
+    const std::int64_t tubeSteps = surface.TubeSteps();
+    std::vector<std::int64_t> steps =
+        KeptSteps(0, tubeSteps, coarseStep,
+                  [&](std::int64_t from, std::int64_t to)
+                  {
+                      const bool facesTheAxis = 4 * from >= tubeSteps && 4 * to <= 3 * tubeSteps;
+                      const SurfaceSight& sight = facesTheAxis ? sights.holeSight : sights.sight;
+                      for (std::int64_t i = servesFrom; i <= servesTo; ++i)
+                      {
+                          if (StraysAlongTube(surface, sight, i, from, to))
+                          {
+                              return true;
+                          }
+                      }
+                      return false;
+                  });
     steps.pop_back(); // the last is the first again
     return steps;
 }
@@ -220,6 +232,9 @@ bool MakeTorus(const TorusParameters& p, const BakedLight& light, MeshData& mesh
     }
     const TorusSurface surface(p, light);
     const SurfaceSight sight(p.refinement);
+    Refinement holeSide = p.refinement;
+    holeSide.outlinePixels *= p.holeSideOutlineScale;
+    const SurfaceSight holeSight(holeSide);
     const std::int64_t coarseStep = std::int64_t{1} << p.refinement.halvings;
 
     const std::vector<std::int64_t> rings = KeptRings(surface, sight, coarseStep);
@@ -228,7 +243,7 @@ bool MakeTorus(const TorusParameters& p, const BakedLight& light, MeshData& mesh
     {
         const std::int64_t previous = i == 0 ? rings.back() - surface.RingSteps() : rings[i - 1];
         const std::int64_t next = i + 1 == rings.size() ? rings.front() + surface.RingSteps() : rings[i + 1];
-        tubeSteps.push_back(KeptTubeSteps(surface, sight, coarseStep, previous, rings[i], next));
+        tubeSteps.push_back(KeptTubeSteps(surface, {sight, holeSight}, coarseStep, previous, rings[i], next));
     }
 
     // Each vertex sits outside the surface by half its facets' mean sagitta, so that the facets

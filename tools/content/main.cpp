@@ -14,18 +14,20 @@
 namespace
 {
 constexpr const char* kHelp =
-    "Usage: krv_content [--tessellation shipped|reference|coarse] EFFECTS_DESCRIPTION OUTPUT_FOLDER\n"
+    "Usage: krv_content [--tessellation shipped|reference|coarse|coarse-hole] EFFECTS_DESCRIPTION OUTPUT_FOLDER\n"
     "       krv_content --help\n"
     "\n"
     "Writes torus.mesh, floor.mesh and transparentObject.mesh, made from the parameters in\n"
     "tools/content/ContentParameters.h, and the effect files that EFFECTS_DESCRIPTION describes\n"
     "(tools/content/effects.txt) into OUTPUT_FOLDER, which is made when it is not there.\n"
     "\n"
-    "  --tessellation shipped    the content of data/ (the default)\n"
-    "  --tessellation reference  the same shapes finely tessellated: the picture that the shipped\n"
-    "                            content is measured against\n"
-    "  --tessellation coarse     the same shapes with fewer triangles spread evenly, which pass\n"
-    "                            from the start but not close up\n"
+    "  --tessellation shipped      the content of data/ (the default)\n"
+    "  --tessellation reference    the same shapes finely tessellated: the picture that the\n"
+    "                              shipped content is measured against\n"
+    "  --tessellation coarse       the same shapes with fewer triangles spread evenly, which\n"
+    "                              pass from the start but not close up\n"
+    "  --tessellation coarse-hole  the shipped content with the outline of the torus's hole\n"
+    "                              let stray further, which does not pass close up\n"
     "\n"
     "Exit codes:\n"
     "  0  success\n"
@@ -42,6 +44,7 @@ constexpr Tessellation kTessellations[] = {
     {"shipped", content::ShippedContent},
     {"reference", content::ReferenceContent},
     {"coarse", content::CoarseContent},
+    {"coarse-hole", content::CoarseHoleContent},
 };
 
 bool Generate(const content::ContentShapes& shapes, const std::string& descriptionPath, const std::string& folder,
@@ -92,7 +95,7 @@ bool TakeTessellationOption(std::vector<std::string>& arguments, content::Conten
             return true;
         }
     }
-    error = "--tessellation needs one of shipped, reference and coarse, but got '" + name + "'";
+    error = "--tessellation needs one of shipped, reference, coarse and coarse-hole, but got '" + name + "'";
     return false;
 }
 } // namespace

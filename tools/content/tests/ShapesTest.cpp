@@ -379,6 +379,48 @@ TEST(Torus, SeenByNoCameraKeepsTheEvenGrid)
     EXPECT_GT(seen.vertices.size(), 4 * unrefined.vertices.size());
 }
 
+// How many of a torus's vertices lie on the tube's half that faces away from the axis, and how
+// many on the half that faces it (the hole's side); those on the circles between are in neither.
+std::pair<int, int> VerticesOnTheTubesSides(const MeshData& mesh, const content::TorusParameters& p)
+{
+    const content::SineCosine tilt = content::SineCosineOfTurn(p.tiltDegrees, 360);
+    const Vector3d axis{0.0, tilt.cosine, tilt.sine};
+    std::pair<int, int> sides{0, 0};
+    for (const Vertex& v : mesh.vertices)
+    {
+        const Vector3d position = Position(v);
+        const Vector3d outwards = content::Normalised(position - content::Dot(position, axis) * axis);
+        const double away = content::Dot(position - p.ringRadius * outwards, outwards);
+        if (away > 1e-6)
+        {
+            ++sides.first;
+        }
+        else if (away < -1e-6)
+        {
+            ++sides.second;
+        }
+    }
+    return sides;
+}
+
+TEST(Torus, TheHolesOutlineLimitChangesTheHolesSideAlone)
+{
+    content::TorusParameters tight = content::TorusContent();
+    tight.holeSideOutlineScale = 1.0;
+    content::TorusParameters loose = tight;
+    loose.holeSideOutlineScale = 4.0;
+    MeshData tightMesh;
+    MeshData looseMesh;
+    std::string error;
+    ASSERT_TRUE(content::MakeTorus(tight, content::TorusLight(), tightMesh, error)) << error;
+    ASSERT_TRUE(content::MakeTorus(loose, content::TorusLight(), looseMesh, error)) << error;
+
+    const std::pair<int, int> tightSides = VerticesOnTheTubesSides(tightMesh, tight);
+    const std::pair<int, int> looseSides = VerticesOnTheTubesSides(looseMesh, loose);
+    EXPECT_EQ(looseSides.first, tightSides.first);
+    EXPECT_LT(looseSides.second, tightSides.second);
+}
+
 // ---- Rounded box ----
 
 content::RoundedBoxParameters RoundedBox(Vector3d halfExtents, double cornerRadius, std::uint32_t arcSegments,
