@@ -15,6 +15,7 @@
 #include "graphics/RenderingContext.h"
 #include "timing/FrameClock.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -147,7 +148,7 @@ bool ReplayPresentsTheProgramsImage(const Loops& loops, int replayCalls)
     return true;
 }
 
-const int kLabelWidth = 34;
+const int kLabelWidth = 36;
 
 void PrintRow(const char* label, const std::vector<double>& samples, const char* format)
 {
@@ -170,11 +171,33 @@ std::vector<double> Ratios(const std::vector<double>& numerators, const std::vec
     return ratios;
 }
 
+// What the scene adds to a frame that is only cleared and presented, in microseconds of CPU time
+// per triangle drawn, of one round each: the triangles' setup and binning and the pixels they
+// fill together.
+std::vector<double> CpuMicrosecondsPerTriangle(const LoopSamples& program, const LoopSamples& clear,
+                                               std::uint32_t triangles)
+{
+    std::vector<double> costs;
+    for (std::size_t round = 0; round < program.cpuMillisecondsPerFrame.size(); ++round)
+    {
+        const double sceneMilliseconds = program.cpuMillisecondsPerFrame[round] - clear.cpuMillisecondsPerFrame[round];
+        costs.push_back(1000.0 * sceneMilliseconds / triangles);
+    }
+    return costs;
+}
+
+std::uint32_t TrianglesPerFrame()
+{
+    return g_torusMesh.triangleCount + g_floorMesh.triangleCount + g_transparentObjectMesh.triangleCount;
+}
+
 void PrintTable(const Rounds& rounds, double blockSeconds, const std::string& firstLoad, const std::string& lastLoad)
 {
+    const std::uint32_t triangles = TrianglesPerFrame();
     std::printf("Frame rates and CPU time per frame over %zu rounds of %.2f s per loop (program, replay, clear in "
-                "turn); load average %s before the first round, %s after the last:\n",
-                rounds.program.framesPerSecond.size(), blockSeconds, firstLoad.c_str(), lastLoad.c_str());
+                "turn), %u triangles a frame; load average %s before the first round, %s after the last:\n",
+                rounds.program.framesPerSecond.size(), blockSeconds, static_cast<unsigned>(triangles),
+                firstLoad.c_str(), lastLoad.c_str());
     std::printf("%-*s%10s%10s%10s\n", kLabelWidth, "", "min", "median", "max");
     const LoopSamples& program = rounds.program;
     const LoopSamples& replay = rounds.replay;
@@ -194,9 +217,12 @@ void PrintTable(const Rounds& rounds, double blockSeconds, const std::string& fi
              "%10.3f");
     PrintRow("clear / replay by CPU per frame", Ratios(clear.cpuMillisecondsPerFrame, replay.cpuMillisecondsPerFrame),
              "%10.3f");
-    std::printf("CPU ms per frame: the process's CPU time over a round's frames, all its threads, llvmpipe's too "
-                "(GetProcessTimes).\nEach ratio is taken within a round; one by CPU time is the other loop's over the "
-                "program's (or the replay's), so that it reads as the frame rates' does.\n");
+    PrintRow("program - clear CPU us per triangle", CpuMicrosecondsPerTriangle(program, clear, triangles), "%10.3f");
+    std::printf(
+        "CPU ms per frame: the process's CPU time over a round's frames, all its threads, llvmpipe's too "
+        "(GetProcessTimes).\nEach ratio is taken within a round; one by CPU time is the other loop's over the "
+        "program's (or the replay's), so that it reads as the frame rates' does.\nPer triangle: the program's CPU "
+        "time per frame less the clear loop's, over the frame's triangles.\n");
 }
 
 bool MeasureOnOpenWindow(int roundCount, double blockSeconds)

@@ -19,7 +19,7 @@ figures=" +$number +$number +$number\$"
 frames=$(timeout 120 python3 "$benchmarks/measure_processes.py" frames . 1 0.05)
 printf '%s\n' "$frames"
 load="$number $number $number"
-header="^Frame rates and CPU time per frame over 1 rounds of 0[.]05 s per loop .*;"
+header="^Frame rates and CPU time per frame over 1 rounds of 0[.]05 s per loop .*, [1-9][0-9]* triangles a frame;"
 expect "$header load average $load before the first round, $load after the last:\$" "$frames"
 for row in "program frames per second" "replay frames per second" "clear frames per second" \
   "program / replay" "program / clear" "replay / clear" \
@@ -27,6 +27,8 @@ for row in "program frames per second" "replay frames per second" "clear frames 
   "replay / program by CPU per frame" "clear / program by CPU per frame" "clear / replay by CPU per frame"; do
   expect "^$row$figures" "$frames"
 done
+# A difference of two CPU times: in a round this short their ticks can put it below 0.
+expect "^program - clear CPU us per triangle( +-?$number){3}\$" "$frames"
 expect "^CPU time of this process so far, all its threads: $number s\$" "$frames"
 expect "^The same from outside, utime [+] stime of /proc/[0-9]+/stat: $number s\$" "$frames"
 
