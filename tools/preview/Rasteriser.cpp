@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace preview
 {
@@ -264,14 +266,14 @@ std::array<ViewCorner, 3> ViewCorners(const MeshData& mesh, std::size_t triangle
     }
     return corners;
 }
-} // namespace
 
-std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int width, int height, bool cullBackFaces,
-                                FragmentSink* sink)
+// What is left of a triangle for every image size: clipped, in front of the camera and within
+// the band; no corners for one with a corner that is not a finite number.
+Polygon Clipped(const std::array<ViewCorner, 3>& corners)
 {
     if (!std::all_of(corners.begin(), corners.end(), IsUsable))
     {
-        return 0;
+        return Polygon();
     }
     Polygon polygon = ClipToNearPlane(corners);
     for (int axis = 0; axis < 2; ++axis)
@@ -281,10 +283,18 @@ std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int wi
             polygon = ClipToGuardBand(polygon, axis, side);
         }
     }
-    std::array<ScreenVertex, Polygon::kMostCorners> screen;
     for (std::size_t i = 0; i < polygon.Size(); ++i)
     {
         KeepInFrontWithinBand(polygon[i]);
+    }
+    return polygon;
+}
+
+std::uint64_t RasterisePolygon(const Polygon& polygon, int width, int height, bool cullBackFaces, FragmentSink* sink)
+{
+    std::array<ScreenVertex, Polygon::kMostCorners> screen;
+    for (std::size_t i = 0; i < polygon.Size(); ++i)
+    {
         screen[i] = ToScreen(polygon[i], width, height);
     }
     std::uint64_t tests = 0;
@@ -293,6 +303,13 @@ std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int wi
         tests += RasteriseClipped(screen[0], screen[i], screen[i + 1], width, height, cullBackFaces, sink);
     }
     return tests;
+}
+} // namespace
+
+std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int width, int height, bool cullBackFaces,
+                                FragmentSink* sink)
+{
+    return RasterisePolygon(Clipped(corners), width, height, cullBackFaces, sink);
 }
 
 std::uint64_t CountPixelTests(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
@@ -305,6 +322,23 @@ std::uint64_t CountPixelTests(const MeshData& mesh, content::Vector3d position, 
                                    Has(renderStates, FaceCulling), nullptr);
     }
     return tests;
+}
+
+void CountPixelTestsAtSizes(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
+                            std::uint8_t renderStates, const std::vector<ImageSize>& sizes,
+                            const std::function<void(std::size_t, const std::vector<std::uint64_t>&)>& take)
+{
+    std::vector<std::uint64_t> tests(sizes.size());
+    for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
+    {
+        const Polygon polygon = Clipped(ViewCorners(mesh, triangle, position, cameraPosition));
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+        {
+            tests[i] =
+                RasterisePolygon(polygon, sizes[i].width, sizes[i].height, Has(renderStates, FaceCulling), nullptr);
+        }
+        take(triangle, tests);
+    }
 }
 
 // Takes a mesh's fragments into the image with the render states of an effect file.
@@ -371,11 +405,12 @@ void Image::Clear(const std::array<double, 3>& background)
 }
 
 std::uint64_t Image::Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-                          std::uint8_t renderStates, Shading shading, DepthCue depthCue)
+                          std::uint8_t renderStates, Shading shading, DepthCue depthCue, TriangleSample sample)
 {
     Shader shader(*this, renderStates, depthCue);
     std::uint64_t tests = 0;
-    for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
+    for (std::size_t triangle = std::size_t((sample.stride - sample.first % sample.stride) % sample.stride);
+         triangle < mesh.TriangleCount(); triangle += std::size_t(sample.stride))
     {
         std::array<ViewCorner, 3> corners = ViewCorners(mesh, triangle, position, cameraPosition);
         if (shading == Shading::Lit)

@@ -6,7 +6,9 @@
 #include "formats/MeshData.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace preview
@@ -56,6 +58,26 @@ std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int wi
 std::uint64_t CountPixelTests(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
                               std::uint8_t renderStates, int width, int height);
 
+struct ImageSize
+{
+    int width;
+    int height;
+};
+
+// The same for several image sizes at once, triangle by triangle, each clipped once: hands take
+// the index of each triangle and the pixels it tests at each size, in the order of sizes.
+void CountPixelTestsAtSizes(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
+                            std::uint8_t renderStates, const std::vector<ImageSize>& sizes,
+                            const std::function<void(std::size_t, const std::vector<std::uint64_t>&)>& take);
+
+// Which triangles of a mesh Image::Draw draws: those whose index, counted on from `first` (the
+// triangles of a scene that come before the mesh), is a multiple of `stride` (at least 1).
+struct TriangleSample
+{
+    std::uint64_t stride = 1;
+    std::uint64_t first = 0;
+};
+
 // How a fragment darkens with its distance in front of the camera, as the opaque mesh effect's
 // fragment shader does: full brightness up to nearDistance, falling linearly to farBrightness at
 // farDistance and beyond. The default darkens nothing.
@@ -85,11 +107,12 @@ public:
     // Opaque `background` (black unless given), depth 1 everywhere.
     void Clear(const std::array<double, 3>& background = {0.0, 0.0, 0.0});
 
-    // Draws mesh moved by position, seen from a camera at cameraPosition looking along -z,
-    // with the render states of an effect file, darkened with distance by depthCue; returns the
-    // pixels tested.
+    // Draws the sample's triangles of mesh (all unless given) moved by position, seen from a
+    // camera at cameraPosition looking along -z, with the render states of an effect file,
+    // darkened with distance by depthCue; returns the pixels tested.
     std::uint64_t Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-                       std::uint8_t renderStates, Shading shading = Shading::None, DepthCue depthCue = {});
+                       std::uint8_t renderStates, Shading shading = Shading::None, DepthCue depthCue = {},
+                       TriangleSample sample = {});
 
     // The image `factor` times as wide and high, each pixel repeated, cut to width x height from
     // the lower left.
