@@ -1,22 +1,63 @@
 #include "Rasteriser.h"
 
+#include "content/ProgramView.h"
+
 #include "graphics/EffectFile.h"
+#include "scene/Transforms.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace preview
 {
 namespace
 {
-constexpr double kNear = 0.1;
-constexpr double kYScale = 1.7320509;       // 1 / tan(30 degrees)
-constexpr double kXScale = 1.3022939;       // kYScale / 1.33
-constexpr double kDepthScale = -1.002002;   // (far + near) / (near - far)
-constexpr double kDepthOffset = -0.2002002; // 2 far near / (near - far)
+// The program's projection: the float elements that it hands to the shaders, applied here in
+// double. A shader multiplies in float, but the GPU then snaps the corners to a subpixel grid of
+// its own, so copying the float products would not make the picture the GPU's; in double it is
+// the exact image of the program's matrices.
+const Matrix4 kViewToScreen = MakeViewToScreen();
+
+double Element(const Matrix4& matrix, std::size_t row, std::size_t column)
+{
+    return double(matrix.elements[4 * row + column]);
+}
+
+// Row `row` of matrix times the point (p, 1).
+double RowTimes(const Matrix4& matrix, std::size_t row, const content::Vector3d& p)
+{
+    return Element(matrix, row, 0) * p.x + Element(matrix, row, 1) * p.y + Element(matrix, row, 2) * p.z +
+           Element(matrix, row, 3);
+}
+
+content::Vector3d Transformed(const Matrix4& matrix, const content::Vector3d& p)
+{
+    return {RowTimes(matrix, 0, p), RowTimes(matrix, 1, p), RowTimes(matrix, 2, p)};
+}
+
+// The clip coordinates x, y, z and w of a point of view space.
+double ClipX(const content::Vector3d& p)
+{
+    return RowTimes(kViewToScreen, 0, p);
+}
+double ClipY(const content::Vector3d& p)
+{
+    return RowTimes(kViewToScreen, 1, p);
+}
+double ClipZ(const content::Vector3d& p)
+{
+    return RowTimes(kViewToScreen, 2, p);
+}
+double ClipW(const content::Vector3d& p)
+{
+    return RowTimes(kViewToScreen, 3, p);
+}
+
+const double kNear = content::NearestDepth();
 
 // A triangle is clipped to a band this many times the view's half width and half height around
 // it, not to the view itself: every triangle of an ordinary view lies well inside the band and
@@ -121,8 +162,8 @@ Polygon ClipToNearPlane(const std::array<ViewCorner, 3>& triangle)
 // coordinates: the band's edge on that axis (x or y) and side (+1 or -1) less the coordinate.
 double InsideGuardBand(const ViewCorner& corner, int axis, double side)
 {
-    const double clip = axis == 0 ? kXScale * corner.position.x : kYScale * corner.position.y;
-    return kGuardBand * -corner.position.z - side * clip;
+    const double clip = axis == 0 ? ClipX(corner.position) : ClipY(corner.position);
+    return kGuardBand * ClipW(corner.position) - side * clip;
 }
 
 // Cuts a polygon at one side of the guard band.
@@ -158,8 +199,8 @@ void KeepInFrontWithinBand(ViewCorner& corner)
     {
         p.z = -kNear;
     }
-    const double xLimit = 2.0 * kGuardBand * -p.z / kXScale;
-    const double yLimit = 2.0 * kGuardBand * -p.z / kYScale;
+    const double xLimit = 2.0 * kGuardBand * -p.z / Element(kViewToScreen, 0, 0);
+    const double yLimit = 2.0 * kGuardBand * -p.z / Element(kViewToScreen, 1, 1);
     p.x = std::clamp(p.x, -xLimit, xLimit);
     p.y = std::clamp(p.y, -yLimit, yLimit);
 }
@@ -177,11 +218,11 @@ struct ScreenVertex
 
 ScreenVertex ToScreen(const ViewCorner& v, int width, int height)
 {
-    const double w = -v.position.z;
+    const double w = ClipW(v.position);
     ScreenVertex s;
-    s.x = (kXScale * v.position.x / w + 1.0) * 0.5 * width;
-    s.y = (kYScale * v.position.y / w + 1.0) * 0.5 * height;
-    s.depth = ((kDepthScale * v.position.z + kDepthOffset) / w + 1.0) * 0.5;
+    s.x = (ClipX(v.position) / w + 1.0) * 0.5 * width;
+    s.y = (ClipY(v.position) / w + 1.0) * 0.5 * height;
+    s.depth = (ClipZ(v.position) / w + 1.0) * 0.5;
     s.inverseW = 1.0 / w;
     for (std::size_t i = 0; i < 4; ++i)
     {
@@ -253,15 +294,44 @@ std::uint64_t RasteriseClipped(const ScreenVertex& a, const ScreenVertex& b, con
     return tests;
 }
 
+// A coordinate as the program holds it, in a float; one beyond the float's range is infinite.
+float AsFloat(double value)
+{
+    if (std::fabs(value) > double(std::numeric_limits<float>::max()))
+    {
+        return value > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
+Vector3 AsVector3(content::Vector3d v)
+{
+    return {AsFloat(v.x), AsFloat(v.y), AsFloat(v.z)};
+}
+
+// The program's transforms of a mesh at position seen from a camera at cameraPosition, both
+// with the identity orientation, as the program places its objects and its camera.
+struct Placement
+{
+    Matrix4 localToWorld;
+    Matrix4 worldToView;
+};
+
+Placement PlacementOf(content::Vector3d position, content::Vector3d cameraPosition)
+{
+    return {MakeLocalToWorld(Quaternion{}, AsVector3(position)),
+            MakeWorldToView(Quaternion{}, AsVector3(cameraPosition))};
+}
+
 // The corners of one triangle of mesh in view space, with their colours.
-std::array<ViewCorner, 3> ViewCorners(const MeshData& mesh, std::size_t triangle, content::Vector3d position,
-                                      content::Vector3d cameraPosition)
+std::array<ViewCorner, 3> ViewCorners(const MeshData& mesh, std::size_t triangle, const Placement& placement)
 {
     std::array<ViewCorner, 3> corners;
     for (std::size_t i = 0; i < 3; ++i)
     {
         const Vertex& vertex = mesh.vertices[mesh.indices[3 * triangle + i]];
-        corners[i].position = content::Vector3d{vertex.x, vertex.y, vertex.z} + position - cameraPosition;
+        corners[i].position =
+            Transformed(placement.worldToView, Transformed(placement.localToWorld, {vertex.x, vertex.y, vertex.z}));
         corners[i].rgba = {vertex.r / 255.0, vertex.g / 255.0, vertex.b / 255.0, vertex.a / 255.0};
     }
     return corners;
@@ -315,10 +385,11 @@ std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int wi
 std::uint64_t CountPixelTests(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
                               std::uint8_t renderStates, int width, int height)
 {
+    const Placement placement = PlacementOf(position, cameraPosition);
     std::uint64_t tests = 0;
     for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
     {
-        tests += RasteriseTriangle(ViewCorners(mesh, triangle, position, cameraPosition), width, height,
+        tests += RasteriseTriangle(ViewCorners(mesh, triangle, placement), width, height,
                                    Has(renderStates, FaceCulling), nullptr);
     }
     return tests;
@@ -328,10 +399,11 @@ void CountPixelTestsAtSizes(const MeshData& mesh, content::Vector3d position, co
                             std::uint8_t renderStates, const std::vector<ImageSize>& sizes,
                             const std::function<void(std::size_t, const std::vector<std::uint64_t>&)>& take)
 {
+    const Placement placement = PlacementOf(position, cameraPosition);
     std::vector<std::uint64_t> tests(sizes.size());
     for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
     {
-        const Polygon polygon = Clipped(ViewCorners(mesh, triangle, position, cameraPosition));
+        const Polygon polygon = Clipped(ViewCorners(mesh, triangle, placement));
         for (std::size_t i = 0; i < sizes.size(); ++i)
         {
             tests[i] =
@@ -408,11 +480,12 @@ std::uint64_t Image::Draw(const MeshData& mesh, content::Vector3d position, cont
                           std::uint8_t renderStates, Shading shading, DepthCue depthCue, TriangleSample sample)
 {
     Shader shader(*this, renderStates, depthCue);
+    const Placement placement = PlacementOf(position, cameraPosition);
     std::uint64_t tests = 0;
     for (std::size_t triangle = std::size_t((sample.stride - sample.first % sample.stride) % sample.stride);
          triangle < mesh.TriangleCount(); triangle += std::size_t(sample.stride))
     {
-        std::array<ViewCorner, 3> corners = ViewCorners(mesh, triangle, position, cameraPosition);
+        std::array<ViewCorner, 3> corners = ViewCorners(mesh, triangle, placement);
         if (shading == Shading::Lit)
         {
             const double brightness = Brightness(corners);

@@ -43,9 +43,10 @@ protected:
     ~FragmentSink() = default;
 };
 
-// Rasterises a triangle for a width x height image as the program's OpenGL frame does: the same
-// projection (60 degrees vertically, width over height 1.33, depths 0.1 to 100), counter-clockwise
-// front faces, a pixel centre covered when it lies inside or on the edges. A triangle with a
+// Rasterises a triangle for a width x height image as the program's OpenGL frame does: the
+// program's own projection (MakeViewToScreen in scene/Transforms.h: 60 degrees vertically, width
+// over height 1.33, depths 0.1 to 100), counter-clockwise front faces, a pixel centre covered when
+// it lies inside or on the edges. A triangle with a
 // corner that is not a finite number is left out whole; the rest is clipped in floating point
 // before any pixel is tested, so that every fragment lies inside the image with a depth from 0
 // to 1, a finite distance greater than 0 and a finite colour. Hands each fragment to sink, unless sink is null (then it
@@ -109,7 +110,9 @@ public:
 
     // Draws the sample's triangles of mesh (all unless given) moved by position, seen from a
     // camera at cameraPosition looking along -z, with the render states of an effect file,
-    // darkened with distance by depthCue; returns the pixels tested.
+    // darkened with distance by depthCue; returns the pixels tested. The mesh goes through the
+    // program's own transforms (MakeLocalToWorld, MakeWorldToView), with both positions held in
+    // floats as the program holds them.
     std::uint64_t Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
                        std::uint8_t renderStates, Shading shading = Shading::None, DepthCue depthCue = {},
                        TriangleSample sample = {});
