@@ -16,45 +16,51 @@ namespace preview
 {
 namespace
 {
+// One of the program's matrices, its float elements widened once to double.
+struct Matrix4d
+{
+    explicit Matrix4d(const Matrix4& matrix)
+    {
+        std::copy(matrix.elements.begin(), matrix.elements.end(), elements.begin());
+    }
+
+    // Row `row` times the point (p, 1).
+    double RowTimes(std::size_t row, const content::Vector3d& p) const
+    {
+        const double* e = &elements[4 * row];
+        return e[0] * p.x + e[1] * p.y + e[2] * p.z + e[3];
+    }
+
+    content::Vector3d Transformed(const content::Vector3d& p) const
+    {
+        return {RowTimes(0, p), RowTimes(1, p), RowTimes(2, p)};
+    }
+
+    std::array<double, 16> elements{};
+};
+
 // The program's projection: the float elements that it hands to the shaders, applied here in
 // double. A shader multiplies in float, but the GPU then snaps the corners to a subpixel grid of
 // its own, so copying the float products would not make the picture the GPU's; in double it is
 // the exact image of the program's matrices.
-const Matrix4 kViewToScreen = MakeViewToScreen();
-
-double Element(const Matrix4& matrix, std::size_t row, std::size_t column)
-{
-    return double(matrix.elements[4 * row + column]);
-}
-
-// Row `row` of matrix times the point (p, 1).
-double RowTimes(const Matrix4& matrix, std::size_t row, const content::Vector3d& p)
-{
-    return Element(matrix, row, 0) * p.x + Element(matrix, row, 1) * p.y + Element(matrix, row, 2) * p.z +
-           Element(matrix, row, 3);
-}
-
-content::Vector3d Transformed(const Matrix4& matrix, const content::Vector3d& p)
-{
-    return {RowTimes(matrix, 0, p), RowTimes(matrix, 1, p), RowTimes(matrix, 2, p)};
-}
+const Matrix4d kViewToScreen(MakeViewToScreen());
 
 // The clip coordinates x, y, z and w of a point of view space.
 double ClipX(const content::Vector3d& p)
 {
-    return RowTimes(kViewToScreen, 0, p);
+    return kViewToScreen.RowTimes(0, p);
 }
 double ClipY(const content::Vector3d& p)
 {
-    return RowTimes(kViewToScreen, 1, p);
+    return kViewToScreen.RowTimes(1, p);
 }
 double ClipZ(const content::Vector3d& p)
 {
-    return RowTimes(kViewToScreen, 2, p);
+    return kViewToScreen.RowTimes(2, p);
 }
 double ClipW(const content::Vector3d& p)
 {
-    return RowTimes(kViewToScreen, 3, p);
+    return kViewToScreen.RowTimes(3, p);
 }
 
 const double kNear = content::NearestDepth();
@@ -166,6 +172,15 @@ double InsideGuardBand(const ViewCorner& corner, int axis, double side)
     return kGuardBand * ClipW(corner.position) - side * clip;
 }
 
+// Whether a corner lies in front of the near plane and within every side of the band, where no
+// cut takes anything away.
+bool IsInside(const ViewCorner& corner)
+{
+    return corner.position.z <= -kNear && InsideGuardBand(corner, 0, 1.0) >= 0.0 &&
+           InsideGuardBand(corner, 0, -1.0) >= 0.0 && InsideGuardBand(corner, 1, 1.0) >= 0.0 &&
+           InsideGuardBand(corner, 1, -1.0) >= 0.0;
+}
+
 // Cuts a polygon at one side of the guard band.
 Polygon ClipToGuardBand(const Polygon& polygon, int axis, double side)
 {
@@ -199,8 +214,8 @@ void KeepInFrontWithinBand(ViewCorner& corner)
     {
         p.z = -kNear;
     }
-    const double xLimit = 2.0 * kGuardBand * -p.z / Element(kViewToScreen, 0, 0);
-    const double yLimit = 2.0 * kGuardBand * -p.z / Element(kViewToScreen, 1, 1);
+    const double xLimit = 2.0 * kGuardBand * -p.z / kViewToScreen.elements[0];
+    const double yLimit = 2.0 * kGuardBand * -p.z / kViewToScreen.elements[5];
     p.x = std::clamp(p.x, -xLimit, xLimit);
     p.y = std::clamp(p.y, -yLimit, yLimit);
 }
@@ -313,14 +328,14 @@ Vector3 AsVector3(content::Vector3d v)
 // with the identity orientation, as the program places its objects and its camera.
 struct Placement
 {
-    Matrix4 localToWorld;
-    Matrix4 worldToView;
+    Matrix4d localToWorld;
+    Matrix4d worldToView;
 };
 
 Placement PlacementOf(content::Vector3d position, content::Vector3d cameraPosition)
 {
-    return {MakeLocalToWorld(Quaternion{}, AsVector3(position)),
-            MakeWorldToView(Quaternion{}, AsVector3(cameraPosition))};
+    return {Matrix4d(MakeLocalToWorld(Quaternion{}, AsVector3(position))),
+            Matrix4d(MakeWorldToView(Quaternion{}, AsVector3(cameraPosition)))};
 }
 
 // The corners of one triangle of mesh in view space, with their colours.
@@ -331,7 +346,7 @@ std::array<ViewCorner, 3> ViewCorners(const MeshData& mesh, std::size_t triangle
     {
         const Vertex& vertex = mesh.vertices[mesh.indices[3 * triangle + i]];
         corners[i].position =
-            Transformed(placement.worldToView, Transformed(placement.localToWorld, {vertex.x, vertex.y, vertex.z}));
+            placement.worldToView.Transformed(placement.localToWorld.Transformed({vertex.x, vertex.y, vertex.z}));
         corners[i].rgba = {vertex.r / 255.0, vertex.g / 255.0, vertex.b / 255.0, vertex.a / 255.0};
     }
     return corners;
@@ -345,12 +360,25 @@ Polygon Clipped(const std::array<ViewCorner, 3>& corners)
     {
         return Polygon();
     }
-    Polygon polygon = ClipToNearPlane(corners);
-    for (int axis = 0; axis < 2; ++axis)
+    Polygon polygon;
+    if (std::all_of(corners.begin(), corners.end(), IsInside))
     {
-        for (const double side : {1.0, -1.0})
+        // What the cuts would leave of it, the same corners in the same order, without copying
+        // polygons: most triangles of a view take this way.
+        for (const ViewCorner& corner : corners)
         {
-            polygon = ClipToGuardBand(polygon, axis, side);
+            polygon.Add(corner);
+        }
+    }
+    else
+    {
+        polygon = ClipToNearPlane(corners);
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            for (const double side : {1.0, -1.0})
+            {
+                polygon = ClipToGuardBand(polygon, axis, side);
+            }
         }
     }
     for (std::size_t i = 0; i < polygon.Size(); ++i)
