@@ -70,8 +70,9 @@ const double kNear = content::NearestDepth();
 // is drawn exactly as without it, while the window coordinates of what is left stay small
 // enough (some 10^7 pixels) that the edge functions keep their precision and the bounding box
 // converts to int. Past a corner of 10^150, sums and products of coordinates could overflow;
-// the meshes' float coordinates stay below 10^39, so only a camera that far away gets there, and
-// then nothing is within the far plane.
+// a mesh placed and seen through the program's float transforms stays below 10^39 (or is not a
+// finite number), so only view corners handed to RasteriseTriangle get there, and then nothing
+// is within the far plane.
 constexpr double kGuardBand = 65536.0;
 constexpr double kLargestCoordinate = 1e150;
 
