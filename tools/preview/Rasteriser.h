@@ -46,10 +46,10 @@ protected:
 // Rasterises a triangle for a width x height image as the program's OpenGL frame does: the
 // program's own projection (MakeViewToScreen in scene/Transforms.h: 60 degrees vertically, width
 // over height 1.33, depths 0.1 to 100), counter-clockwise front faces, a pixel centre covered when
-// it lies inside or on the edges. A triangle with a
-// corner that is not a finite number is left out whole; the rest is clipped in floating point
-// before any pixel is tested, so that every fragment lies inside the image with a depth from 0
-// to 1, a finite distance greater than 0 and a finite colour. Hands each fragment to sink, unless sink is null (then it
+// it lies inside or on the edges. A triangle with a corner that is not a finite number is left
+// out whole; the rest is clipped in floating point before any pixel is tested, so that every
+// fragment lies inside the image with a depth from 0 to 1, a finite distance greater than 0 and a
+// finite colour. Hands each fragment to sink, unless sink is null (then it
 // only counts), and returns the pixels it tests: the area of the triangle's bounding box inside the image, 0 for a
 // triangle that is culled or misses the image.
 std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int width, int height, bool cullBackFaces,

@@ -52,7 +52,7 @@ struct DrawnScene
 // Draws the objects in their order, seen from cameraPosition, into a width x height image cleared
 // to background. When that takes more than kPixelTestsPerPixel pixel tests per pixel, the scene is
 // drawn at the first of kReductions within the budget and each pixel scaled up; when even the last
-// is past it, at the last, with one in the fewest triangles (a power of 2) that keeps it within.
+// is past it, at the last, with one in 2^k of the triangles, k the least that keeps it within.
 // Each triangle is clipped at most three times (once to count at the full size, once to count at
 // the reductions, once to draw), so that the work is bounded by the triangles and the budget.
 DrawnScene DrawScene(const std::vector<SceneObject>& objects, content::Vector3d cameraPosition, int width, int height,
