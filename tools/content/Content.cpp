@@ -6,17 +6,13 @@
 #include "MeshEncoding.h"
 #include "Shapes.h"
 
-#include "FileReplacement.h"
+#include "ToolFiles.h"
 
 #include "diagnostics/FailureTexts.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace content
@@ -44,15 +40,9 @@ bool NamesOneFile(const std::string& first, const std::string& second)
                                                        [&lower](char a, char b) { return lower(a) == lower(b); });
 }
 
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
-
 // "(replaced: "a.mesh"; left as they were: "b.mesh", "c.effect")", for a failure after the first
 // `replaced` files were put in place.
-std::string PartlyReplacedText(const std::vector<file_replacement::OutputFile>& outputs, std::size_t replaced)
+std::string PartlyReplacedText(const std::vector<tool_files::OutputFile>& outputs, std::size_t replaced)
 {
     std::string text = "(replaced: ";
     for (std::size_t i = 0; i < outputs.size(); ++i)
@@ -107,58 +97,33 @@ bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentF
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
-{
-    // A named pipe would block the open, and a device such as /dev/zero never ends.
-    if (!file_replacement::CheckReadableFile(path, error))
-    {
-        return false;
-    }
-    errno = 0;
-    const FilePointer file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-    {
-        error = "cannot open " + Quoted(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    std::uint8_t chunk[64 * 1024];
-    std::size_t count = 0;
-    do
-    {
-        count = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + count);
-    } while (count == sizeof chunk);
-    if (std::ferror(file.get()))
-    {
-        error = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, std::string& error)
+bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, Failure& failure)
 {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code)
     {
-        error = "cannot create the folder " + Quoted(folder) + ": " + code.message();
+        return Fail(failure, ExitCode::InputOutput,
+                    "cannot create the folder " + Quoted(folder) + ": " + code.message());
+    }
+    tool_files::FolderLock lock;
+    if (!lock.Take(folder, failure))
+    {
         return false;
     }
-    std::vector<file_replacement::OutputFile> outputs;
+    std::vector<tool_files::OutputFile> outputs;
     for (const ContentFile& file : files)
     {
         outputs.push_back({(std::filesystem::path(folder) / file.name).string(), &file.bytes});
     }
     std::size_t replaced = 0;
-    if (file_replacement::ReplaceFiles(outputs, replaced, error))
+    if (tool_files::ReplaceFiles(outputs, replaced, failure))
     {
         return true;
     }
     if (replaced > 0)
     {
-        error += " " + PartlyReplacedText(outputs, replaced);
+        failure.message += " " + PartlyReplacedText(outputs, replaced);
     }
     return false;
 }

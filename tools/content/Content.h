@@ -2,6 +2,8 @@
 
 #include "Shapes.h"
 
+#include "Failure.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,16 +29,13 @@ bool GenerateMeshes(const ContentShapes& shapes, std::vector<ContentFile>& files
 // file), which it would overwrite.
 bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentFile>& files, std::string& error);
 
-// Reads a whole file; false with error, which names the file and the reason, when it cannot be
-// opened or read or is not a regular file (a device, a named pipe or a socket is refused before
-// it is opened).
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
-
 // Writes each file into folder (which is created if needed), replacing what is there, with
-// file_replacement::ReplaceFiles: every name is checked first (a folder, a device, a named pipe
-// there is refused, also at the end of a symbolic link), every file is written whole into a
+// tool_files::ReplaceFiles (ToolFiles.h): every name is checked first (a folder, a device, a named
+// pipe there is refused, also at the end of a symbolic link), every file is written whole into a
 // temporary file beside its place, and only then are they renamed into place, so that a failed
-// write leaves the folder's files as they were. Should a rename fail after others succeeded, the
-// error ends by saying which files were replaced and which were left as they were.
-bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, std::string& error);
+// write leaves the folder's files as they were. The folder is locked meanwhile (tool_files::
+// FolderLock): another run that writes into it waits, with a note, so that the folder holds one
+// run's set. Should a rename fail after others succeeded, the message ends by saying which files
+// were replaced and which were left as they were.
+bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, Failure& failure);
 } // namespace content

@@ -1,5 +1,6 @@
 #include "Content.h"
 #include "EffectDescriptions.h"
+#include "ToolFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@ std::vector<std::uint8_t> Bytes(const std::string& text)
 std::string CommittedDescription()
 {
     std::vector<std::uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(content::ReadWholeFile(KRV_EFFECTS_DESCRIPTION, bytes, error)) << error;
+    Failure failure;
+    EXPECT_TRUE(tool_files::ReadWholeFile(KRV_EFFECTS_DESCRIPTION, bytes, failure)) << failure.message;
     return std::string(bytes.begin(), bytes.end());
 }
 

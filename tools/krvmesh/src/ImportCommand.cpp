@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 #include "IsolatedImport.h"
 #include "MeshFit.h"
 #include "MeshImage.h"
@@ -102,7 +102,7 @@ struct ImportArguments
 // Refuses output names that would overwrite the model, or each other.
 bool CheckOutputNames(const ImportArguments& arguments, Failure& failure)
 {
-    if (NamesSameFile(arguments.modelPath, arguments.outputPath))
+    if (tool_files::NamesSameFile(arguments.modelPath, arguments.outputPath))
     {
         return Fail(failure, ExitCode::Usage,
                     "OUT.mesh " + Quoted(arguments.outputPath) + " is the model file " + Quoted(arguments.modelPath) +
@@ -112,8 +112,8 @@ bool CheckOutputNames(const ImportArguments& arguments, Failure& failure)
     {
         return true;
     }
-    if (NamesSameFile(arguments.modelPath, arguments.imagePath) ||
-        NamesSameFile(arguments.outputPath, arguments.imagePath))
+    if (tool_files::NamesSameFile(arguments.modelPath, arguments.imagePath) ||
+        tool_files::NamesSameFile(arguments.outputPath, arguments.imagePath))
     {
         return Fail(failure, ExitCode::Usage,
                     "the image " + Quoted(arguments.imagePath) +
@@ -236,8 +236,8 @@ std::string DescribeWinding(const OrientationReport& report)
 // command before anything is imported or written.
 bool CheckOutputs(const ImportArguments& arguments, Failure& failure)
 {
-    return CheckOutputFile(arguments.outputPath, failure) &&
-           (!arguments.drawImage || CheckOutputFile(arguments.imagePath, failure));
+    return tool_files::CheckOutputFile(arguments.outputPath, failure) &&
+           (!arguments.drawImage || tool_files::CheckOutputFile(arguments.imagePath, failure));
 }
 
 bool ConvertModel(const ImportArguments& arguments, MeshData& mesh, ImportReport& importReport,

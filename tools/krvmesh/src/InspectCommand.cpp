@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 #include "FileSummary.h"
 #include "MeshImage.h"
 #include "MeshReader.h"
@@ -116,7 +116,7 @@ bool KindsOfFiles(const ParsedArguments& parsed, std::vector<FileKind>& kinds, F
         return Fail(failure, ExitCode::Usage, "--image draws one mesh: give exactly one .mesh FILE");
     }
     const std::string& image = parsed.options.at("--image");
-    if (NamesSameFile(image, parsed.operands[0]))
+    if (tool_files::NamesSameFile(image, parsed.operands[0]))
     {
         return Fail(failure, ExitCode::Usage,
                     "the image " + Quoted(image) + " would overwrite the mesh file; name another file");
@@ -166,7 +166,7 @@ bool InspectFile(const std::string& path, FileKind kind, const std::string& imag
                  Failure& failure)
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, failure))
+    if (!tool_files::ReadWholeFile(path, bytes, failure))
     {
         return false;
     }

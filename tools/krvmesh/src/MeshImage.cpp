@@ -1,6 +1,6 @@
 #include "MeshImage.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 #include "MeshFit.h"
 
 #include "graphics/EffectFile.h"
@@ -67,6 +67,6 @@ bool WriteMeshImage(const std::string& path, const MeshData& mesh, std::string& 
         preview::DrawScene({{&unit, {0.0, 0.0, 0.0}, kRenderStates, preview::Image::Shading::Lit}},
                            {0.0, 0.0, kCameraDistance}, kMeshImageWidth, kMeshImageHeight, kBackground);
     note = drawn.triangleCount == 0 ? "empty: no triangle has three finite corners" : preview::ReductionNote(scene);
-    return WriteWholeFile(path, preview::EncodeImage(scene.image, format), failure);
+    return tool_files::ReplaceFile(path, preview::EncodeImage(scene.image, format), failure);
 }
 } // namespace krvmesh

@@ -15,7 +15,7 @@ constexpr int kMeshImageHeight = 600;
 bool CheckImageName(const std::string& path, Failure& failure);
 
 // Draws the mesh with the preview renderer (tools/preview) into an 800 x 600 image and writes it
-// to `path`: a PNG file, or a PPM file for a name that ends in .ppm (see WriteWholeFile). The
+// to `path`: a PNG file, or a PPM file for a name that ends in .ppm (see tool_files::ReplaceFile). The
 // view is the program's, along -z, from far enough that all the mesh draws fits: the triangles
 // whose three corners are finite. Back faces are culled as the program culls them, so a
 // triangle wound the wrong way leaves a hole. The vertex colours are lit by one light from the

@@ -1,6 +1,6 @@
 #include "MeshReader.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 
 #include "graphics/MeshFile.h"
 
@@ -22,6 +22,6 @@ bool DecodeMesh(const std::vector<std::uint8_t>& bytes, const std::string& path,
 bool ReadMeshFile(const std::string& path, MeshData& mesh, std::uint64_t& ignoredBytes, Failure& failure)
 {
     std::vector<std::uint8_t> bytes;
-    return ReadWholeFile(path, bytes, failure) && DecodeMesh(bytes, path, mesh, ignoredBytes, failure);
+    return tool_files::ReadWholeFile(path, bytes, failure) && DecodeMesh(bytes, path, mesh, ignoredBytes, failure);
 }
 } // namespace krvmesh

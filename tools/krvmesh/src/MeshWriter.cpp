@@ -1,6 +1,6 @@
 #include "MeshWriter.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 
 namespace krvmesh
 {
@@ -35,6 +35,7 @@ bool EncodeMesh(const MeshData& mesh, const std::string& what, std::vector<std::
 bool WriteMeshFile(const std::string& path, const MeshData& mesh, Failure& failure)
 {
     std::vector<std::uint8_t> bytes;
-    return EncodeMesh(mesh, "the mesh for " + Quoted(path), bytes, failure) && WriteWholeFile(path, bytes, failure);
+    return EncodeMesh(mesh, "the mesh for " + Quoted(path), bytes, failure) &&
+           tool_files::ReplaceFile(path, bytes, failure);
 }
 } // namespace krvmesh

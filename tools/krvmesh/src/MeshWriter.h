@@ -20,6 +20,6 @@ bool CheckMeshLimits(const std::string& what, std::uint64_t vertexCount, std::ui
 // message (MeshDataProblemText).
 bool EncodeMesh(const MeshData& mesh, const std::string& what, std::vector<std::uint8_t>& bytes, Failure& failure);
 
-// Encodes `mesh` and writes it to `path` (through a temporary file, see WriteWholeFile).
+// Encodes `mesh` and writes it to `path` (through a temporary file, see tool_files::ReplaceFile).
 bool WriteMeshFile(const std::string& path, const MeshData& mesh, Failure& failure);
 } // namespace krvmesh

@@ -1,6 +1,6 @@
 #include "ModelImport.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 #include "MeshOrientation.h"
 #include "MeshWriter.h"
 
@@ -489,7 +489,7 @@ void JoinEqualVertices(MeshData& mesh)
 bool ImportModelUnguarded(const std::string& path, const ImportOptions& options, MeshData& mesh, ImportReport& report,
                           Failure& failure, ProgressSink* progress, double progressEnd)
 {
-    if (!CheckReadableFile(path, failure))
+    if (!tool_files::CheckReadableFile(path, failure))
     {
         return false;
     }

@@ -11,18 +11,6 @@ namespace krvmesh
 {
 namespace
 {
-const OptionDefinition* FindDefinition(const std::vector<OptionDefinition>& definitions, const std::string& name)
-{
-    for (const OptionDefinition& definition : definitions)
-    {
-        if (name == definition.name)
-        {
-            return &definition;
-        }
-    }
-    return nullptr;
-}
-
 // A decimal number, the whole text; "inf" and numbers too large for a double count as infinite.
 bool ParseNumber(const std::string& text, double& value)
 {
@@ -63,65 +51,6 @@ bool ParseComponent(const std::string& text, std::uint8_t& component)
     return true;
 }
 } // namespace
-
-bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& definitions,
-                    ParsedArguments& parsed, Failure& failure)
-{
-    parsed = ParsedArguments();
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-    {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-')
-        {
-            parsed.operands.push_back(argument);
-            continue;
-        }
-        if (argument == "--")
-        {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h" || argument == "--help")
-        {
-            parsed.helpAsked = true;
-            continue;
-        }
-        const std::size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        const OptionDefinition* definition = FindDefinition(definitions, name);
-        if (definition == nullptr)
-        {
-            return Fail(failure, ExitCode::Usage, "unknown option '" + name + "'");
-        }
-        if (parsed.Has(name))
-        {
-            return Fail(failure, ExitCode::Usage, "option '" + name + "' is given more than once");
-        }
-        std::string value;
-        if (definition->takesValue)
-        {
-            if (equals != std::string::npos)
-            {
-                value = argument.substr(equals + 1);
-            }
-            else if (i + 1 < arguments.size())
-            {
-                value = arguments[++i];
-            }
-            else
-            {
-                return Fail(failure, ExitCode::Usage, "option '" + name + "' needs a value");
-            }
-        }
-        else if (equals != std::string::npos)
-        {
-            return Fail(failure, ExitCode::Usage, "option '" + name + "' takes no value");
-        }
-        parsed.options[name] = value;
-    }
-    return true;
-}
 
 bool ParseColour(const std::string& text, MeshColour& colour, Failure& failure)
 {

@@ -802,6 +802,10 @@ TEST(KrvmeshProgram, EndsWithTheDocumentedExitCodes)
         {{"import", ModelPath("OBJ/testpoints.obj"), directory.Path("out.mesh")},
          1,
          "krvmesh import: \"" + ModelPath("OBJ/testpoints.obj") + "\" holds no triangles\n"},
+        // A file that opens but cannot be read: every read of /proc/self/mem at address 0 fails.
+        {{"inspect", "--as", "mesh", "/proc/self/mem"},
+         3,
+         "krvmesh inspect: cannot read \"/proc/self/mem\": Input/output error\n"},
         {{"import", WriteHeaderOnlyPly(directory), directory.Path("out.mesh"), "--time-limit", "1"},
          5,
          "krvmesh import: cannot import \"" + directory.Path("header.ply") +
