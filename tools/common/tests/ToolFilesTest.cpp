@@ -357,10 +357,13 @@ template <typename Body> std::string AsAnOrdinaryUser(Body body)
     ::close(ends[1]);
     std::string said;
     char chunk[4096];
-    ssize_t count = 0;
-    while ((count = ::read(ends[0], chunk, sizeof chunk)) > 0)
+    ssize_t count = 1;
+    pollfd readable{ends[0], POLLIN, 0};
+    // Bounded: a child that hangs ends the wait, and WaitForChild below kills it.
+    while (count > 0 && ::poll(&readable, 1, 60000) == 1)
     {
-        said.append(chunk, static_cast<std::size_t>(count));
+        count = ::read(ends[0], chunk, sizeof chunk);
+        said.append(chunk, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
     }
     ::close(ends[0]);
     int status = 0;
