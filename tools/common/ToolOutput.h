@@ -14,6 +14,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 // Prints "WHO: MESSAGE", and for ExitCode::Usage "Try 'WHO --help'." after it; returns the
 // failure's code. `who` is the tool's name, or for a subcommand "krvmesh COMMAND".
@@ -66,15 +67,24 @@ private:
     std::streambuf* m_previous;
 };
 
-// What a tool's main returns: `run()`'s exit code, or ExitCode::Internal with "TOOL: out of
-// memory" when memory runs out, once the standard output is finished (StandardOutput::Finish).
+// What a tool's main returns: the exit code of `run()`, or for a `run(Failure&)` that fails its
+// failure's, reported as "TOOL: message"; ExitCode::Internal with "TOOL: out of memory" when memory
+// runs out; each once the standard output is finished (StandardOutput::Finish).
 template <typename Run> int RunTool(const std::string& tool, Run run)
 {
     StandardOutput output;
     int exitCode = static_cast<int>(ExitCode::Internal);
     try
     {
-        exitCode = static_cast<int>(run());
+        if constexpr (std::is_invocable_v<Run, Failure&>)
+        {
+            Failure failure;
+            exitCode = static_cast<int>(run(failure) ? ExitCode::Ok : ReportFailure(std::cerr, tool, failure));
+        }
+        else
+        {
+            exitCode = static_cast<int>(run());
+        }
     }
     catch (const std::bad_alloc&)
     {

@@ -92,41 +92,35 @@ bool Generate(const content::ContentShapes& shapes, const std::string& descripti
     return true;
 }
 
-ExitCode RunContent(const std::vector<std::string>& arguments)
+bool RunContent(const std::vector<std::string>& arguments, Failure& failure)
 {
     ParsedArguments parsed;
     content::ContentShapes shapes;
-    Failure failure;
     if (!ParseArguments(arguments, kOptions, parsed, failure))
     {
-        return ReportFailure(std::cerr, kName, failure);
+        return false;
     }
     if (parsed.helpAsked)
     {
         std::cout << kHelp
                   << ExitCodeHelp({ExitCode::Ok, ExitCode::InvalidInput, ExitCode::Usage, ExitCode::InputOutput,
                                    ExitCode::Internal});
-        return ExitCode::Ok;
+        return true;
     }
     if (!ParseTessellation(parsed, shapes, failure))
     {
-        return ReportFailure(std::cerr, kName, failure);
+        return false;
     }
     if (parsed.operands.size() != 2)
     {
-        FailOnOperandCount(failure, "EFFECTS_DESCRIPTION and OUTPUT_FOLDER", parsed.operands.size());
-        return ReportFailure(std::cerr, kName, failure);
+        return FailOnOperandCount(failure, "EFFECTS_DESCRIPTION and OUTPUT_FOLDER", parsed.operands.size());
     }
-    if (!Generate(shapes, parsed.operands[0], parsed.operands[1], failure))
-    {
-        return ReportFailure(std::cerr, kName, failure);
-    }
-    return ExitCode::Ok;
+    return Generate(shapes, parsed.operands[0], parsed.operands[1], failure);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return RunTool(kName, [&] { return RunContent(arguments); });
+    return RunTool(kName, [&](Failure& failure) { return RunContent(arguments, failure); });
 }

@@ -193,32 +193,27 @@ bool DrawContent(const Arguments& arguments, Failure& failure)
     return tool_files::ReplaceFile(arguments.output, preview::EncodeImage(scene.image, arguments.format), failure);
 }
 
-ExitCode RunPreview(const std::vector<std::string>& rawArguments)
+bool RunPreview(const std::vector<std::string>& rawArguments, Failure& failure)
 {
     ParsedArguments parsed;
     Arguments arguments;
-    Failure failure;
     if (!ParseArguments(rawArguments, kOptions, parsed, failure))
     {
-        return ReportFailure(std::cerr, kName, failure);
+        return false;
     }
     if (parsed.helpAsked)
     {
         std::cout << kHelp
                   << ExitCodeHelp({ExitCode::Ok, ExitCode::InvalidInput, ExitCode::Usage, ExitCode::InputOutput,
                                    ExitCode::Internal});
-        return ExitCode::Ok;
+        return true;
     }
-    if (!ParsePreviewArguments(parsed, arguments, failure) || !DrawContent(arguments, failure))
-    {
-        return ReportFailure(std::cerr, kName, failure);
-    }
-    return ExitCode::Ok;
+    return ParsePreviewArguments(parsed, arguments, failure) && DrawContent(arguments, failure);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return RunTool(kName, [&] { return RunPreview(arguments); });
+    return RunTool(kName, [&](Failure& failure) { return RunPreview(arguments, failure); });
 }

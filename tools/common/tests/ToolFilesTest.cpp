@@ -433,38 +433,6 @@ TEST(OutputFiles, ThatTheUserMayNotWriteAreRefusedAsCpRefusesThem)
     }
 }
 
-// In a folder with the sticky bit, as /tmp, another user's file may be written into but not
-// replaced: it is refused before anything is written.
-TEST(OutputFiles, OfAnotherUserInAStickyFolderAreRefusedBeforeAnythingIsWritten)
-{
-    if (::geteuid() != 0)
-    {
-        GTEST_SKIP() << "only root can make a file of another user's";
-    }
-    TemporaryFolder folder;
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 01777), 0);
-    const std::string path = folder.Path("out.mesh");
-    WriteTextFile(path, "old");
-    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-
-    const std::string said = AsAnOrdinaryUser(
-        [&path]
-        {
-            Failure failure;
-            return tool_files::ReplaceFile(path, Bytes("new"), failure) ? std::string("written") : failure.message;
-        });
-
-    if (said.empty())
-    {
-        GTEST_SKIP() << "root here cannot become nobody (a user namespace?)";
-    }
-    EXPECT_EQ(said, "cannot write \"" + path +
-                        "\": Operation not permitted: it is another user's file in a folder with the sticky bit (as "
-                        "/tmp has), which only its owner may replace");
-    EXPECT_EQ(ReadText(path), "old");
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.mesh"}));
-}
-
 // Root may write any file: a read-only one is replaced and stays read-only.
 TEST(OutputFiles, RootReplacesAReadOnlyFile)
 {
@@ -526,76 +494,78 @@ TEST(OutputFiles, KeepTheirSpecialBitsAndExtendedAttributes)
     EXPECT_EQ(ReadText(path), "newer");
 }
 
-// A file that another user owns becomes the writer's when it is replaced: it loses set-user-ID
-// and set-group-ID, as cp -p drops them when it cannot keep the owner, and keeps the rest.
-TEST(OutputFiles, LoseSetUserIdWithTheirOwner)
+struct AnotherUsersFile
+{
+    const char* name;
+    mode_t folderMode;
+    mode_t fileMode;
+    bool withCapabilities; // security.capability, which only CAP_SETFCAP may set
+    const char* said;      // "written" and the notes, or the failure; {path} for the file's path
+    const char* text;      // the file's afterwards
+    mode_t modeAfter;
+    uid_t ownerAfter;
+};
+
+// What becomes of root's file when nobody replaces it: in a folder with the sticky bit (as /tmp)
+// it may be written into but not replaced, and is refused before anything is written; elsewhere
+// it becomes nobody's, losing set-user-ID and set-group-ID as cp -p drops them when it cannot keep
+// the owner, and the extended attributes that nobody may not set, which a note names.
+TEST(OutputFiles, OfAnotherUserAreReplacedAsTheOwnerWouldNotBeKept)
 {
     if (::geteuid() != 0)
     {
         GTEST_SKIP() << "only root can make a file of another user's";
     }
-    TemporaryFolder folder;
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
-    const std::string path = folder.Path("out.mesh");
-    WriteTextFile(path, "old");
-    ASSERT_EQ(::chmod(path.c_str(), 07777), 0);
-
-    const std::string said = AsAnOrdinaryUser(
-        [&path]
-        {
-            Failure failure;
-            return tool_files::ReplaceFile(path, Bytes("new"), failure) ? std::string("written") : failure.message;
-        });
-
-    if (said.empty())
-    {
-        GTEST_SKIP() << "root here cannot become nobody (a user namespace?)";
-    }
-    EXPECT_EQ(said, "written");
-    struct stat status
-    {
+    const AnotherUsersFile cases[] = {
+        {"InAStickyFolder", 01777, 0666, false,
+         "cannot write \"{path}\": Operation not permitted: it is another user's file in a folder with the sticky "
+         "bit (as /tmp has), which only its owner may replace",
+         "old", 0666, 0},
+        {"SetUserId", 0777, 07777, false, "written", "new", 01777, kNobody},
+        {"WithCapabilities", 0777, 0666, true,
+         "written|tool: note: \"{path}\" lost its extended attribute \"security.capability\" (Operation not "
+         "permitted)\n",
+         "new", 0666, kNobody},
     };
-    ASSERT_EQ(::stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, kNobody);
-    EXPECT_EQ(status.st_mode & 07777, 01777u);
-}
-
-// File capabilities (security.capability) are set only with CAP_SETFCAP: a replacement by an
-// ordinary user cannot keep them, and a note says that they were lost.
-TEST(OutputFiles, NoteTheExtendedAttributesTheyLose)
-{
-    if (::geteuid() != 0)
+    for (const AnotherUsersFile& c : cases)
     {
-        GTEST_SKIP() << "only root can give a file capabilities";
-    }
-    TemporaryFolder folder;
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
-    const std::string path = folder.Path("out.mesh");
-    WriteTextFile(path, "old");
-    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-    // Revision 2: CAP_NET_BIND_SERVICE permitted.
-    const std::uint32_t capabilities[5] = {VFS_CAP_REVISION_2, 1u << CAP_NET_BIND_SERVICE, 0, 0, 0};
-    if (::setxattr(path.c_str(), "security.capability", capabilities, sizeof capabilities, 0) != 0)
-    {
-        GTEST_SKIP() << "cannot give a file capabilities here (" << std::strerror(errno) << ")";
-    }
-
-    const std::string said = AsAnOrdinaryUser(
-        [&path]
+        TemporaryFolder folder;
+        ASSERT_EQ(::chmod(folder.Path().c_str(), c.folderMode), 0);
+        const std::string path = folder.Path("out.mesh");
+        WriteTextFile(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+        // Revision 2: CAP_NET_BIND_SERVICE permitted.
+        const std::uint32_t capabilities[5] = {VFS_CAP_REVISION_2, 1u << CAP_NET_BIND_SERVICE, 0, 0, 0};
+        if (c.withCapabilities &&
+            ::setxattr(path.c_str(), "security.capability", capabilities, sizeof capabilities, 0) != 0)
         {
-            std::ostringstream notes;
-            const NoteDestination destination(notes, "tool");
-            Failure failure;
-            return tool_files::ReplaceFile(path, Bytes("new"), failure) ? notes.str() : failure.message;
-        });
+            GTEST_SKIP() << "cannot give a file capabilities here (" << std::strerror(errno) << ")";
+        }
 
-    if (said.empty())
-    {
-        GTEST_SKIP() << "root here cannot become nobody (a user namespace?)";
+        const std::string said = AsAnOrdinaryUser(
+            [&path]
+            {
+                std::ostringstream notes;
+                const NoteDestination destination(notes, "tool");
+                Failure failure;
+                const bool written = tool_files::ReplaceFile(path, Bytes("new"), failure);
+                return written ? "written" + (notes.str().empty() ? "" : "|" + notes.str()) : failure.message;
+            });
+
+        if (said.empty())
+        {
+            GTEST_SKIP() << "root here cannot become nobody (a user namespace?)";
+        }
+        EXPECT_EQ(said, tool_tests::Expanded(c.said, {{"{path}", path}})) << c.name;
+        EXPECT_EQ(ReadText(path), c.text) << c.name;
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.modeAfter) << c.name;
+        EXPECT_EQ(status.st_uid, c.ownerAfter) << c.name;
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.mesh"})) << c.name;
     }
-    EXPECT_EQ(said, "tool: note: \"" + path +
-                        "\" lost its extended attribute \"security.capability\" (Operation not permitted)\n");
-    EXPECT_EQ(ReadText(path), "new");
 }
 
 TEST(OutputFiles, AnAppendOnlyFolderKeepsTheTemporaryFileAndTheMessageNamesIt)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -36,6 +37,10 @@ private:
 };
 
 std::vector<std::uint8_t> Bytes(const std::string& text);
+
+// `text` with every "{name}" of `values` replaced by its value: the expected messages of a table
+// name the test's own folders so.
+std::string Expanded(std::string text, const std::vector<std::pair<std::string, std::string>>& values);
 
 // Writes the file whole, and fails the current test when it cannot.
 void WriteTextFile(const std::string& path, const std::string& text);

@@ -27,18 +27,10 @@ using tool_tests::TemporaryFolder;
 const std::vector<std::string> kContentNames = {"floor.mesh", "mesheffect.effect", "torus.mesh",
                                                 "transparentEffect.effect", "transparentObject.mesh"};
 
-// Replaces "{tmp}" with the test's folder and "{effects}" with the committed description.
-std::string Expand(std::string text, const TemporaryFolder& folder)
+// "{tmp}" is the test's folder and "{effects}" the committed description.
+std::string Expand(const std::string& text, const TemporaryFolder& folder)
 {
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{tmp}", folder.Path()},
-                                      std::pair<std::string, std::string>{"{effects}", KRV_EFFECTS_DESCRIPTION}})
-    {
-        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
-        {
-            text.replace(at, name.size(), value);
-        }
-    }
-    return text;
+    return tool_tests::Expanded(text, {{"{tmp}", folder.Path()}, {"{effects}", KRV_EFFECTS_DESCRIPTION}});
 }
 
 struct FailureCase

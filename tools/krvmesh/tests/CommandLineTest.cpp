@@ -21,17 +21,9 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 // Replaces "{tmp}" with the test's directory and "{models}" with Assimp's test models.
-std::string Expand(std::string text, const TemporaryDirectory& directory)
+std::string Expand(const std::string& text, const TemporaryDirectory& directory)
 {
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{tmp}", directory.Path()},
-                                      std::pair<std::string, std::string>{"{models}", KRVMESH_TEST_MODELS_DIR}})
-    {
-        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
-        {
-            text.replace(at, name.size(), value);
-        }
-    }
-    return text;
+    return tool_tests::Expanded(text, {{"{tmp}", directory.Path()}, {"{models}", KRVMESH_TEST_MODELS_DIR}});
 }
 
 std::vector<std::string> Expand(const std::vector<std::string>& arguments, const TemporaryDirectory& directory)

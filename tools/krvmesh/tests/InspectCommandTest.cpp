@@ -31,15 +31,6 @@ std::string Bytes(const char* text, std::size_t size)
     return std::string(text, size);
 }
 
-std::string ReplaceAll(std::string text, const std::string& name, const std::string& value)
-{
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
-    {
-        text.replace(at, name.size(), value);
-    }
-    return text;
-}
-
 struct MalformedCase
 {
     const char* name;
@@ -156,7 +147,7 @@ TEST_P(InspectMalformed, SaysWhatAndWhereAndFails)
     const RunResult result = RunCommand(arguments);
 
     EXPECT_EQ(result.exitCode, static_cast<int>(c.code));
-    EXPECT_EQ(result.err, "krvmesh inspect: " + ReplaceAll(c.message, "{file}", path) + "\n");
+    EXPECT_EQ(result.err, "krvmesh inspect: " + tool_tests::Expanded(c.message, {{"{file}", path}}) + "\n");
     EXPECT_EQ(result.out, "");
 }
 
@@ -331,7 +322,7 @@ TEST_P(InspectWellFormed, PrintsTheSummary)
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, ReplaceAll(c.out, "{file}", path));
+    EXPECT_EQ(result.out, tool_tests::Expanded(c.out, {{"{file}", path}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InspectWellFormed, ::testing::ValuesIn(kWellFormed),
