@@ -1,6 +1,7 @@
 #include "EffectDescriptions.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -54,21 +55,21 @@ bool ParseRenderStates(const std::string& value, std::uint8_t& states, std::stri
             problem = kMissingName;
             return false;
         }
-        const auto known = std::find_if(kRenderStateNames.begin(), kRenderStateNames.end(),
+        const auto known = std::find_if(std::begin(kRenderStateNames), std::end(kRenderStateNames),
                                         [&name](const RenderStateName& state) { return name == state.name; });
-        if (known == kRenderStateNames.end())
+        if (known == std::end(kRenderStateNames))
         {
             problem =
                 "unknown render state \"" + name +
                 "\" (expected none, or AlphaTransparency, DepthTesting, DepthWriting and FaceCulling joined by |)";
             return false;
         }
-        if ((states & known->mask) != 0)
+        if ((states & known->state) != 0)
         {
             problem = "the render state " + name + " is named twice";
             return false;
         }
-        states = static_cast<std::uint8_t>(states | known->mask);
+        states = static_cast<std::uint8_t>(states | known->state);
     }
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "Failure.h"
 
+#include "formats/EffectData.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,18 +15,6 @@ namespace krvmesh
 {
 namespace
 {
-// The names of the render-state bits, in bit order, as the program declares them.
-struct RenderStateName
-{
-    RenderStates state;
-    const char* name;
-};
-constexpr RenderStateName kRenderStateNames[] = {
-    {AlphaTransparency, "AlphaTransparency"},
-    {DepthTesting, "DepthTesting"},
-    {DepthWriting, "DepthWriting"},
-    {FaceCulling, "FaceCulling"},
-};
 constexpr unsigned kMeaninglessRenderStateBits = 0xF0;
 
 constexpr const char* kChannelNames[] = {"red", "green", "blue", "alpha"};
