@@ -1,7 +1,7 @@
 #include "MeshImage.h"
 
 #include "FileAccess.h"
-#include "MeshFit.h"
+#include "MeshBounds.h"
 
 #include "graphics/EffectFile.h"
 #include "preview/ImageFile.h"
