@@ -346,6 +346,11 @@ ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& consol
         console.out << "Drew " << Quoted(arguments.imagePath) << ": " << kMeshImageWidth << " x " << kMeshImageHeight
                     << " pixels" << (imageNote.empty() ? "" : ", " + imageNote) << '\n';
     }
+    const std::string unseen = DescribeUnseen(mesh, arguments.outputPath);
+    if (!unseen.empty())
+    {
+        console.err << "krvmesh " << kName << ": " << unseen << '\n';
+    }
     return ExitCode::Ok;
 }
 } // namespace

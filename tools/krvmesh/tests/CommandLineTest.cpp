@@ -454,7 +454,9 @@ TEST(OptimiseCommand, DropsTrailingBytesWithAWarning)
     const RunResult result = RunCommand({"optimise", input, output});
 
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "krvmesh optimise: warning: ignoring 3 bytes after the last index of \"" + input + "\"\n");
+    EXPECT_EQ(result.err, "krvmesh optimise: warning: ignoring 3 bytes after the last index of \"" + input +
+                              "\"\nkrvmesh optimise: warning: nothing of \"" + output +
+                              "\" can be seen: it has no triangles\n");
     EXPECT_EQ(result.out, "Optimised \"" + input +
                               "\": 0 vertices, 0 triangles\n"
                               "  ACMR (FIFO cache of 16/32 vertices): none (no triangles)\n"
@@ -686,13 +688,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NotDrawnCase{"CornerInfinity", {kInfinity, 0.0f, 0.0f, 255, 0, 0, 255}, true}),
     [](const ::testing::TestParamInfo<NotDrawnCase>& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(MeshImages, SayWhenNothingCanBeDrawn)
+// A triangle with a corner that is not finite, and one whose corners lie on one line.
+class MeshImagesSayWhenNothingCanBeDrawn : public ::testing::TestWithParam<NotDrawnCase>
+{
+};
+
+TEST_P(MeshImagesSayWhenNothingCanBeDrawn, AndDrawOnlyTheBackground)
 {
     TemporaryDirectory directory;
     MeshData mesh;
-    mesh.vertices = {{0.0f, 0.0f, 0.0f, 255, 0, 0, 255},
-                     {1.0f, 0.0f, 0.0f, 255, 0, 0, 255},
-                     {0.0f, kInfinity, 0.0f, 255, 0, 0, 255}};
+    mesh.vertices = {{0.0f, 0.0f, 0.0f, 255, 0, 0, 255}, {1.0f, 0.0f, 0.0f, 255, 0, 0, 255}, GetParam().extra};
     mesh.indices = {0, 1, 2};
     Failure failure;
     ASSERT_TRUE(WriteMeshFile(directory.Path("mesh.mesh"), mesh, failure)) << failure.message;
@@ -701,8 +706,9 @@ TEST(MeshImages, SayWhenNothingCanBeDrawn)
     const RunResult result = RunCommand({"inspect", directory.Path("mesh.mesh"), "--image", image});
 
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_THAT(result.out, HasSubstr("\n  image:      \"" + image +
-                                      "\", 800 x 600 pixels, empty: no triangle has three finite corners\n"));
+    EXPECT_THAT(result.out,
+                HasSubstr("\n  image:      \"" + image +
+                          "\", 800 x 600 pixels, empty: no triangle has three finite corners that enclose an area\n"));
     const DecodedImage decoded = DecodeImageFile(image);
     ASSERT_EQ(decoded.width, 800);
     for (std::size_t i = 0; i < decoded.rgb.size(); i += 3)
@@ -712,6 +718,12 @@ TEST(MeshImages, SayWhenNothingCanBeDrawn)
             << "pixel " << i / 3;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MeshImages, MeshImagesSayWhenNothingCanBeDrawn,
+    ::testing::Values(NotDrawnCase{"CornerInfinity", {0.0f, kInfinity, 0.0f, 255, 0, 0, 255}, true},
+                      NotDrawnCase{"CornersOnOneLine", {3.0f, 0.0f, 0.0f, 255, 0, 0, 255}, true}),
+    [](const ::testing::TestParamInfo<NotDrawnCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(MeshImages, DrawTooLargeTrianglesAtFewerPixels)
 {
