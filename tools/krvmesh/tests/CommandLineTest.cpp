@@ -135,6 +135,21 @@ const FailureCase kFailures[] = {
      ExitCode::Usage,
      "krvmesh import: invalid time limit '1e7': out of range: at most 1000000 seconds\n"
      "Try 'krvmesh import --help'.\n"},
+    {"ZeroMemoryLimit",
+     {"import", "a.obj", "b.mesh", "--memory-limit", "0"},
+     ExitCode::Usage,
+     "krvmesh import: invalid memory limit '0': expected a whole number of MiB greater than 0\n"
+     "Try 'krvmesh import --help'.\n"},
+    {"MemoryLimitWithUnit",
+     {"import", "a.obj", "b.mesh", "--memory-limit", "2G"},
+     ExitCode::Usage,
+     "krvmesh import: invalid memory limit '2G': expected a whole number of MiB greater than 0\n"
+     "Try 'krvmesh import --help'.\n"},
+    {"MemoryLimitBeyondItsRange",
+     {"import", "a.obj", "b.mesh", "--memory-limit", "99999999999999999999999"},
+     ExitCode::Usage,
+     "krvmesh import: invalid memory limit '99999999999999999999999': out of range: at most 1048576 MiB\n"
+     "Try 'krvmesh import --help'.\n"},
     {"OutputIsTheModel",
      {"import", "{tmp}/point.obj", "{tmp}/point.obj"},
      ExitCode::Usage,
@@ -286,8 +301,8 @@ TEST(CommandHelp, DocumentsOptionsAndExitCodes)
         {{"import", "--help"},
          "Usage: krvmesh import MODEL OUT.mesh",
          {"--colour R,G,B[,A]", "--fit SIZE", "--optimise-order", "--no-optimise", "--image FILE.png",
-          "--time-limit SECONDS", "counter-clockwise", "volume", "material", "blending", "symbolic link",
-          "must not name the model file"}},
+          "--time-limit SECONDS", "--memory-limit MiB", "(default 2048)", "counter-clockwise", "volume", "material",
+          "blending", "symbolic link", "must not name the model file"}},
         {{"import", "a.obj", "-h", "--fit", "bad"}, "Usage: krvmesh import MODEL OUT.mesh", {"--fit SIZE"}},
         {{"help", "import"}, "Usage: krvmesh import MODEL OUT.mesh", {"--optimise-order"}},
         {{"optimise", "--help"},
@@ -514,6 +529,25 @@ TEST(ImportCommand, HangingImporterEndsWith5)
     EXPECT_EQ(result.err,
               "krvmesh import: cannot import \"" + model +
                   "\": the importer did not finish within 0.5 seconds and was stopped (see --time-limit)\n");
+    EXPECT_FALSE(FileExists(directory.Path("out.mesh")));
+}
+
+// The system kills a process that takes more memory than it can give with SIGKILL; so does the
+// kernel at a hard CPU time limit, which only the importer's loop reaches here.
+TEST(ImportCommand, KilledImporterMayHaveRunOutOfMemory)
+{
+    TemporaryDirectory directory;
+    const std::string model = WriteHeaderOnlyPly(directory);
+    ProgramLimits limits;
+    limits.cpuSeconds = 1;
+
+    const RunResult result = RunProgram({"import", model, directory.Path("out.mesh"), "--time-limit", "60"}, limits);
+
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.err, "krvmesh import: cannot import \"" + model +
+                              "\": the importer was killed (signal 9, Killed): it may have run out of memory (with "
+                              "less than the system can give, --memory-limit ends such an import with a message "
+                              "instead)\n");
     EXPECT_FALSE(FileExists(directory.Path("out.mesh")));
 }
 
