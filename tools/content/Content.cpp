@@ -3,10 +3,11 @@
 #include "ContentParameters.h"
 #include "EffectDescriptions.h"
 #include "MeshBuilding.h"
-#include "MeshEncoding.h"
 #include "Shapes.h"
 
 #include "FileReplacement.h"
+
+#include "formats/MeshData.h"
 
 #include "diagnostics/FailureTexts.h"
 
@@ -26,7 +27,7 @@ namespace
 bool AddMesh(const char* name, const MeshData& mesh, std::vector<ContentFile>& files, std::string& error)
 {
     ContentFile file{name, {}, ContentKind::Mesh};
-    if (!EncodeMesh(WithSharedVertices(mesh), file.bytes, error))
+    if (!EncodeCheckedMeshFile(WithSharedVertices(mesh), "the mesh", file.bytes, &error))
     {
         error = Quoted(name) + ": " + error;
         return false;

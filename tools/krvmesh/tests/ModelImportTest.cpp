@@ -76,12 +76,12 @@ TEST_P(ImportedModel, ConvertsToAWellFormedMesh)
         EXPECT_EQ(mesh.TriangleCount(), GetParam().triangles);
     }
     std::vector<std::uint8_t> bytes;
-    Failure failure;
-    ASSERT_TRUE(EncodeMesh(mesh, "mesh", bytes, failure)) << failure.message;
+    std::string problem;
+    ASSERT_TRUE(EncodeCheckedMeshFile(mesh, "mesh", bytes, &problem)) << problem;
     EXPECT_EQ(bytes.size(), 8 + 16 * mesh.vertices.size() + 12 * mesh.TriangleCount());
     MeshData decoded;
     std::uint64_t ignoredBytes = 1;
-    ASSERT_TRUE(DecodeMesh(bytes, "mesh", decoded, ignoredBytes, failure)) << failure.message;
+    ASSERT_TRUE(DecodeCheckedMeshFile(bytes.data(), bytes.size(), "mesh", decoded, &problem, &ignoredBytes)) << problem;
     EXPECT_EQ(ignoredBytes, 0u);
     EXPECT_EQ(TriangleSequence(decoded), TriangleSequence(mesh));
 }
