@@ -7,7 +7,7 @@
 #include "Content.h"
 #include "EffectDescriptions.h"
 #include "FileReplacement.h"
-#include "MeshEncoding.h"
+#include "formats/MeshData.h"
 #include "HelpOption.h"
 
 #include "diagnostics/FailureTexts.h"
@@ -82,7 +82,7 @@ bool LoadEntry(const std::string& folder, const SceneEntry& entry, LoadedEntry& 
         return false;
     }
     // The program's own sentence for a broken mesh, as its report box shows it for the same path.
-    if (!content::DecodeMesh(meshBytes, meshPath, loaded.mesh, error))
+    if (!DecodeCheckedMeshFile(meshBytes.data(), meshBytes.size(), meshPath, loaded.mesh, &error))
     {
         return false;
     }

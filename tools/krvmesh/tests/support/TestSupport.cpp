@@ -140,12 +140,19 @@ namespace
 // The user and group nobody of Debian and most other systems.
 constexpr uid_t kNobody = 65534;
 
-void LowerLimit(int resource, std::uint64_t bytes)
+enum class LimitKind
+{
+    Soft,
+    SoftAndHard
+};
+
+void LowerLimit(int resource, std::uint64_t value, LimitKind kind = LimitKind::Soft)
 {
     rlimit limit{};
-    if (bytes > 0 && ::getrlimit(resource, &limit) == 0)
+    if (value > 0 && ::getrlimit(resource, &limit) == 0)
     {
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        limit.rlim_cur = static_cast<rlim_t>(value);
+        limit.rlim_max = kind == LimitKind::SoftAndHard ? limit.rlim_cur : limit.rlim_max;
         ::setrlimit(resource, &limit);
     }
 }
@@ -179,6 +186,7 @@ RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLim
         }
         LowerLimit(RLIMIT_FSIZE, limits.fileSizeBytes);
         LowerLimit(RLIMIT_AS, limits.addressSpaceBytes);
+        LowerLimit(RLIMIT_CPU, limits.cpuSeconds, LimitKind::SoftAndHard);
         if (limits.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
         {
             ::_exit(kCannotRunAsNobody);

@@ -64,13 +64,15 @@ struct RunResult
 // Runs the command line in this process (stderr taken as no terminal).
 RunResult RunCommand(const std::vector<std::string>& arguments);
 
-// Resource limits for RunProgram, 0 for none: the largest file it may write (RLIMIT_FSIZE) and
-// its address space (RLIMIT_AS); and, for tests that run as root, whether the program runs as the
-// user nobody instead, whom permissions bind.
+// Resource limits for RunProgram, 0 for none: the largest file it may write (RLIMIT_FSIZE), its
+// address space (RLIMIT_AS) and the CPU time of each of its processes (RLIMIT_CPU, soft and hard
+// alike, so that the kernel ends a process with SIGKILL there); and, for tests that run as root,
+// whether the program runs as the user nobody instead, whom permissions bind.
 struct ProgramLimits
 {
     std::uint64_t fileSizeBytes = 0;
     std::uint64_t addressSpaceBytes = 0;
+    std::uint64_t cpuSeconds = 0;
     bool asNobody = false;
 };
 
