@@ -3,10 +3,11 @@
 #include "ContentParameters.h"
 #include "EffectDescriptions.h"
 #include "MeshBuilding.h"
-#include "MeshEncoding.h"
 #include "Shapes.h"
 
 #include "ToolFiles.h"
+
+#include "formats/MeshData.h"
 
 #include "diagnostics/FailureTexts.h"
 
@@ -21,8 +22,8 @@ namespace
 {
 bool AddMesh(const char* name, const MeshData& mesh, std::vector<ContentFile>& files, std::string& error)
 {
-    ContentFile file{name, {}};
-    if (!EncodeMesh(WithSharedVertices(mesh), file.bytes, error))
+    ContentFile file{name, {}, ContentKind::Mesh};
+    if (!EncodeCheckedMeshFile(WithSharedVertices(mesh), "the mesh", file.bytes, &error))
     {
         error = Quoted(name) + ": " + error;
         return false;
@@ -31,8 +32,13 @@ bool AddMesh(const char* name, const MeshData& mesh, std::vector<ContentFile>& f
     return true;
 }
 
+const char* KindText(ContentKind kind)
+{
+    return kind == ContentKind::Mesh ? "the mesh" : "the effect file";
+}
+
 // Windows, where the content is shipped, takes names that differ only in the case of ASCII
-// letters for one file.
+// letters for one file (the names are ASCII: see formats/WindowsNames.h).
 bool NamesOneFile(const std::string& first, const std::string& second)
 {
     const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
@@ -81,12 +87,13 @@ bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentF
                          [&effect](const ContentFile& file) { return NamesOneFile(file.name, effect.fileName); });
         if (same != files.end())
         {
-            error = "the effect file " + Quoted(effect.fileName) + " and the file " + Quoted(same->name) +
+            error = "the effect file " + Quoted(effect.fileName) + " and " + KindText(same->kind) + " " +
+                    Quoted(same->name) +
                     " would be one file (names are compared ignoring case, as Windows does): name the effect "
                     "file otherwise";
             return false;
         }
-        ContentFile file{effect.fileName, {}};
+        ContentFile file{effect.fileName, {}, ContentKind::Effect};
         if (!EncodeEffect(effect, file.bytes, error))
         {
             error = effect.fileName + ": " + error;

@@ -10,11 +10,18 @@
 
 namespace content
 {
-// One generated file: its name inside the content folder and its bytes.
+enum class ContentKind
+{
+    Mesh,
+    Effect
+};
+
+// One generated file: its name inside the content folder, its bytes and what it is.
 struct ContentFile
 {
     std::string name;
     std::vector<std::uint8_t> bytes;
+    ContentKind kind = ContentKind::Mesh;
 };
 
 constexpr const char* kTorusMeshName = "torus.mesh";
@@ -26,7 +33,8 @@ bool GenerateMeshes(const ContentShapes& shapes, std::vector<ContentFile>& files
 
 // Appends one effect file for each block of the effects description to files; refuses an effect
 // file whose name, ignoring case, is that of a file in files already (a mesh, or another effect
-// file), which it would overwrite.
+// file), which it would overwrite, and names which. The description's own check
+// (ParseEffectDescriptions) has refused every name and shader path that Windows cannot keep.
 bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentFile>& files, std::string& error);
 
 // Writes each file into folder (which is created if needed), replacing what is there, with

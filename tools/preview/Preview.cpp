@@ -6,7 +6,7 @@
 
 #include "Content.h"
 #include "EffectDescriptions.h"
-#include "MeshEncoding.h"
+#include "formats/MeshData.h"
 
 #include "Failure.h"
 #include "OptionParsing.h"
@@ -85,7 +85,7 @@ bool LoadEntry(const std::string& folder, const SceneEntry& entry, LoadedEntry& 
     }
     std::string error;
     // The program's own sentence for a broken mesh, as its report box shows it for the same path.
-    if (!content::DecodeMesh(meshBytes, meshPath, loaded.mesh, error))
+    if (!DecodeCheckedMeshFile(meshBytes.data(), meshBytes.size(), meshPath, loaded.mesh, &error))
     {
         return Fail(failure, ExitCode::InvalidInput, error);
     }

@@ -44,12 +44,19 @@ std::string TemporaryBase()
 // The user and group nobody of Debian and most other systems.
 constexpr uid_t kNobody = 65534;
 
-void LowerLimit(int resource, std::uint64_t bytes)
+enum class LimitKind
+{
+    Soft,
+    SoftAndHard
+};
+
+void LowerLimit(int resource, std::uint64_t value, LimitKind kind = LimitKind::Soft)
 {
     rlimit limit{};
-    if (bytes > 0 && ::getrlimit(resource, &limit) == 0)
+    if (value > 0 && ::getrlimit(resource, &limit) == 0)
     {
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        limit.rlim_cur = static_cast<rlim_t>(value);
+        limit.rlim_max = kind == LimitKind::SoftAndHard ? limit.rlim_cur : limit.rlim_max;
         ::setrlimit(resource, &limit);
     }
 }
@@ -90,6 +97,7 @@ void LowerLimit(int resource, std::uint64_t bytes)
     ::signal(SIGPIPE, run.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     LowerLimit(RLIMIT_FSIZE, run.fileSizeBytes);
     LowerLimit(RLIMIT_AS, run.addressSpaceBytes);
+    LowerLimit(RLIMIT_CPU, run.cpuSeconds, LimitKind::SoftAndHard);
     if (!run.workingDirectory.empty() && ::chdir(run.workingDirectory.c_str()) != 0)
     {
         ::_exit(127);

@@ -62,12 +62,14 @@ enum class StandardOutput
 };
 
 // How RunProgram runs a program. The limits, 0 for none: the largest file it may write
-// (RLIMIT_FSIZE) and its address space (RLIMIT_AS). For tests that run as root, asNobody runs it
+// (RLIMIT_FSIZE), its address space (RLIMIT_AS) and the CPU time of each of its processes
+// (RLIMIT_CPU, soft and hard alike, so that the kernel ends a process with SIGKILL there). For tests that run as root, asNobody runs it
 // as the user nobody instead, whom permissions bind.
 struct ProgramRun
 {
     std::uint64_t fileSizeBytes = 0;
     std::uint64_t addressSpaceBytes = 0;
+    std::uint64_t cpuSeconds = 0;
     bool asNobody = false;
     StandardOutput standardOutput = StandardOutput::File;
     bool ignoreSigpipe = false;

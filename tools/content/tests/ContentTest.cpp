@@ -299,13 +299,13 @@ INSTANTIATE_TEST_SUITE_P(
     ContentNames, EffectFileNames,
     ::testing::Values(
         NameCase{"ATorusMesh", Block("torus.mesh"),
-                 "the effect file \"torus.mesh\" and the file \"torus.mesh\" would be one file (names are compared "
+                 "the effect file \"torus.mesh\" and the mesh \"torus.mesh\" would be one file (names are compared "
                  "ignoring case, as Windows does): name the effect file otherwise"},
         NameCase{"AFloorMeshInCapitals", Block("a.effect") + Block("FLOOR.Mesh"),
-                 "the effect file \"FLOOR.Mesh\" and the file \"floor.mesh\" would be one file (names are compared "
+                 "the effect file \"FLOOR.Mesh\" and the mesh \"floor.mesh\" would be one file (names are compared "
                  "ignoring case, as Windows does): name the effect file otherwise"},
         NameCase{"AnotherEffectInOtherCase", Block("glass.effect") + Block("Glass.effect"),
-                 "the effect file \"Glass.effect\" and the file \"glass.effect\" would be one file (names are "
+                 "the effect file \"Glass.effect\" and the effect file \"glass.effect\" would be one file (names are "
                  "compared ignoring case, as Windows does): name the effect file otherwise"}),
     [](const ::testing::TestParamInfo<NameCase>& testInfo) { return std::string(testInfo.param.name); });
 } // namespace

@@ -3,9 +3,9 @@
 #include "ToolFiles.h"
 #include "FileSummary.h"
 #include "MeshImage.h"
-#include "MeshReader.h"
 #include "Options.h"
 
+#include "formats/MeshData.h"
 #include "graphics/EffectFile.h"
 
 #include <algorithm>
@@ -130,9 +130,10 @@ bool InspectMesh(const std::string& path, const std::vector<std::uint8_t>& bytes
 {
     MeshData mesh;
     std::uint64_t ignoredBytes = 0;
-    if (!DecodeMesh(bytes, path, mesh, ignoredBytes, failure))
+    std::string problem;
+    if (!DecodeCheckedMeshFile(bytes.data(), bytes.size(), path, mesh, &problem, &ignoredBytes))
     {
-        return false;
+        return Fail(failure, ExitCode::InvalidInput, problem);
     }
     report = DescribeMeshFile(path, bytes.size(), MeasureMesh(mesh), ignoredBytes);
     if (imagePath.empty())

@@ -21,7 +21,8 @@ bool CheckImageName(const std::string& path, Failure& failure);
 // triangle wound the wrong way leaves a hole. The vertex colours are lit by one light from the
 // upper left in front, so that the shape of a mesh of one colour shows, on a dark grey
 // background, so that black parts show too. `note` tells what the image does not show as it
-// should: that it is empty, since no triangle has three finite corners, or that it was drawn
+// should: that it is empty, since no triangle has three finite corners that enclose an area, or
+// that it was drawn
 // at fewer pixels and scaled up, as its triangles took too many pixel tests (see
 // preview/SceneDrawing.h); "" otherwise.
 bool WriteMeshImage(const std::string& path, const MeshData& mesh, std::string& note, Failure& failure);

@@ -108,6 +108,11 @@ ExitCode RunOptimise(const std::vector<std::string>& rawArguments, Console& cons
         console.out << "  " << DescribeCacheOrderMethod(report) << '\n';
     }
     console.out << "Wrote " << Quoted(outputPath) << '\n';
+    const std::string unseen = DescribeUnseen(mesh, outputPath);
+    if (!unseen.empty())
+    {
+        console.err << "krvmesh " << kName << ": " << unseen << '\n';
+    }
     return ExitCode::Ok;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -116,6 +117,27 @@ bool ParseSeconds(const std::string& text, double& seconds, Failure& failure)
                         std::to_string(static_cast<long>(kLongestTimeLimit)) + " seconds");
     }
     seconds = value;
+    return true;
+}
+bool ParseMebibytes(const std::string& text, std::uint64_t& mebibytes, Failure& failure)
+{
+    const bool whole =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::size_t firstSignificant = text.find_first_not_of('0');
+    if (!whole || firstSignificant == std::string::npos)
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "invalid memory limit '" + text + "': expected a whole number of MiB greater than 0");
+    }
+    const std::string significant = text.substr(firstSignificant);
+    // Seven digits hold the largest limit; more could overflow the conversion.
+    if (significant.size() > 7 || std::stoull(significant) > kLargestMemoryLimitMiB)
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "invalid memory limit '" + text + "': out of range: at most " +
+                        std::to_string(kLargestMemoryLimitMiB) + " MiB");
+    }
+    mebibytes = std::stoull(significant);
     return true;
 }
 } // namespace krvmesh

@@ -5,6 +5,7 @@
 // The tools' one option parser: OptionDefinition, ParsedArguments, ParseArguments.
 #include "OptionParsing.h"
 
+#include <cstdint>
 #include <string>
 
 namespace krvmesh
@@ -20,4 +21,8 @@ constexpr const char* kLargestSizeText = "3.40282347e+38";
 // A time limit: a decimal number of seconds greater than 0 and at most kLongestTimeLimit.
 bool ParseSeconds(const std::string& text, double& seconds, Failure& failure);
 constexpr double kLongestTimeLimit = 1000000.0;
+
+// A memory limit: a whole number of MiB from 1 to kLargestMemoryLimitMiB (1 TiB).
+bool ParseMebibytes(const std::string& text, std::uint64_t& mebibytes, Failure& failure);
+constexpr std::uint64_t kLargestMemoryLimitMiB = 1048576;
 } // namespace krvmesh
