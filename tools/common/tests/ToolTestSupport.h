@@ -63,8 +63,8 @@ enum class StandardOutput
 
 // How RunProgram runs a program. The limits, 0 for none: the largest file it may write
 // (RLIMIT_FSIZE), its address space (RLIMIT_AS) and the CPU time of each of its processes
-// (RLIMIT_CPU, soft and hard alike, so that the kernel ends a process with SIGKILL there). For tests that run as root, asNobody runs it
-// as the user nobody instead, whom permissions bind.
+// (RLIMIT_CPU, soft and hard alike, so that the kernel ends a process with SIGKILL there). For tests that run as root,
+// asNobody runs it as the user nobody instead, whom permissions bind.
 struct ProgramRun
 {
     std::uint64_t fileSizeBytes = 0;
