@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Where a frame's time goes: samples the running program with perf and splits a frame.
+"""usage: benchmarks/profile_frame.py BIN_DIR SECONDS
 
-  profile_frame.py BIN_DIR SECONDS
+Where a frame's time goes: samples the running program with perf and splits a frame.
 
 Starts KRV1784.exe from BIN_DIR under Wine (WINEPREFIX, DISPLAY), lets it run 2 s, then samples
 every thread of it with perf's cpu-clock for SECONDS (2000 samples a second per thread on a CPU;
@@ -10,6 +10,8 @@ program's thread, Mesa sets up and bins every triangle; llvmpipe's threads fill 
 the program's thread waits for them in SwapBuffers. The wall-time split takes 1 ms slices: the
 program's thread on a CPU; else an llvmpipe thread on one (the fill); else neither (presenting,
 the X server and the Wine server).
+
+  -h, --help  print this and exit
 """
 import bisect
 import collections
@@ -214,12 +216,25 @@ def profile(folder, seconds):
     print_split(FrameSplit(samples, main_thread, program_code), folder, seconds, rates, mappings)
 
 
+def misuse(problem):
+    print(f"benchmarks/profile_frame.py: {problem}\nusage: benchmarks/profile_frame.py BIN_DIR SECONDS "
+          "(--help says more)", file=sys.stderr)
+    sys.exit(2)
+
+
 def main(arguments):
+    if any(argument in ("-h", "--help") for argument in arguments):
+        print(__doc__, end="")
+        return
+    for argument in arguments:
+        if re.match(r"-[^0-9.]", argument):
+            misuse(f"unknown option: {argument}")
+    if len(arguments) != 2:
+        misuse("expected BIN_DIR and SECONDS")
+    if not re.fullmatch(r"[0-9]*[.]?[0-9]+", arguments[1]) or float(arguments[1]) <= 0:
+        misuse(f"SECONDS={arguments[1]} is not a number above 0")
     sys.stdout.reconfigure(line_buffering=True)
     measure_processes.end_cleanly_on_terminate()
-    if len(arguments) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
     profile(arguments[0], float(arguments[1]))
 
 
