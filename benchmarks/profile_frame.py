@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""usage: benchmarks/profile_frame.py BIN_DIR SECONDS
+"""usage: benchmarks/profile_frame.py BIN_DIR SECONDS [--krvmesh PROGRAM]
 
 Where a frame's time goes: samples the running program with perf and splits a frame.
 
@@ -9,9 +9,12 @@ no hardware counters needed) and ends it. The frame rate comes from Wine's fps t
 program's thread, Mesa sets up and bins every triangle; llvmpipe's threads fill the pixels while
 the program's thread waits for them in SwapBuffers. The wall-time split takes 1 ms slices: the
 program's thread on a CPU; else an llvmpipe thread on one (the fill); else neither (presenting,
-the X server and the Wine server).
+the X server and the Wine server). The triangles of a frame are those of the program's three
+meshes, as krvmesh counts them (`krvmesh inspect --counts`).
 
-  -h, --help  print this and exit
+  --krvmesh PROGRAM  the krvmesh that counts them (default build/host-tools/krvmesh/krvmesh,
+                     which scripts/host-tools.sh builds)
+  -h, --help         print this and exit
 """
 import bisect
 import collections
@@ -28,6 +31,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import measure_processes  # noqa: E402
 
+REPOSITORY_ROOT = Path(__file__).resolve().parents[1]
+DEFAULT_KRVMESH = REPOSITORY_ROOT / "build" / "host-tools" / "krvmesh" / "krvmesh"
+
 SAMPLES_PER_SECOND = 2000
 SLICE_SECONDS = 0.001
 MESH_FILES = ("torus.mesh", "floor.mesh", "transparentObject.mesh")
@@ -36,13 +42,21 @@ MESA = "swrast_dri.so"
 JIT = "[JIT]"
 
 
-def triangles_per_frame(folder):
-    total = 0
-    for name in MESH_FILES:
-        data = (Path(folder) / "data" / name).read_bytes()
-        vertices = struct.unpack_from("<I", data, 0)[0]
-        total += struct.unpack_from("<I", data, 4 + 16 * vertices)[0]
-    return total
+def triangles_per_frame(folder, krvmesh):
+    """The triangles of the program's three meshes, which it draws once each a frame, as krvmesh
+    reads and counts them: the format is read in one place, and a broken mesh is named."""
+    paths = [str(Path(folder) / "data" / name) for name in MESH_FILES]
+    try:
+        counted = subprocess.run([str(krvmesh), "inspect", "--counts", *paths], stdin=subprocess.DEVNULL,
+                                 capture_output=True, text=True, timeout=measure_processes.TIME_BOUND_SECONDS)
+    except OSError as error:
+        measure_processes.fail(f"cannot run {krvmesh}: {error.strerror} (scripts/host-tools.sh builds it)")
+    except subprocess.TimeoutExpired:
+        measure_processes.fail(f"{krvmesh} inspect --counts did not end in {measure_processes.TIME_BOUND_SECONDS} s")
+    if counted.returncode != 0:
+        measure_processes.fail(f"{krvmesh} inspect --counts ended with {counted.returncode}:\n{counted.stderr}")
+    # Each line: the vertex count, the triangle count, the name.
+    return sum(int(line.split(" ", 2)[1]) for line in counted.stdout.splitlines())
 
 
 def image_range(executable):
@@ -167,10 +181,9 @@ class FrameSplit:
                            (max(slices) - min(slices) + 1))
 
 
-def print_split(split, folder, seconds, rates, mappings):
+def print_split(split, folder, seconds, rates, mappings, triangles):
     frames_per_second = sum(rates) / len(rates)
     frame_ms = 1000.0 / frames_per_second
-    triangles = triangles_per_frame(folder)
 
     def per_frame(sample_count):
         return sample_count / SAMPLES_PER_SECOND / (frames_per_second * seconds) * 1000.0
@@ -210,15 +223,16 @@ def print_split(split, folder, seconds, rates, mappings):
     print()
 
 
-def profile(folder, seconds):
+def profile(folder, seconds, krvmesh):
+    triangles = triangles_per_frame(folder, krvmesh)
     program_code = image_range(Path(folder) / "KRV1784.exe")
     samples, mappings, rates, main_thread = record_running_program(folder, seconds)
-    print_split(FrameSplit(samples, main_thread, program_code), folder, seconds, rates, mappings)
+    print_split(FrameSplit(samples, main_thread, program_code), folder, seconds, rates, mappings, triangles)
 
 
 def misuse(problem):
     print(f"benchmarks/profile_frame.py: {problem}\nusage: benchmarks/profile_frame.py BIN_DIR SECONDS "
-          "(--help says more)", file=sys.stderr)
+          "[--krvmesh PROGRAM] (--help says more)", file=sys.stderr)
     sys.exit(2)
 
 
@@ -226,16 +240,27 @@ def main(arguments):
     if any(argument in ("-h", "--help") for argument in arguments):
         print(__doc__, end="")
         return
-    for argument in arguments:
-        if re.match(r"-[^0-9.]", argument):
+    krvmesh = DEFAULT_KRVMESH
+    operands = []
+    given = iter(arguments)
+    for argument in given:
+        if argument == "--krvmesh":
+            krvmesh = next(given, "")
+            if not krvmesh:
+                misuse("--krvmesh needs a program")
+        elif argument.startswith("--krvmesh="):
+            krvmesh = argument[len("--krvmesh="):]
+        elif re.match(r"-[^0-9.]", argument):
             misuse(f"unknown option: {argument}")
-    if len(arguments) != 2:
+        else:
+            operands.append(argument)
+    if len(operands) != 2:
         misuse("expected BIN_DIR and SECONDS")
-    if not re.fullmatch(r"[0-9]*[.]?[0-9]+", arguments[1]) or float(arguments[1]) <= 0:
-        misuse(f"SECONDS={arguments[1]} is not a number above 0")
+    if not re.fullmatch(r"[0-9]*[.]?[0-9]+", operands[1]) or float(operands[1]) <= 0:
+        misuse(f"SECONDS={operands[1]} is not a number above 0")
     sys.stdout.reconfigure(line_buffering=True)
     measure_processes.end_cleanly_on_terminate()
-    profile(arguments[0], float(arguments[1]))
+    profile(operands[0], float(operands[1]), krvmesh)
 
 
 if __name__ == "__main__":
