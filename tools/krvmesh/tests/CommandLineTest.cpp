@@ -302,8 +302,9 @@ TEST(CommandHelp, DocumentsOptionsAndExitCodes)
          {"--keep-triangle-order", "transparent", "ACMR"}},
         {{"help", "optimise"}, "Usage: krvmesh optimise IN.mesh OUT.mesh", {"--keep-triangle-order"}},
         {{"inspect", "--help"},
-         "Usage: krvmesh inspect FILE... [--as mesh|effect] [--image FILE.png]\n",
-         {"--as mesh|effect", ".mesh", ".effect", "AlphaTransparency", "FaceCulling", "byte offset", "--image"}},
+         "Usage: krvmesh inspect FILE... [--as mesh|effect] [--image FILE.png | --counts]\n",
+         {"--as mesh|effect", ".mesh", ".effect", "AlphaTransparency", "FaceCulling", "byte offset", "--image",
+          "--counts"}},
         {{"help", "inspect"}, "Usage: krvmesh inspect FILE...", {"--as mesh|effect"}},
     };
     for (const HelpCase& c : cases)

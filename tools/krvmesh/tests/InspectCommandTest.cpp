@@ -361,6 +361,48 @@ TEST(InspectCommand, InspectsAllEndsWithFirstFailure)
     EXPECT_EQ(RunCommand({"inspect", bad, missing}).exitCode, static_cast<int>(ExitCode::InvalidInput));
 }
 
+// What a script reads: one line per mesh, and a broken one refused as without --counts.
+TEST(InspectCommand, CountsPrintsOneLinePerMeshForScripts)
+{
+    TemporaryDirectory directory;
+    const std::string square = directory.Path("a square.mesh");
+    const std::string bad = directory.Path("bad.mesh");
+    const std::string single = directory.Path("single.MESH");
+    WriteTextFile(square, U32(4) + Vertex(0, 0, 0) + Vertex(1, 0, 0) + Vertex(1, 1, 0) + Vertex(0, 1, 0) + U32(2) +
+                              Triangle(0, 1, 2) + Triangle(0, 2, 3));
+    WriteTextFile(bad, U32(0));
+    WriteTextFile(single, U32(3) + Vertex(0, 0, 0) + Vertex(1, 0, 0) + Vertex(0, 1, 0) + U32(1) + Triangle(0, 1, 2));
+
+    const RunResult result = RunCommand({"inspect", "--counts", square, bad, single});
+
+    EXPECT_EQ(result.exitCode, static_cast<int>(ExitCode::InvalidInput));
+    EXPECT_EQ(result.out, "4 2 " + square + "\n3 1 " + single + "\n");
+    EXPECT_EQ(result.err, "krvmesh inspect: The mesh file \"" + bad +
+                              "\" is too short for its vertex and triangle counts: it ends at byte 4, and the counts "
+                              "need 8 bytes\n");
+}
+
+TEST(InspectCommand, CountsTakesMeshesAndNoImage)
+{
+    TemporaryDirectory directory;
+    const std::string mesh = directory.Path("m.mesh");
+    const std::string effect = directory.Path("e.effect");
+    WriteTextFile(mesh, U32(0) + U32(0));
+    WriteTextFile(effect, Bytes("a\0b\0\x02", 5));
+
+    const RunResult withEffect = RunCommand({"inspect", "--counts", mesh, effect});
+    const RunResult withImage = RunCommand({"inspect", "--counts", mesh, "--image", directory.Path("m.png")});
+
+    EXPECT_EQ(withEffect.exitCode, static_cast<int>(ExitCode::Usage));
+    EXPECT_EQ(withEffect.err, "krvmesh inspect: --counts counts meshes: \"" + effect +
+                                  "\" is taken for an effect file\nTry 'krvmesh inspect --help'.\n");
+    EXPECT_EQ(withImage.exitCode, static_cast<int>(ExitCode::Usage));
+    EXPECT_EQ(withImage.err, "krvmesh inspect: --counts prints counts only: give it or --image, not both\n"
+                             "Try 'krvmesh inspect --help'.\n");
+    EXPECT_EQ(withEffect.out + withImage.out, "");
+    EXPECT_FALSE(std::filesystem::exists(directory.Path("m.png")));
+}
+
 // The content that ships with the program passes, as the built tool inspects it.
 TEST(InspectShippedData, ShippedDataPassesInspection)
 {
