@@ -3,6 +3,7 @@
 #include "ToolFiles.h"
 #include "FileSummary.h"
 #include "MeshImage.h"
+#include "MeshReader.h"
 #include "Options.h"
 
 #include "formats/MeshData.h"
@@ -205,10 +206,9 @@ bool InspectFile(const std::string& path, FileKind kind, const std::string& imag
 // whole.
 bool CountMeshFile(const std::string& path, std::string& line, Failure& failure)
 {
-    std::vector<std::uint8_t> bytes;
     MeshData mesh;
     std::uint64_t ignoredBytes = 0;
-    if (!ReadWholeFile(path, bytes, failure) || !DecodeMesh(bytes, path, mesh, ignoredBytes, failure))
+    if (!ReadMeshFile(path, mesh, ignoredBytes, failure))
     {
         return false;
     }

@@ -368,10 +368,11 @@ TEST(InspectCommand, CountsPrintsOneLinePerMeshForScripts)
     const std::string square = directory.Path("a square.mesh");
     const std::string bad = directory.Path("bad.mesh");
     const std::string single = directory.Path("single.MESH");
-    WriteTextFile(square, U32(4) + Vertex(0, 0, 0) + Vertex(1, 0, 0) + Vertex(1, 1, 0) + Vertex(0, 1, 0) + U32(2) +
-                              Triangle(0, 1, 2) + Triangle(0, 2, 3));
-    WriteTextFile(bad, U32(0));
-    WriteTextFile(single, U32(3) + Vertex(0, 0, 0) + Vertex(1, 0, 0) + Vertex(0, 1, 0) + U32(1) + Triangle(0, 1, 2));
+    WriteTextFile(square, MeshUint32(4) + MeshVertex(0, 0, 0) + MeshVertex(1, 0, 0) + MeshVertex(1, 1, 0) +
+                              MeshVertex(0, 1, 0) + MeshUint32(2) + MeshTriangle(0, 1, 2) + MeshTriangle(0, 2, 3));
+    WriteTextFile(bad, MeshUint32(0));
+    WriteTextFile(single, MeshUint32(3) + MeshVertex(0, 0, 0) + MeshVertex(1, 0, 0) + MeshVertex(0, 1, 0) +
+                              MeshUint32(1) + MeshTriangle(0, 1, 2));
 
     const RunResult result = RunCommand({"inspect", "--counts", square, bad, single});
 
@@ -387,7 +388,7 @@ TEST(InspectCommand, CountsTakesMeshesAndNoImage)
     TemporaryDirectory directory;
     const std::string mesh = directory.Path("m.mesh");
     const std::string effect = directory.Path("e.effect");
-    WriteTextFile(mesh, U32(0) + U32(0));
+    WriteTextFile(mesh, MeshUint32(0) + MeshUint32(0));
     WriteTextFile(effect, Bytes("a\0b\0\x02", 5));
 
     const RunResult withEffect = RunCommand({"inspect", "--counts", mesh, effect});
