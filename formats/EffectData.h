@@ -11,6 +11,22 @@
 #include <string>
 #include <vector>
 
+// The render-state bits by the names that the program gives them (RenderStates), in bit order: the
+// tools' one table of them, for the effects description that krv_content reads and for what
+// `krvmesh inspect` prints.
+struct RenderStateName
+{
+    RenderStates state;
+    const char* name;
+};
+
+constexpr RenderStateName kRenderStateNames[] = {
+    {AlphaTransparency, "AlphaTransparency"},
+    {DepthTesting, "DepthTesting"},
+    {DepthWriting, "DepthWriting"},
+    {FaceCulling, "FaceCulling"},
+};
+
 // The two shader source paths, as the program hands them to the stage loaders, and the
 // render-state byte (RenderStates bits; bits 4 to 7 are kept as given).
 struct EffectData

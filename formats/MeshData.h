@@ -63,6 +63,20 @@ std::string MeshDataProblemText(const std::string& what, const MeshDataCheckResu
 // first whether the program would load the file.
 std::vector<std::uint8_t> EncodeMeshFile(const MeshData& mesh);
 
+// EncodeMeshFile after CheckMeshData, as every tool writes a mesh: false for a mesh that the
+// program would refuse, with `bytes` left alone and errorMessage (when given) the broken rule in
+// the tools' words with `what` for its subject (MeshDataProblemText).
+bool EncodeCheckedMeshFile(const MeshData& mesh, const std::string& what, std::vector<std::uint8_t>& bytes,
+                           std::string* errorMessage);
+
+// DecodeMeshFile after the program's own check (CheckMeshFile), as every tool reads a mesh, so
+// that it takes exactly the files that the program loads: false for one that it refuses, with
+// `mesh` left alone and errorMessage (when given) the sentence that the program reports for the
+// file at `path` (MeshFileProblemText). Bytes after the last index are ignored, as the program
+// ignores them; ignoredBytes (when given) is set to their number.
+bool DecodeCheckedMeshFile(const std::uint8_t* bytes, std::size_t size, const std::string& path, MeshData& mesh,
+                           std::string* errorMessage, std::uint64_t* ignoredBytes = nullptr);
+
 // The parts of the layout one at a time, for files that break its rules on purpose: a count or
 // an index as a little-endian uint32, a vertex as its 16 bytes.
 void AppendMeshUint32(std::vector<std::uint8_t>& bytes, std::uint32_t value);

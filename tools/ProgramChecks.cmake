@@ -38,6 +38,7 @@ krv_enable_strict_warnings(krv_program_transforms)
 add_library(krv_content_formats STATIC
     "${KRV_FORMATS_SOURCE_DIR}/EffectData.cpp"
     "${KRV_FORMATS_SOURCE_DIR}/MeshData.cpp"
+    "${KRV_FORMATS_SOURCE_DIR}/WindowsNames.cpp"
 )
 # Included as "formats/MeshData.h", "formats/EffectData.h".
 target_include_directories(krv_content_formats PUBLIC "${KRV_FORMATS_SOURCE_DIR}/..")

@@ -3,20 +3,17 @@
 #include "ContentParameters.h"
 #include "EffectDescriptions.h"
 #include "MeshBuilding.h"
-#include "MeshEncoding.h"
 #include "Shapes.h"
 
-#include "FileReplacement.h"
+#include "ToolFiles.h"
+
+#include "formats/MeshData.h"
 
 #include "diagnostics/FailureTexts.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace content
@@ -25,8 +22,8 @@ namespace
 {
 bool AddMesh(const char* name, const MeshData& mesh, std::vector<ContentFile>& files, std::string& error)
 {
-    ContentFile file{name, {}};
-    if (!EncodeMesh(WithSharedVertices(mesh), file.bytes, error))
+    ContentFile file{name, {}, ContentKind::Mesh};
+    if (!EncodeCheckedMeshFile(WithSharedVertices(mesh), "the mesh", file.bytes, &error))
     {
         error = Quoted(name) + ": " + error;
         return false;
@@ -35,8 +32,13 @@ bool AddMesh(const char* name, const MeshData& mesh, std::vector<ContentFile>& f
     return true;
 }
 
+const char* KindText(ContentKind kind)
+{
+    return kind == ContentKind::Mesh ? "the mesh" : "the effect file";
+}
+
 // Windows, where the content is shipped, takes names that differ only in the case of ASCII
-// letters for one file.
+// letters for one file (the names are ASCII: see formats/WindowsNames.h).
 bool NamesOneFile(const std::string& first, const std::string& second)
 {
     const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
@@ -44,15 +46,9 @@ bool NamesOneFile(const std::string& first, const std::string& second)
                                                        [&lower](char a, char b) { return lower(a) == lower(b); });
 }
 
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
-
 // "(replaced: "a.mesh"; left as they were: "b.mesh", "c.effect")", for a failure after the first
 // `replaced` files were put in place.
-std::string PartlyReplacedText(const std::vector<file_replacement::OutputFile>& outputs, std::size_t replaced)
+std::string PartlyReplacedText(const std::vector<tool_files::OutputFile>& outputs, std::size_t replaced)
 {
     std::string text = "(replaced: ";
     for (std::size_t i = 0; i < outputs.size(); ++i)
@@ -91,12 +87,13 @@ bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentF
                          [&effect](const ContentFile& file) { return NamesOneFile(file.name, effect.fileName); });
         if (same != files.end())
         {
-            error = "the effect file " + Quoted(effect.fileName) + " and the file " + Quoted(same->name) +
+            error = "the effect file " + Quoted(effect.fileName) + " and " + KindText(same->kind) + " " +
+                    Quoted(same->name) +
                     " would be one file (names are compared ignoring case, as Windows does): name the effect "
                     "file otherwise";
             return false;
         }
-        ContentFile file{effect.fileName, {}};
+        ContentFile file{effect.fileName, {}, ContentKind::Effect};
         if (!EncodeEffect(effect, file.bytes, error))
         {
             error = effect.fileName + ": " + error;
@@ -107,58 +104,33 @@ bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentF
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
-{
-    // A named pipe would block the open, and a device such as /dev/zero never ends.
-    if (!file_replacement::CheckReadableFile(path, error))
-    {
-        return false;
-    }
-    errno = 0;
-    const FilePointer file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-    {
-        error = "cannot open " + Quoted(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    std::uint8_t chunk[64 * 1024];
-    std::size_t count = 0;
-    do
-    {
-        count = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + count);
-    } while (count == sizeof chunk);
-    if (std::ferror(file.get()))
-    {
-        error = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, std::string& error)
+bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, Failure& failure)
 {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code)
     {
-        error = "cannot create the folder " + Quoted(folder) + ": " + code.message();
+        return Fail(failure, ExitCode::InputOutput,
+                    "cannot create the folder " + Quoted(folder) + ": " + code.message());
+    }
+    tool_files::FolderLock lock;
+    if (!lock.Take(folder, failure))
+    {
         return false;
     }
-    std::vector<file_replacement::OutputFile> outputs;
+    std::vector<tool_files::OutputFile> outputs;
     for (const ContentFile& file : files)
     {
         outputs.push_back({(std::filesystem::path(folder) / file.name).string(), &file.bytes});
     }
     std::size_t replaced = 0;
-    if (file_replacement::ReplaceFiles(outputs, replaced, error))
+    if (tool_files::ReplaceFiles(outputs, replaced, failure))
     {
         return true;
     }
     if (replaced > 0)
     {
-        error += " " + PartlyReplacedText(outputs, replaced);
+        failure.message += " " + PartlyReplacedText(outputs, replaced);
     }
     return false;
 }

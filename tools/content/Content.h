@@ -2,17 +2,26 @@
 
 #include "Shapes.h"
 
+#include "Failure.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace content
 {
-// One generated file: its name inside the content folder and its bytes.
+enum class ContentKind
+{
+    Mesh,
+    Effect
+};
+
+// One generated file: its name inside the content folder, its bytes and what it is.
 struct ContentFile
 {
     std::string name;
     std::vector<std::uint8_t> bytes;
+    ContentKind kind = ContentKind::Mesh;
 };
 
 constexpr const char* kTorusMeshName = "torus.mesh";
@@ -24,19 +33,17 @@ bool GenerateMeshes(const ContentShapes& shapes, std::vector<ContentFile>& files
 
 // Appends one effect file for each block of the effects description to files; refuses an effect
 // file whose name, ignoring case, is that of a file in files already (a mesh, or another effect
-// file), which it would overwrite.
+// file), which it would overwrite, and names which. The description's own check
+// (ParseEffectDescriptions) has refused every name and shader path that Windows cannot keep.
 bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentFile>& files, std::string& error);
 
-// Reads a whole file; false with error, which names the file and the reason, when it cannot be
-// opened or read or is not a regular file (a device, a named pipe or a socket is refused before
-// it is opened).
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
-
 // Writes each file into folder (which is created if needed), replacing what is there, with
-// file_replacement::ReplaceFiles: every name is checked first (a folder, a device, a named pipe
-// there is refused, also at the end of a symbolic link), every file is written whole into a
+// tool_files::ReplaceFiles (ToolFiles.h): every name is checked first (a folder, a device, a named
+// pipe there is refused, also at the end of a symbolic link), every file is written whole into a
 // temporary file beside its place, and only then are they renamed into place, so that a failed
-// write leaves the folder's files as they were. Should a rename fail after others succeeded, the
-// error ends by saying which files were replaced and which were left as they were.
-bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, std::string& error);
+// write leaves the folder's files as they were. The folder is locked meanwhile (tool_files::
+// FolderLock): another run that writes into it waits, with a note, so that the folder holds one
+// run's set. Should a rename fail after others succeeded, the message ends by saying which files
+// were replaced and which were left as they were.
+bool WriteContent(const std::vector<ContentFile>& files, const std::string& folder, Failure& failure);
 } // namespace content

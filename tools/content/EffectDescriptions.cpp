@@ -1,6 +1,9 @@
 #include "EffectDescriptions.h"
 
+#include "formats/WindowsNames.h"
+
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -22,13 +25,6 @@ std::string Trimmed(const std::string& text)
 std::string OnLine(int lineNumber, const std::string& problem)
 {
     return "line " + std::to_string(lineNumber) + ": " + problem;
-}
-
-// The effect file goes into the output folder under this name, so it must not reach out of it.
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
 }
 
 bool ParseRenderStates(const std::string& value, std::uint8_t& states, std::string& problem)
@@ -54,21 +50,21 @@ bool ParseRenderStates(const std::string& value, std::uint8_t& states, std::stri
             problem = kMissingName;
             return false;
         }
-        const auto known = std::find_if(kRenderStateNames.begin(), kRenderStateNames.end(),
+        const auto known = std::find_if(std::begin(kRenderStateNames), std::end(kRenderStateNames),
                                         [&name](const RenderStateName& state) { return name == state.name; });
-        if (known == kRenderStateNames.end())
+        if (known == std::end(kRenderStateNames))
         {
             problem =
                 "unknown render state \"" + name +
                 "\" (expected none, or AlphaTransparency, DepthTesting, DepthWriting and FaceCulling joined by |)";
             return false;
         }
-        if ((states & known->mask) != 0)
+        if ((states & known->state) != 0)
         {
             problem = "the render state " + name + " is named twice";
             return false;
         }
-        states = static_cast<std::uint8_t>(states | known->mask);
+        states = static_cast<std::uint8_t>(states | known->state);
     }
     return true;
 }
@@ -104,9 +100,11 @@ bool ReadPath(const std::string& key, const std::string& value, bool& seen, std:
         problem = "a second " + key + " line in the same block";
         return false;
     }
-    if (value.empty() || value.find('\0') != std::string::npos)
+    // The program opens the path on Windows, from its working directory.
+    const WindowsNameCheckResult check = CheckWindowsRelativePath(value);
+    if (check.rule != WindowsNameRule::Valid)
     {
-        problem = "the " + key + " path must be non-empty and hold no NUL byte";
+        problem = WindowsNameProblemText("the " + key + " path " + QuotedWindowsName(value), check);
         return false;
     }
     seen = true;
@@ -149,9 +147,13 @@ bool StartBlock(const std::string& line, int lineNumber, const std::vector<Effec
     block = Block();
     block.firstLine = lineNumber;
     block.effect.fileName = Trimmed(line.substr(1, line.size() - 2));
-    if (!IsPlainFileName(block.effect.fileName))
+    // The file goes into the output folder under this name, and the content is shipped to Windows.
+    const WindowsNameCheckResult check = CheckWindowsFileName(block.effect.fileName);
+    if (check.rule != WindowsNameRule::Valid)
     {
-        error = OnLine(lineNumber, "\"" + block.effect.fileName + "\" is not a plain file name");
+        error =
+            OnLine(lineNumber,
+                   WindowsNameProblemText("the effect file name " + QuotedWindowsName(block.effect.fileName), check));
         return false;
     }
     const bool repeated =

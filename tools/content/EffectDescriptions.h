@@ -3,28 +3,12 @@
 #include "formats/EffectData.h"
 #include "graphics/EffectFile.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace content
 {
-// The render-state bits of an effect file, by the names the program gives them
-// (RenderStates in graphics/EffectFile.h).
-struct RenderStateName
-{
-    const char* name;
-    std::uint8_t mask;
-};
-
-constexpr std::array<RenderStateName, 4> kRenderStateNames{{
-    {"AlphaTransparency", AlphaTransparency},
-    {"DepthTesting", DepthTesting},
-    {"DepthWriting", DepthWriting},
-    {"FaceCulling", FaceCulling},
-}};
-
 // One effect file: where it goes, the two shader source paths it names and its render states.
 struct EffectDescription
 {

@@ -12,11 +12,15 @@
 
 #include "Content.h"
 #include "ContentParameters.h"
-#include "HelpOption.h"
 
 #include "formats/EffectData.h"
 #include "formats/MeshData.h"
 #include "graphics/EffectFile.h"
+
+#include "Failure.h"
+#include "OptionParsing.h"
+#include "ToolFiles.h"
+#include "ToolOutput.h"
 
 #include <algorithm>
 #include <array>
@@ -47,11 +51,9 @@ constexpr const char* kHelp =
     "the start (" KRV_CONTENT_FOLDER "), 200,000 triangles over the whole view in the torus's\n"
     "place, 3,000,000 copies of one triangle and a grid of 3,001,250 small triangles, the last\n"
     "two drawn as krvmesh --image draws a mesh.\n"
-    "\n"
-    "Exit codes:\n"
-    "  0  success\n"
-    "  1  the content cannot be read, or the table cannot be written\n"
-    "  2  usage error: more than one argument, or ROUNDS not a whole number from 1 to 1000\n";
+    "\n";
+
+constexpr const char* kName = "preview_benchmark";
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -214,18 +216,18 @@ std::vector<std::uint8_t> Grid(std::uint32_t squaresPerSide)
     return EncodeMeshFile(mesh);
 }
 
-bool ReadEffectStates(const std::string& path, std::uint8_t& states, std::string& error)
+bool ReadEffectStates(const std::string& path, std::uint8_t& states, Failure& failure)
 {
     std::vector<std::uint8_t> bytes;
     EffectData effect;
-    if (!content::ReadWholeFile(path, bytes, error))
+    std::string error;
+    if (!tool_files::ReadWholeFile(path, bytes, failure))
     {
         return false;
     }
     if (!DecodeEffectFile(bytes.data(), bytes.size(), effect, &error))
     {
-        error = "\"" + path + "\": " + error;
-        return false;
+        return Fail(failure, ExitCode::InvalidInput, Quoted(path) + ": " + error);
     }
     states = effect.renderStates;
     return true;
@@ -233,7 +235,7 @@ bool ReadEffectStates(const std::string& path, std::uint8_t& states, std::string
 
 // The preview's scene (tools/preview/Preview.cpp): the torus and the floor with the mesh effect
 // and its depth cue, the glass case with the transparent effect, seen from the start.
-bool ContentCases(std::vector<Case>& cases, std::string& error)
+bool ContentCases(std::vector<Case>& cases, Failure& failure)
 {
     const std::string folder = KRV_CONTENT_FOLDER;
     std::uint8_t opaque = 0;
@@ -241,11 +243,11 @@ bool ContentCases(std::vector<Case>& cases, std::string& error)
     std::vector<std::uint8_t> torus;
     std::vector<std::uint8_t> floor;
     std::vector<std::uint8_t> glass;
-    if (!ReadEffectStates(folder + "/mesheffect.effect", opaque, error) ||
-        !ReadEffectStates(folder + "/transparentEffect.effect", transparent, error) ||
-        !content::ReadWholeFile(folder + "/" + content::kTorusMeshName, torus, error) ||
-        !content::ReadWholeFile(folder + "/" + content::kFloorMeshName, floor, error) ||
-        !content::ReadWholeFile(folder + "/" + content::kTransparentObjectMeshName, glass, error))
+    if (!ReadEffectStates(folder + "/mesheffect.effect", opaque, failure) ||
+        !ReadEffectStates(folder + "/transparentEffect.effect", transparent, failure) ||
+        !tool_files::ReadWholeFile(folder + "/" + content::kTorusMeshName, torus, failure) ||
+        !tool_files::ReadWholeFile(folder + "/" + content::kFloorMeshName, floor, failure) ||
+        !tool_files::ReadWholeFile(folder + "/" + content::kTransparentObjectMeshName, glass, failure))
     {
         return false;
     }
@@ -295,40 +297,44 @@ Spread SpreadOf(std::vector<double> samples)
     return {samples.front(), median, samples.back()};
 }
 
-bool ParseRounds(const std::string& text, int& rounds)
+bool ParseRounds(const std::string& text, int& rounds, Failure& failure)
 {
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || end == nullptr || *end != '\0' || value < 1 || value > 1000)
     {
-        return false;
+        return Fail(failure, ExitCode::Usage, "invalid ROUNDS '" + text + "': expected a whole number from 1 to 1000");
     }
     rounds = int(value);
     return true;
 }
-} // namespace
 
-int main(int argc, char** argv)
+bool RunBenchmark(const std::vector<std::string>& arguments, Failure& failure)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (PrintUsageIfAsked(arguments, kHelp))
+    ParsedArguments parsed;
+    if (!ParseArguments(arguments, {}, parsed, failure))
     {
-        return 0;
+        return false;
+    }
+    if (parsed.helpAsked)
+    {
+        std::cout << kHelp
+                  << ExitCodeHelp({ExitCode::Ok, ExitCode::InvalidInput, ExitCode::Usage, ExitCode::InputOutput});
+        return true;
     }
     int rounds = 5;
-    if (arguments.size() > 1 || (arguments.size() == 1 && !ParseRounds(arguments[0], rounds)))
+    if (parsed.operands.size() > 1)
     {
-        return ReportUsageError("preview_benchmark",
-                                arguments.size() > 1
-                                    ? "expected at most one argument, ROUNDS"
-                                    : "invalid ROUNDS '" + arguments[0] + "': expected a whole number from 1 to 1000");
+        return FailOnOperandCount(failure, "at most ROUNDS", parsed.operands.size());
+    }
+    if (parsed.operands.size() == 1 && !ParseRounds(parsed.operands[0], rounds, failure))
+    {
+        return false;
     }
     std::vector<Case> cases;
-    std::string error;
-    if (!ContentCases(cases, error))
+    if (!ContentCases(cases, failure))
     {
-        std::cerr << "preview_benchmark: " << error << '\n';
-        return 1;
+        return false;
     }
     cases.push_back(
         MeshImageCase("3,000,000 copies of one triangle, as krvmesh --image",
@@ -380,11 +386,12 @@ int main(int argc, char** argv)
     std::cout << "The setup is one pass that clips and projects every triangle and tests no pixel; the drawing "
                  "holds its own such passes (the counts of the pixel tests) and the rasterising. In all: the "
                  "check, the decoding, the drawing and the PNG, what a tool spends after reading the file.\n";
-    std::cout.flush();
-    if (!std::cout)
-    {
-        std::cerr << "preview_benchmark: cannot write the table to standard output\n";
-        return 1;
-    }
-    return 0;
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return RunTool(kName, [&](Failure& failure) { return RunBenchmark(arguments, failure); });
 }

@@ -1,5 +1,6 @@
 #include "Content.h"
 #include "EffectDescriptions.h"
+#include "ToolFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@ std::vector<std::uint8_t> Bytes(const std::string& text)
 std::string CommittedDescription()
 {
     std::vector<std::uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(content::ReadWholeFile(KRV_EFFECTS_DESCRIPTION, bytes, error)) << error;
+    Failure failure;
+    EXPECT_TRUE(tool_files::ReadWholeFile(KRV_EFFECTS_DESCRIPTION, bytes, failure)) << failure.message;
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -82,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"AnyOrderWithoutSpaces",
                   "[a.effect]\nstates=FaceCulling|DepthWriting|DepthTesting|AlphaTransparency\nvertex=v\nfragment=f",
                   {"a.effect", "f", "v", 0x0f}},
+        ParseCase{"NamesThatOnlyBeginLikeADevice",
+                  "[CONSOLE.effect]\nfragment = com10/nul-x.frag\nvertex = lpt/aux_.vert\nstates = none\n",
+                  {"CONSOLE.effect", "com10/nul-x.frag", "lpt/aux_.vert", 0x00}},
         ParseCase{"CommentsSpacesAndCrLf",
                   "# comment\r\n\r\n  [ b.effect ]  \r\n\t# another\r\n fragment =  my shaders/x.frag \r\n"
                   "vertex = =odd#name\r\nstates = AlphaTransparency | DepthTesting\r\n",
@@ -124,13 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"OnlyAComment", "# only a comment\n", "the description names no effect file"},
         RejectCase{"SettingBeforeABlock", "fragment = f\n", "line 1: a setting before the first [file name]"},
         RejectCase{"UnclosedFileName", "[a.effect\n", "line 1: a block's file name must be closed with ]"},
-        RejectCase{"PathAsFileName", "[../a.effect]\n", "line 1: \"../a.effect\" is not a plain file name"},
-        RejectCase{"EmptyFileName", "[]\n", "line 1: \"\" is not a plain file name"},
+        RejectCase{"PathAsFileName", "[../a.effect]\n",
+                   "line 1: the effect file name \"../a.effect\" holds '/', which Windows does not allow in a name "
+                   "(nor any of < > : \" / | ? * and the backslash)"},
+        RejectCase{"EmptyFileName", "[]\n", "line 1: the effect file name \"\" is empty"},
         RejectCase{"LineWithoutKey", "[a.effect]\njust words\n", "line 2: expected [file name] or key = value"},
         RejectCase{"UnknownKey", "[a.effect]\nfragmnt = f\n",
                    "line 2: unknown key \"fragmnt\" (expected fragment, vertex or states)"},
-        RejectCase{"EmptyPath", "[a.effect]\nfragment =\n",
-                   "line 2: the fragment path must be non-empty and hold no NUL byte"},
+        RejectCase{"EmptyPath", "[a.effect]\nfragment =\n", "line 2: the fragment path \"\" is empty"},
         RejectCase{"SecondVertexLine", "[a.effect]\nvertex = v\nvertex = w\n",
                    "line 3: a second vertex line in the same block"},
         RejectCase{"SecondStatesLine", "[a.effect]\nstates = none\nstates = none\n",
@@ -155,6 +160,98 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 5: the effect file a.effect is described twice"}),
     [](const ::testing::TestParamInfo<RejectCase>& testInfo) { return std::string(testInfo.param.name); });
 
+// The program opens its content on Windows: an effect file's name and its shader paths must be
+// ones that Windows keeps as ordinary files below the program's working directory.
+std::string NamedBlock(const std::string& name)
+{
+    return "[" + name + "]\nfragment = f\nvertex = v\nstates = none\n";
+}
+
+std::string FragmentBlock(const std::string& path)
+{
+    return "[a.effect]\nfragment = " + path + "\nvertex = v\nstates = none\n";
+}
+
+struct WindowsNameCase
+{
+    const char* name;
+    std::string text;
+    std::string error;
+};
+
+void PrintTo(const WindowsNameCase& c, std::ostream* out)
+{
+    *out << ::testing::PrintToString(c.text);
+}
+
+class NamesThatWindowsCannotKeep : public ::testing::TestWithParam<WindowsNameCase>
+{
+};
+
+TEST_P(NamesThatWindowsCannotKeep, AreRefusedWithTheirRule)
+{
+    std::vector<EffectDescription> effects;
+    std::string error;
+
+    EXPECT_FALSE(content::ParseEffectDescriptions(GetParam().text, effects, error));
+
+    EXPECT_EQ(error, GetParam().error);
+    EXPECT_TRUE(effects.empty());
+}
+
+const std::string kDevices = " is a device on Windows, which takes CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, "
+                             "CONIN$ and CONOUT$, with any extension and in any case, for devices, not files";
+const std::string kRelative = ", but the program opens it from its working directory: write it relative to that";
+
+INSTANTIATE_TEST_SUITE_P(
+    EffectFile, NamesThatWindowsCannotKeep,
+    ::testing::Values(
+        WindowsNameCase{"TheMeshWithATrailingDot", NamedBlock("torus.mesh."),
+                        "line 1: the effect file name \"torus.mesh.\" ends in a dot, which Windows drops from a "
+                        "name: it would be \"torus.mesh\""},
+        WindowsNameCase{"ADeviceWithAnExtension", NamedBlock("NUL.effect"),
+                        "line 1: the effect file name \"NUL.effect\"" + kDevices},
+        WindowsNameCase{"ADeviceInLowerCase", NamedBlock("con"), "line 1: the effect file name \"con\"" + kDevices},
+        WindowsNameCase{"ANumberedDevice", NamedBlock("Com7.tar.gz"),
+                        "line 1: the effect file name \"Com7.tar.gz\"" + kDevices},
+        WindowsNameCase{"AReservedCharacter", NamedBlock("what?.effect"),
+                        "line 1: the effect file name \"what?.effect\" holds '?', which Windows does not allow in a "
+                        "name (nor any of < > : \" / | ? * and the backslash)"},
+        WindowsNameCase{"AControlCharacter", NamedBlock("a\tb.effect"),
+                        "line 1: the effect file name \"a\\x09b.effect\" holds the control character \\x09, which "
+                        "Windows does not allow in a name"},
+        WindowsNameCase{"AByteOutsideAscii", NamedBlock("caf\xC3\xA9.effect"),
+                        "line 1: the effect file name \"caf\\xC3\\xA9.effect\" holds the byte \\xC3, which is not "
+                        "ASCII: each system's code page reads it as another character, so Windows would not find "
+                        "the name that was written"},
+        WindowsNameCase{"ASuperscriptDevice", NamedBlock("COM\xB9.effect"),
+                        "line 1: the effect file name \"COM\\xB9.effect\" holds the byte \\xB9, which is not "
+                        "ASCII: each system's code page reads it as another character, so Windows would not find "
+                        "the name that was written"},
+        WindowsNameCase{"ALongName", NamedBlock(std::string(253, 'a') + ".fx"),
+                        "line 1: the effect file name \"" + std::string(253, 'a') +
+                            ".fx\" is longer than the 255 bytes that Windows keeps in a name"},
+        WindowsNameCase{"AnAbsolutePath", FragmentBlock("/data/x.frag"),
+                        "line 2: the fragment path \"/data/x.frag\" begins with /" + kRelative},
+        WindowsNameCase{"APathOnADrive", FragmentBlock("c:data/x.frag"),
+                        "line 2: the fragment path \"c:data/x.frag\" begins with the drive \"c:\"" + kRelative},
+        WindowsNameCase{"BackslashesBetweenFolders", FragmentBlock("data\\shaders\\x.frag"),
+                        "line 2: the fragment path \"data\\shaders\\x.frag\" holds a backslash, which Windows "
+                        "takes for a folder separator and the build machine for part of a name: write / between "
+                        "folders"},
+        WindowsNameCase{"AFolderAbove", FragmentBlock("../shaders/x.frag"),
+                        "line 2: the fragment path \"../shaders/x.frag\" has the part \"..\", which is \".\" or "
+                        "\"..\", which Windows takes for a folder, not for a name in it"},
+        WindowsNameCase{"TwoSlashes", FragmentBlock("data//x.frag"),
+                        "line 2: the fragment path \"data//x.frag\" has an empty part (two / in a row, or one at its "
+                        "end)"},
+        WindowsNameCase{"AFolderWithATrailingSpace", FragmentBlock("data /x.frag"),
+                        "line 2: the fragment path \"data /x.frag\" has the part \"data \", which ends in a space, "
+                        "which Windows drops from a name: it would be \"data\""},
+        WindowsNameCase{"ADeviceAsAFolder", "[a.effect]\nfragment = f\nvertex = data/Aux.d/v.vert\n",
+                        "line 3: the vertex path \"data/Aux.d/v.vert\" has the part \"Aux.d\", which" + kDevices}),
+    [](const ::testing::TestParamInfo<WindowsNameCase>& testInfo) { return std::string(testInfo.param.name); });
+
 TEST(EffectFile, BlockMayFollowACompleteOne)
 {
     std::vector<EffectDescription> effects;
@@ -172,7 +269,8 @@ TEST(EffectFile, RejectsANulInAPath)
     std::string error;
     const std::string withNul("[a.effect]\nfragment = f\0g\n", 26);
     EXPECT_FALSE(content::ParseEffectDescriptions(withNul, effects, error));
-    EXPECT_EQ(error, "line 2: the fragment path must be non-empty and hold no NUL byte");
+    EXPECT_EQ(error, "line 2: the fragment path \"f\\x00g\" holds the control character \\x00, which Windows does "
+                     "not allow in a name");
 }
 
 TEST(EffectFile, EncodingRefusesANulInAPath)

@@ -1,7 +1,8 @@
 #include "ContentParameters.h"
-#include "MeshEncoding.h"
 #include "Shapes.h"
 #include "Trigonometry.h"
+
+#include "formats/MeshData.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -201,7 +202,7 @@ TEST_P(ContentMeshes, EncodeToTheExpectedSize)
     std::vector<std::uint8_t> bytes;
     std::string error;
 
-    ASSERT_TRUE(content::EncodeMesh(mesh, bytes, error)) << error;
+    ASSERT_TRUE(EncodeCheckedMeshFile(mesh, "the mesh", bytes, &error)) << error;
 
     EXPECT_EQ(bytes.size(), 8 + 16 * mesh.vertices.size() + 12 * mesh.TriangleCount());
 }
