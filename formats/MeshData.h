@@ -4,6 +4,13 @@
 // ways: the one writer and reader of the format that graphics/MeshFile.h lays out and checks.
 // Standard C++ only. The program itself does not link it: it reads a file in place and hands the
 // bytes to the GPU (graphics/Mesh.cpp).
+//
+// A refusal is handed back as the program's own checks hand theirs back, through a last
+// `std::string* errorMessage` (diagnostics/FailureTexts.h), not as the host tools' Failure with an
+// exit code (tools/common/Failure.h): the library sits below the tools, beside the checks it
+// reads through, and the program's tests and the fuzz targets link it without the tools' layer;
+// and whose fault a refused mesh is depends on where it came from (a user's model, or the content
+// tool's compiled-in parameters), which only the caller knows, so the caller picks the exit code.
 #include "graphics/MeshFile.h"
 
 #include <cstddef>

@@ -20,13 +20,13 @@ namespace content
 {
 namespace
 {
-bool AddMesh(const char* name, const MeshData& mesh, std::vector<ContentFile>& files, std::string& error)
+bool AddMesh(const char* name, const MeshData& mesh, std::vector<ContentFile>& files, Failure& failure)
 {
     ContentFile file{name, {}, ContentKind::Mesh};
-    if (!EncodeCheckedMeshFile(WithSharedVertices(mesh), "the mesh", file.bytes, &error))
+    std::string problem;
+    if (!EncodeCheckedMeshFile(WithSharedVertices(mesh), "the mesh", file.bytes, &problem))
     {
-        error = Quoted(name) + ": " + error;
-        return false;
+        return Fail(failure, ExitCode::Internal, Quoted(name) + ": " + problem);
     }
     files.push_back(std::move(file));
     return true;
@@ -59,24 +59,30 @@ std::string PartlyReplacedText(const std::vector<tool_files::OutputFile>& output
 }
 } // namespace
 
-bool GenerateMeshes(const ContentShapes& shapes, std::vector<ContentFile>& files, std::string& error)
+bool GenerateMeshes(const ContentShapes& shapes, std::vector<ContentFile>& files, Failure& failure)
 {
     MeshData torus;
     MeshData floor;
     MeshData transparentObject;
-    if (!MakeTorus(shapes.torus, TorusLight(), torus, error) || !MakeFloor(shapes.floor, floor, error) ||
-        !MakeRoundedBox(shapes.transparentObject, TransparentObjectLight(), transparentObject, error))
+    // MakeTorus hands its text back in a string; its failure is the tool's own as the others'.
+    std::string torusProblem;
+    if (!MakeTorus(shapes.torus, TorusLight(), torus, torusProblem))
+    {
+        return Fail(failure, ExitCode::Internal, torusProblem);
+    }
+    if (!MakeFloor(shapes.floor, floor, failure) ||
+        !MakeRoundedBox(shapes.transparentObject, TransparentObjectLight(), transparentObject, failure))
     {
         return false;
     }
-    return AddMesh(kTorusMeshName, torus, files, error) && AddMesh(kFloorMeshName, floor, files, error) &&
-           AddMesh(kTransparentObjectMeshName, transparentObject, files, error);
+    return AddMesh(kTorusMeshName, torus, files, failure) && AddMesh(kFloorMeshName, floor, files, failure) &&
+           AddMesh(kTransparentObjectMeshName, transparentObject, files, failure);
 }
 
-bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentFile>& files, std::string& error)
+bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentFile>& files, Failure& failure)
 {
     std::vector<EffectDescription> effects;
-    if (!ParseEffectDescriptions(effectsDescription, effects, error))
+    if (!ParseEffectDescriptions(effectsDescription, effects, failure))
     {
         return false;
     }
@@ -87,17 +93,18 @@ bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentF
                          [&effect](const ContentFile& file) { return NamesOneFile(file.name, effect.fileName); });
         if (same != files.end())
         {
-            error = "the effect file " + Quoted(effect.fileName) + " and " + KindText(same->kind) + " " +
-                    Quoted(same->name) +
-                    " would be one file (names are compared ignoring case, as Windows does): name the effect "
-                    "file otherwise";
-            return false;
+            return Fail(failure, ExitCode::InvalidInput,
+                        "the effect file " + Quoted(effect.fileName) + " and " + KindText(same->kind) + " " +
+                            Quoted(same->name) +
+                            " would be one file (names are compared ignoring case, as Windows does): name the "
+                            "effect file otherwise");
         }
         ContentFile file{effect.fileName, {}, ContentKind::Effect};
-        if (!EncodeEffect(effect, file.bytes, error))
+        // The description's check keeps every control character, NUL included, out of the paths.
+        if (!EncodeEffectFile(effect.data, file.bytes))
         {
-            error = effect.fileName + ": " + error;
-            return false;
+            return Fail(failure, ExitCode::Internal,
+                        effect.fileName + ": a shader path holds a NUL byte, which would end it in the effect file");
         }
         files.push_back(std::move(file));
     }

@@ -29,13 +29,17 @@ constexpr const char* kFloorMeshName = "floor.mesh";
 constexpr const char* kTransparentObjectMeshName = "transparentObject.mesh";
 
 // Appends the three meshes, made from the parameters of shapes (ContentParameters.h), to files.
-bool GenerateMeshes(const ContentShapes& shapes, std::vector<ContentFile>& files, std::string& error);
+// The parameters are compiled in, so a shape that cannot be made from them, or a mesh that breaks
+// the format's rules, is the tool's own fault: ExitCode::Internal.
+bool GenerateMeshes(const ContentShapes& shapes, std::vector<ContentFile>& files, Failure& failure);
 
 // Appends one effect file for each block of the effects description to files; refuses an effect
 // file whose name, ignoring case, is that of a file in files already (a mesh, or another effect
 // file), which it would overwrite, and names which. The description's own check
 // (ParseEffectDescriptions) has refused every name and shader path that Windows cannot keep.
-bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentFile>& files, std::string& error);
+// What the description gets wrong is ExitCode::InvalidInput; the message does not name the
+// description, which the caller read.
+bool GenerateEffects(const std::string& effectsDescription, std::vector<ContentFile>& files, Failure& failure);
 
 // Writes each file into folder (which is created if needed), replacing what is there, with
 // tool_files::ReplaceFiles (ToolFiles.h): every name is checked first (a folder, a device, a named

@@ -71,15 +71,14 @@ bool Generate(const content::ContentShapes& shapes, const std::string& descripti
         return false;
     }
     std::vector<content::ContentFile> files;
-    std::string error;
-    // The parameters are compiled in: a mesh that breaks the format's rules is the tool's fault.
-    if (!content::GenerateMeshes(shapes, files, error))
+    if (!content::GenerateMeshes(shapes, files, failure))
     {
-        return Fail(failure, ExitCode::Internal, error);
+        return false;
     }
-    if (!content::GenerateEffects(std::string(description.begin(), description.end()), files, error))
+    if (!content::GenerateEffects(std::string(description.begin(), description.end()), files, failure))
     {
-        return Fail(failure, ExitCode::InvalidInput, Quoted(descriptionPath) + ": " + error);
+        failure.message = Quoted(descriptionPath) + ": " + failure.message;
+        return false;
     }
     if (!content::WriteContent(files, folder, failure))
     {

@@ -5,15 +5,13 @@
 #include "SceneDrawing.h"
 
 #include "Content.h"
-#include "EffectDescriptions.h"
+#include "formats/EffectData.h"
 #include "formats/MeshData.h"
 
 #include "Failure.h"
 #include "OptionParsing.h"
 #include "ToolFiles.h"
 #include "ToolOutput.h"
-
-#include "diagnostics/FailureTexts.h"
 
 #include <cctype>
 #include <cmath>
@@ -75,7 +73,7 @@ bool LoadEntry(const std::string& folder, const SceneEntry& entry, LoadedEntry& 
 {
     std::vector<std::uint8_t> meshBytes;
     std::vector<std::uint8_t> effectBytes;
-    content::EffectDescription effect;
+    EffectData effect;
     const std::string meshPath = folder + "/" + entry.meshName;
     const std::string effectPath = folder + "/" + entry.effectName;
     if (!tool_files::ReadWholeFile(meshPath, meshBytes, failure) ||
@@ -83,15 +81,15 @@ bool LoadEntry(const std::string& folder, const SceneEntry& entry, LoadedEntry& 
     {
         return false;
     }
-    std::string error;
-    // The program's own sentence for a broken mesh, as its report box shows it for the same path.
-    if (!DecodeCheckedMeshFile(meshBytes.data(), meshBytes.size(), meshPath, loaded.mesh, &error))
+    std::string problem;
+    // The program's own sentence for a broken file, as its report box shows it for the same path.
+    if (!DecodeCheckedMeshFile(meshBytes.data(), meshBytes.size(), meshPath, loaded.mesh, &problem))
     {
-        return Fail(failure, ExitCode::InvalidInput, error);
+        return Fail(failure, ExitCode::InvalidInput, problem);
     }
-    if (!content::DecodeEffect(effectBytes, effect, error))
+    if (!DecodeEffectFile(effectBytes.data(), effectBytes.size(), effect, &problem))
     {
-        return Fail(failure, ExitCode::InvalidInput, Quoted(effectPath) + ": " + error);
+        return Fail(failure, ExitCode::InvalidInput, EffectFileProblemText(effectPath, problem));
     }
     loaded.renderStates = effect.renderStates;
     return true;
@@ -188,7 +186,7 @@ bool DrawContent(const Arguments& arguments, Failure& failure)
     const std::string note = preview::ReductionNote(scene);
     if (!note.empty())
     {
-        std::cerr << "krv_preview: note: " << note << '\n';
+        Note(note);
     }
     return tool_files::ReplaceFile(arguments.output, preview::EncodeImage(scene.image, arguments.format), failure);
 }

@@ -220,14 +220,14 @@ bool ReadEffectStates(const std::string& path, std::uint8_t& states, Failure& fa
 {
     std::vector<std::uint8_t> bytes;
     EffectData effect;
-    std::string error;
+    std::string problem;
     if (!tool_files::ReadWholeFile(path, bytes, failure))
     {
         return false;
     }
-    if (!DecodeEffectFile(bytes.data(), bytes.size(), effect, &error))
+    if (!DecodeEffectFile(bytes.data(), bytes.size(), effect, &problem))
     {
-        return Fail(failure, ExitCode::InvalidInput, Quoted(path) + ": " + error);
+        return Fail(failure, ExitCode::InvalidInput, EffectFileProblemText(path, problem));
     }
     states = effect.renderStates;
     return true;

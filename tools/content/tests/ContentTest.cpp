@@ -287,12 +287,13 @@ class EffectFileNames : public ::testing::TestWithParam<NameCase>
 TEST_P(EffectFileNames, ThatNameAnotherFileAreRefused)
 {
     std::vector<content::ContentFile> files;
-    std::string error;
-    ASSERT_TRUE(content::GenerateMeshes(content::ShippedContent(), files, error)) << error;
+    Failure failure;
+    ASSERT_TRUE(content::GenerateMeshes(content::ShippedContent(), files, failure)) << failure.message;
 
-    EXPECT_FALSE(content::GenerateEffects(GetParam().description, files, error));
+    EXPECT_FALSE(content::GenerateEffects(GetParam().description, files, failure));
 
-    EXPECT_EQ(error, GetParam().error);
+    EXPECT_EQ(failure.message, GetParam().error);
+    EXPECT_EQ(failure.code, ExitCode::InvalidInput);
 }
 
 INSTANTIATE_TEST_SUITE_P(

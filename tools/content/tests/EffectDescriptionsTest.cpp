@@ -28,9 +28,9 @@ std::string CommittedDescription()
 TEST(EffectDescriptions, CommittedOnesGiveTwoFiles)
 {
     std::vector<content::ContentFile> files;
-    std::string error;
+    Failure failure;
 
-    ASSERT_TRUE(content::GenerateEffects(CommittedDescription(), files, error)) << error;
+    ASSERT_TRUE(content::GenerateEffects(CommittedDescription(), files, failure)) << failure.message;
 
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].name, "mesheffect.effect");
@@ -62,16 +62,16 @@ class EffectDescriptionsThatParse : public ::testing::TestWithParam<ParseCase>
 TEST_P(EffectDescriptionsThatParse, GivePathsAndRenderStates)
 {
     std::vector<EffectDescription> effects;
-    std::string error;
+    Failure failure;
 
-    ASSERT_TRUE(content::ParseEffectDescriptions(GetParam().text, effects, error)) << error;
+    ASSERT_TRUE(content::ParseEffectDescriptions(GetParam().text, effects, failure)) << failure.message;
 
     ASSERT_EQ(effects.size(), 1u);
     const EffectDescription& expected = GetParam().expected;
     EXPECT_EQ(effects[0].fileName, expected.fileName);
-    EXPECT_EQ(effects[0].fragmentPath, expected.fragmentPath);
-    EXPECT_EQ(effects[0].vertexPath, expected.vertexPath);
-    EXPECT_EQ(effects[0].renderStates, expected.renderStates);
+    EXPECT_EQ(effects[0].data.fragmentPath, expected.data.fragmentPath);
+    EXPECT_EQ(effects[0].data.vertexPath, expected.data.vertexPath);
+    EXPECT_EQ(effects[0].data.renderStates, expected.data.renderStates);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,17 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"InTheUsualOrder",
                   "[a.effect]\nfragment = f.frag\nvertex = v.vert\nstates = none\n",
-                  {"a.effect", "f.frag", "v.vert", 0x00}},
+                  {"a.effect", {"f.frag", "v.vert", 0x00}}},
         ParseCase{"AnyOrderWithoutSpaces",
                   "[a.effect]\nstates=FaceCulling|DepthWriting|DepthTesting|AlphaTransparency\nvertex=v\nfragment=f",
-                  {"a.effect", "f", "v", 0x0f}},
+                  {"a.effect", {"f", "v", 0x0f}}},
         ParseCase{"NamesThatOnlyBeginLikeADevice",
                   "[CONSOLE.effect]\nfragment = com10/nul-x.frag\nvertex = lpt/aux_.vert\nstates = none\n",
-                  {"CONSOLE.effect", "com10/nul-x.frag", "lpt/aux_.vert", 0x00}},
+                  {"CONSOLE.effect", {"com10/nul-x.frag", "lpt/aux_.vert", 0x00}}},
         ParseCase{"CommentsSpacesAndCrLf",
                   "# comment\r\n\r\n  [ b.effect ]  \r\n\t# another\r\n fragment =  my shaders/x.frag \r\n"
                   "vertex = =odd#name\r\nstates = AlphaTransparency | DepthTesting\r\n",
-                  {"b.effect", "my shaders/x.frag", "=odd#name", 0x03}}),
+                  {"b.effect", {"my shaders/x.frag", "=odd#name", 0x03}}}),
     [](const ::testing::TestParamInfo<ParseCase>& testInfo) { return std::string(testInfo.param.name); });
 
 struct RejectCase
@@ -111,11 +111,12 @@ class EffectDescriptionsThatAreRejected : public ::testing::TestWithParam<Reject
 TEST_P(EffectDescriptionsThatAreRejected, SayWhichLineAndWhy)
 {
     std::vector<EffectDescription> effects;
-    std::string error;
+    Failure failure;
 
-    EXPECT_FALSE(content::ParseEffectDescriptions(GetParam().text, effects, error));
+    EXPECT_FALSE(content::ParseEffectDescriptions(GetParam().text, effects, failure));
 
-    EXPECT_EQ(error, GetParam().error);
+    EXPECT_EQ(failure.message, GetParam().error);
+    EXPECT_EQ(failure.code, ExitCode::InvalidInput);
     EXPECT_TRUE(effects.empty());
 }
 
@@ -191,11 +192,12 @@ class NamesThatWindowsCannotKeep : public ::testing::TestWithParam<WindowsNameCa
 TEST_P(NamesThatWindowsCannotKeep, AreRefusedWithTheirRule)
 {
     std::vector<EffectDescription> effects;
-    std::string error;
+    Failure failure;
 
-    EXPECT_FALSE(content::ParseEffectDescriptions(GetParam().text, effects, error));
+    EXPECT_FALSE(content::ParseEffectDescriptions(GetParam().text, effects, failure));
 
-    EXPECT_EQ(error, GetParam().error);
+    EXPECT_EQ(failure.message, GetParam().error);
+    EXPECT_EQ(failure.code, ExitCode::InvalidInput);
     EXPECT_TRUE(effects.empty());
 }
 
@@ -255,62 +257,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EffectFile, BlockMayFollowACompleteOne)
 {
     std::vector<EffectDescription> effects;
-    std::string error;
+    Failure failure;
     const std::string two = std::string(kComplete) + "[b.effect]\nfragment = g\nvertex = w\nstates = FaceCulling\n";
-    ASSERT_TRUE(content::ParseEffectDescriptions(two, effects, error)) << error;
+    ASSERT_TRUE(content::ParseEffectDescriptions(two, effects, failure)) << failure.message;
     ASSERT_EQ(effects.size(), 2u);
     EXPECT_EQ(effects[1].fileName, "b.effect");
-    EXPECT_EQ(effects[1].renderStates, 0x08);
+    EXPECT_EQ(effects[1].data.renderStates, 0x08);
 }
 
 TEST(EffectFile, RejectsANulInAPath)
 {
     std::vector<EffectDescription> effects;
-    std::string error;
+    Failure failure;
     const std::string withNul("[a.effect]\nfragment = f\0g\n", 26);
-    EXPECT_FALSE(content::ParseEffectDescriptions(withNul, effects, error));
-    EXPECT_EQ(error, "line 2: the fragment path \"f\\x00g\" holds the control character \\x00, which Windows does "
-                     "not allow in a name");
-}
-
-TEST(EffectFile, EncodingRefusesANulInAPath)
-{
-    EffectDescription effect{"a.effect", std::string("f\0g", 3), "v", 0x0E};
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-
-    EXPECT_FALSE(content::EncodeEffect(effect, bytes, error));
-
-    EXPECT_EQ(error, "a shader path holds a NUL byte, which would end it in the effect file");
-    EXPECT_TRUE(bytes.empty());
-}
-
-TEST(EffectFile, DecodesPathsAndStateByte)
-{
-    EffectDescription effect;
-    std::string error;
-
-    ASSERT_TRUE(content::DecodeEffect(Bytes(std::string("frag\0vert\0\xf3trailing\0", 20)), effect, error)) << error;
-
-    EXPECT_EQ(effect.fragmentPath, "frag");
-    EXPECT_EQ(effect.vertexPath, "vert");
-    EXPECT_EQ(effect.renderStates, 0xf3);
-
-    ASSERT_TRUE(content::DecodeEffect(Bytes(std::string("\0\0\x0e", 3)), effect, error)) << error;
-    EXPECT_EQ(effect.fragmentPath, "");
-    EXPECT_EQ(effect.vertexPath, "");
-    EXPECT_EQ(effect.renderStates, 0x0e);
-}
-
-TEST(EffectFile, DecodingRejectsIncompleteFiles)
-{
-    for (const std::string& text : {std::string(), std::string("frag"), std::string("frag\0vert", 9),
-                                    std::string("frag\0vert\0", 10), std::string("\0\0", 2)})
-    {
-        EffectDescription effect;
-        std::string error;
-        EXPECT_FALSE(content::DecodeEffect(Bytes(text), effect, error)) << text.size();
-        EXPECT_EQ(error, "the effect file does not hold two NUL-terminated paths followed by the render-state byte");
-    }
+    EXPECT_FALSE(content::ParseEffectDescriptions(withNul, effects, failure));
+    EXPECT_EQ(failure.message,
+              "line 2: the fragment path \"f\\x00g\" holds the control character \\x00, which Windows does "
+              "not allow in a name");
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "MeshReader.h"
 #include "Options.h"
 
+#include "formats/EffectData.h"
 #include "formats/MeshData.h"
 #include "graphics/EffectFile.h"
 
@@ -184,7 +185,7 @@ bool InspectEffect(const std::string& path, const std::vector<std::uint8_t>& byt
     std::string problem;
     if (!ParseEffectFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), contents, &problem))
     {
-        return Fail(failure, ExitCode::InvalidInput, "The effect file " + Quoted(path) + " is malformed: " + problem);
+        return Fail(failure, ExitCode::InvalidInput, EffectFileProblemText(path, problem));
     }
     report = DescribeEffectFile(path, bytes.size(), contents);
     return true;

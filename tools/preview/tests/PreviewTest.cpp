@@ -542,6 +542,29 @@ INSTANTIATE_TEST_SUITE_P(SharedTable, PreviewBrokenMesh, ::testing::ValuesIn(bro
                          [](const ::testing::TestParamInfo<broken_mesh_files::BrokenMeshFile>& testInfo)
                          { return std::string(testInfo.param.name); });
 
+// The glass case's effect file cut before its render-state byte, the rest as shipped: the
+// preview says the program's report for it, with the path quoted as the tools name files.
+TEST_F(PreviewProgram, SaysWhatTheProgramReportsForABrokenEffectFile)
+{
+    const std::filesystem::path content = directory / "content";
+    std::filesystem::create_directories(content);
+    for (const char* name : {"torus.mesh", "floor.mesh", "transparentObject.mesh", "mesheffect.effect"})
+    {
+        std::filesystem::copy_file(std::filesystem::path(KRV_CONTENT_FOLDER) / name, content / name);
+    }
+    tool_tests::WriteTextFile(
+        (content / "transparentEffect.effect").string(),
+        std::string("data/shaders/transparentEffect.frag\0data/shaders/transparentEffect.vert\0", 72));
+
+    const RunResult result = RunPreview({content.string(), Path("p.png")});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "krv_preview: The effect file \"" + (content / "transparentEffect.effect").string() +
+                              "\" is malformed: the render-state byte is missing: the file ends at byte 72, right "
+                              "after the vertex shader's path\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("p.png")));
+}
+
 TEST_F(PreviewProgram, RefusesANonNumericCamera)
 {
     const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("p.png"), "1", "2x", "3"});
