@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""The benchmark's measurements that need whole processes, taken from outside them.
+"""usage: benchmarks/measure_processes.py frames BIN_DIR ROUNDS SECONDS
+       benchmarks/measure_processes.py start-up BIN_DIR STARTS
+       benchmarks/measure_processes.py scale BIN_DIR ROUNDS MIB...
+       benchmarks/measure_processes.py builds BIN32 BIN64 ROUNDS SECONDS
 
-  measure_processes.py frames BIN_DIR ROUNDS SECONDS  the frame loops in one process, its CPU time
-                                                    checked from outside
-  measure_processes.py start-up BIN_DIR STARTS      spawn to first presented frame, and the split
-  measure_processes.py scale BIN_DIR ROUNDS MIB...  loading large generated toruses
-  measure_processes.py builds BIN32 BIN64 ROUNDS SECONDS   the 32-bit and the 64-bit build's frames
+The benchmark's measurements that need whole processes, taken from outside them (benchmarks/run.sh
+runs each):
+
+  frames      the frame loops in one process, its CPU time checked from outside
+  start-up    spawn to first presented frame, and the split
+  scale       loading large generated toruses of about MIB MiB each
+  builds      the 32-bit and the 64-bit build's frames
+  -h, --help  print this and exit
 
 BIN_DIR holds KRV1784.exe, FrameLoopBenchmark.exe and data/, as the build leaves them. Wine runs in
 the prefix of WINEPREFIX, on DISPLAY. Every figure is printed as min / median / max over the rounds,
@@ -327,20 +333,56 @@ def measure_builds(folder32, folder64, rounds, seconds):
                 "a process's figure is the median of its 3 rounds)", rows, ".1f")
 
 
+# What each command takes after its name; scale takes one MIB or more.
+OPERANDS = {"frames": "BIN_DIR ROUNDS SECONDS", "start-up": "BIN_DIR STARTS", "scale": "BIN_DIR ROUNDS MIB...",
+            "builds": "BIN32 BIN64 ROUNDS SECONDS"}
+
+
+def misuse(problem):
+    """Ends a wrong call with exit code 2, naming what is wrong."""
+    print(f"benchmarks/measure_processes.py: {problem}\nusage: benchmarks/measure_processes.py "
+          "frames | start-up | scale | builds ... (--help says more)", file=sys.stderr)
+    sys.exit(2)
+
+
+def whole_number(name, text):
+    if not re.fullmatch(r"[1-9][0-9]*", text):
+        misuse(f"{name}={text} is not a whole number above 0")
+    return int(text)
+
+
+def positive_number(name, text):
+    if not re.fullmatch(r"[0-9]*[.]?[0-9]+", text) or float(text) <= 0:
+        misuse(f"{name}={text} is not a number above 0")
+    return float(text)
+
+
 def main(arguments):
+    if any(argument in ("-h", "--help") for argument in arguments):
+        print(__doc__, end="")
+        return
+    for argument in arguments:
+        # A negative number is a wrong value, not an option.
+        if re.match(r"-[^0-9.]", argument):
+            misuse(f"unknown option: {argument}")
+    command, operands = (arguments[0], arguments[1:]) if arguments else ("", [])
+    if command not in OPERANDS:
+        misuse(f"unknown command: {command}" if command else "no command: frames, start-up, scale or builds")
+    expected = len(OPERANDS[command].split())
+    if len(operands) != expected and not (command == "scale" and len(operands) > expected):
+        misuse(f"{command} takes {OPERANDS[command]}")
     sys.stdout.reconfigure(line_buffering=True)
     end_cleanly_on_terminate()
-    if len(arguments) == 4 and arguments[0] == "frames":
-        measure_frames(arguments[1], int(arguments[2]), float(arguments[3]))
-    elif len(arguments) == 3 and arguments[0] == "start-up":
-        measure_start_up(arguments[1], int(arguments[2]))
-    elif len(arguments) >= 4 and arguments[0] == "scale":
-        measure_scale(arguments[1], int(arguments[2]), [float(size) for size in arguments[3:]])
-    elif len(arguments) == 5 and arguments[0] == "builds":
-        measure_builds(arguments[1], arguments[2], int(arguments[3]), float(arguments[4]))
+    if command == "frames":
+        measure_frames(operands[0], whole_number("ROUNDS", operands[1]), positive_number("SECONDS", operands[2]))
+    elif command == "start-up":
+        measure_start_up(operands[0], whole_number("STARTS", operands[1]))
+    elif command == "scale":
+        measure_scale(operands[0], whole_number("ROUNDS", operands[1]),
+                      [positive_number("MIB", size) for size in operands[2:]])
     else:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
+        measure_builds(operands[0], operands[1], whole_number("ROUNDS", operands[2]),
+                       positive_number("SECONDS", operands[3]))
 
 
 if __name__ == "__main__":

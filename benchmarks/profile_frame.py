@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Where a frame's time goes: samples the running program with perf and splits a frame.
+"""usage: benchmarks/profile_frame.py BIN_DIR SECONDS [--krvmesh PROGRAM]
 
-  profile_frame.py BIN_DIR SECONDS
+Where a frame's time goes: samples the running program with perf and splits a frame.
 
 Starts KRV1784.exe from BIN_DIR under Wine (WINEPREFIX, DISPLAY), lets it run 2 s, then samples
 every thread of it with perf's cpu-clock for SECONDS (2000 samples a second per thread on a CPU;
@@ -9,7 +9,12 @@ no hardware counters needed) and ends it. The frame rate comes from Wine's fps t
 program's thread, Mesa sets up and bins every triangle; llvmpipe's threads fill the pixels while
 the program's thread waits for them in SwapBuffers. The wall-time split takes 1 ms slices: the
 program's thread on a CPU; else an llvmpipe thread on one (the fill); else neither (presenting,
-the X server and the Wine server).
+the X server and the Wine server). The triangles of a frame are those of the program's three
+meshes, as krvmesh counts them (`krvmesh inspect --counts`).
+
+  --krvmesh PROGRAM  the krvmesh that counts them (default build/host-tools/krvmesh/krvmesh,
+                     which scripts/host-tools.sh builds)
+  -h, --help         print this and exit
 """
 import bisect
 import collections
@@ -26,6 +31,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import measure_processes  # noqa: E402
 
+REPOSITORY_ROOT = Path(__file__).resolve().parents[1]
+DEFAULT_KRVMESH = REPOSITORY_ROOT / "build" / "host-tools" / "krvmesh" / "krvmesh"
+
 SAMPLES_PER_SECOND = 2000
 SLICE_SECONDS = 0.001
 MESH_FILES = ("torus.mesh", "floor.mesh", "transparentObject.mesh")
@@ -34,13 +42,21 @@ MESA = "swrast_dri.so"
 JIT = "[JIT]"
 
 
-def triangles_per_frame(folder):
-    total = 0
-    for name in MESH_FILES:
-        data = (Path(folder) / "data" / name).read_bytes()
-        vertices = struct.unpack_from("<I", data, 0)[0]
-        total += struct.unpack_from("<I", data, 4 + 16 * vertices)[0]
-    return total
+def triangles_per_frame(folder, krvmesh):
+    """The triangles of the program's three meshes, which it draws once each a frame, as krvmesh
+    reads and counts them: the format is read in one place, and a broken mesh is named."""
+    paths = [str(Path(folder) / "data" / name) for name in MESH_FILES]
+    try:
+        counted = subprocess.run([str(krvmesh), "inspect", "--counts", *paths], stdin=subprocess.DEVNULL,
+                                 capture_output=True, text=True, timeout=measure_processes.TIME_BOUND_SECONDS)
+    except OSError as error:
+        measure_processes.fail(f"cannot run {krvmesh}: {error.strerror} (scripts/host-tools.sh builds it)")
+    except subprocess.TimeoutExpired:
+        measure_processes.fail(f"{krvmesh} inspect --counts did not end in {measure_processes.TIME_BOUND_SECONDS} s")
+    if counted.returncode != 0:
+        measure_processes.fail(f"{krvmesh} inspect --counts ended with {counted.returncode}:\n{counted.stderr}")
+    # Each line: the vertex count, the triangle count, the name.
+    return sum(int(line.split(" ", 2)[1]) for line in counted.stdout.splitlines())
 
 
 def image_range(executable):
@@ -165,10 +181,9 @@ class FrameSplit:
                            (max(slices) - min(slices) + 1))
 
 
-def print_split(split, folder, seconds, rates, mappings):
+def print_split(split, folder, seconds, rates, mappings, triangles):
     frames_per_second = sum(rates) / len(rates)
     frame_ms = 1000.0 / frames_per_second
-    triangles = triangles_per_frame(folder)
 
     def per_frame(sample_count):
         return sample_count / SAMPLES_PER_SECOND / (frames_per_second * seconds) * 1000.0
@@ -208,19 +223,44 @@ def print_split(split, folder, seconds, rates, mappings):
     print()
 
 
-def profile(folder, seconds):
+def profile(folder, seconds, krvmesh):
+    triangles = triangles_per_frame(folder, krvmesh)
     program_code = image_range(Path(folder) / "KRV1784.exe")
     samples, mappings, rates, main_thread = record_running_program(folder, seconds)
-    print_split(FrameSplit(samples, main_thread, program_code), folder, seconds, rates, mappings)
+    print_split(FrameSplit(samples, main_thread, program_code), folder, seconds, rates, mappings, triangles)
+
+
+def misuse(problem):
+    print(f"benchmarks/profile_frame.py: {problem}\nusage: benchmarks/profile_frame.py BIN_DIR SECONDS "
+          "[--krvmesh PROGRAM] (--help says more)", file=sys.stderr)
+    sys.exit(2)
 
 
 def main(arguments):
+    if any(argument in ("-h", "--help") for argument in arguments):
+        print(__doc__, end="")
+        return
+    krvmesh = DEFAULT_KRVMESH
+    operands = []
+    given = iter(arguments)
+    for argument in given:
+        if argument == "--krvmesh":
+            krvmesh = next(given, "")
+            if not krvmesh:
+                misuse("--krvmesh needs a program")
+        elif argument.startswith("--krvmesh="):
+            krvmesh = argument[len("--krvmesh="):]
+        elif re.match(r"-[^0-9.]", argument):
+            misuse(f"unknown option: {argument}")
+        else:
+            operands.append(argument)
+    if len(operands) != 2:
+        misuse("expected BIN_DIR and SECONDS")
+    if not re.fullmatch(r"[0-9]*[.]?[0-9]+", operands[1]) or float(operands[1]) <= 0:
+        misuse(f"SECONDS={operands[1]} is not a number above 0")
     sys.stdout.reconfigure(line_buffering=True)
     measure_processes.end_cleanly_on_terminate()
-    if len(arguments) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    profile(arguments[0], float(arguments[1]))
+    profile(operands[0], float(operands[1]), krvmesh)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@
 # loop, in turn; the same frame from the 64-bit build; start-up from spawning each program to
 # its first presented frame, with and without a running Wine server, and the program's start-up
 # step by step; loading large generated toruses; and, where perf works, where a frame's time
-# goes. The load average is printed before and after, and with the frame table.
+# goes (for which it builds krvmesh, a host tool, to count a frame's triangles). The load average
+# is printed before and after, and with the frame table.
 #
 # The start-up without a Wine server waits for the server of the prefix (KRV_WINEPREFIX) to end
 # by itself before each start: give the benchmark a prefix that nothing else uses.
@@ -18,8 +19,9 @@ usage: benchmarks/run.sh [ROUNDS] [SECONDS] [STARTS]
 Builds the 32-bit and the 64-bit program and the benchmark, and measures under Wine on a private
 Xvfb: the program's frame loop, a replay of its frame and a clear-and-present loop in turn, by
 frame rate and by CPU time per frame; the same frame from the 64-bit build; start-up; loading
-large meshes; and, where perf works, where a frame's time goes. The machine's load average is
-printed before and after, and with the frame table. benchmarks/README.md explains the figures.
+large meshes; and, where perf works, where a frame's time goes, with krvmesh (a host tool, built
+into build/host-tools) counting a frame's triangles. The machine's load average is printed before
+and after, and with the frame table. benchmarks/README.md explains the figures.
 
   ROUNDS       rounds of the three frame loops (30)
   SECONDS      seconds of each loop in a round (0.5)
@@ -91,6 +93,17 @@ for preset in mingw-i686 mingw-x86_64; do
   # shellcheck disable=SC2016
   run_step bash -c 'source "$1/scripts/common.sh" && krv_build "$2"' build "$KRV_ROOT" "$preset" || exit 1
 done
+# The profile counts a frame's triangles with krvmesh, which reads the meshes as the tools do.
+profiling=0
+if perf stat -e task-clock true >/dev/null 2>&1; then
+  profiling=1
+  krvmesh="$KRV_ROOT/build/host-tools/krvmesh/krvmesh"
+  krv_step "Building krvmesh for the profile (build/host-tools)"
+  # shellcheck disable=SC2016
+  run_step bash -c 'cmake -S "$1/tools" -B "$1/build/host-tools" >/dev/null &&
+    cmake --build "$1/build/host-tools" --target krvmesh -j "$(nproc)"' build "$KRV_ROOT" ||
+    krv_fail "building krvmesh in build/host-tools"
+fi
 krv_prepare_wine_prefix || krv_fail "preparing the Wine prefix"
 trap 'krv_stop_xvfb; timeout 60 wineserver -w 2>/dev/null || true' EXIT
 krv_start_xvfb
@@ -114,8 +127,8 @@ krv_step "Loading large meshes"
 run_step python3 "$measure" scale "$bin32" 3 4 16 64 || krv_fail "the loading run failed"
 
 krv_step "Where a frame's time goes"
-if perf stat -e task-clock true >/dev/null 2>&1; then
-  run_step python3 "$benchmarks/profile_frame.py" "$bin32" 10 || krv_fail "the profile failed"
+if [ "$profiling" -eq 1 ]; then
+  run_step python3 "$benchmarks/profile_frame.py" "$bin32" 10 --krvmesh "$krvmesh" || krv_fail "the profile failed"
 else
   echo "perf is missing or not allowed here (perf_event_paranoid); the profile is left out"
 fi

@@ -3,8 +3,38 @@
 # goes, and the loading table for one small file, so that none of them rots. It checks that
 # each runs and prints its table, every row of the frame table; it looks at no figure. Then
 # run.sh's usage, which ends before anything is built.
-# Usage: smoke_test.sh BIN_DIR
 set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+usage: benchmarks/smoke_test.sh BIN_DIR
+
+Runs the benchmark's frame loops once and as short as they go, the start-up split and the loading
+table for one small file, under Wine on $DISPLAY, from BIN_DIR (the build's bin/, with
+FrameLoopBenchmark.exe, KRV1784.exe and data/), and checks that each prints its table, never a
+figure; then that benchmarks/run.sh answers --help and an unknown option. The test
+benchmark_smoke runs it.
+
+  -h, --help   print this and exit
+EOF
+}
+
+bad_usage() {
+  printf 'benchmarks/smoke_test.sh: %s\nusage: benchmarks/smoke_test.sh BIN_DIR (--help says more)\n' "$1" >&2
+  exit 2
+}
+
+case "${1:-}" in
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  "") bad_usage "no BIN_DIR given" ;;
+  -*) bad_usage "unknown option: $1" ;;
+esac
+[ $# -eq 1 ] || bad_usage "unexpected argument: $2"
+[ -d "$1" ] || bad_usage "BIN_DIR $1 is not a folder"
+
 benchmarks=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$benchmarks/../scripts/wine-environment.sh"
 cd "$1"

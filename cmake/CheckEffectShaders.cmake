@@ -16,9 +16,11 @@ foreach(required VALIDATOR EFFECT CONTENT_ROOT SCRATCH)
   endif()
 endforeach()
 
-# Runs the validator; sets output_variable to what it printed and result_variable to its exit code.
-function(run_validator result_variable output_variable)
-  execute_process(COMMAND "${VALIDATOR}" ${ARGN}
+# Runs the validator with three arguments (-S STAGE FILE, or -l FILE FILE); sets output_variable
+# to what it printed and result_variable to its exit code. NOTE: the arguments are named, not
+# taken from ARGN, which would split a path that holds a semicolon in two.
+function(run_validator result_variable output_variable first second third)
+  execute_process(COMMAND "${VALIDATOR}" "${first}" "${second}" "${third}"
       RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   string(STRIP "${output}" output)
   set(${result_variable} "${result}" PARENT_SCOPE)

@@ -1,7 +1,15 @@
 # Reads the shader paths out of an effect file, for the build's shader check. The file holds the
 # fragment shader's path and a NUL byte, the vertex shader's path and a NUL byte, then the
-# render-state byte (the program's own reading is ParseEffectFile in src/graphics/EffectFile.cpp;
-# krvmesh inspect says exactly what is wrong with a file that this refuses).
+# render-state byte, then anything (ignored): the program's own reading is ParseEffectFile in
+# src/graphics/EffectFile.cpp, and krvmesh inspect says exactly what is wrong with a file that
+# this refuses.
+#
+# NOTE: the build reads the two paths itself, not through the formats' reader
+# (formats/EffectData.cpp) or a host tool: it needs them while it configures, as the check's
+# dependencies, before anything is built, and the program's build configures where no host tool
+# is built (the MSVC preset on Windows; the tools need POSIX). So this follows ParseEffectFile
+# rule for rule, and tests/shaders holds it to those rules. The paths are kept in variables
+# of their own, never in a list: a path may hold a semicolon, which a CMake list splits at.
 
 # The text of hexadecimal byte pairs, as file(READ ... HEX) gives them.
 function(_krv_text_from_hex hex text_variable)
@@ -30,29 +38,32 @@ function(krv_read_effect_shader_paths effect_file fragment_variable vertex_varia
   else()
     file(READ "${effect_file}" hex HEX)
     string(LENGTH "${hex}" length)
-    set(paths "")
+    set(paths_read 0)
     set(path_start 0)
     set(at 0)
-    list(LENGTH paths path_count)
-    while(at LESS length AND path_count LESS 2)
+    while(at LESS length AND paths_read LESS 2)
       string(SUBSTRING "${hex}" ${at} 2 byte)
       if(byte STREQUAL "00")
         math(EXPR path_length "${at} - ${path_start}")
         string(SUBSTRING "${hex}" ${path_start} ${path_length} path_hex)
-        _krv_text_from_hex("${path_hex}" path)
-        list(APPEND paths "${path}")
-        list(LENGTH paths path_count)
+        if(paths_read EQUAL 0)
+          _krv_text_from_hex("${path_hex}" fragment)
+        else()
+          _krv_text_from_hex("${path_hex}" vertex)
+        endif()
+        math(EXPR paths_read "${paths_read} + 1")
         math(EXPR path_start "${at} + 2")
       endif()
       math(EXPR at "${at} + 2")
     endwhile()
-    if(path_count LESS 2)
+    if(paths_read LESS 2)
       set(problem "the effect file does not hold two NUL-terminated shader paths")
     elseif(at GREATER_EQUAL length)
       set(problem "the effect file ends without its render-state byte")
-    else()
-      list(GET paths 0 fragment)
-      list(GET paths 1 vertex)
+    endif()
+    if(problem)
+      set(fragment "")
+      set(vertex "")
     endif()
   endif()
   set(${fragment_variable} "${fragment}" PARENT_SCOPE)

@@ -27,8 +27,10 @@ else()
     foreach(path IN ITEMS "${fragment_path}" "${vertex_path}")
       krv_resolve_shader_path("${path}" "${KRV_CONTENT_ROOT}" file)
       # A missing file is the check's to report; as a dependency it would stop the build tool
-      # with a message that says less.
-      if(NOT problem AND EXISTS "${file}")
+      # with a message that says less. NOTE: CMake splits a dependency at a semicolon, so a
+      # source whose path holds one is checked but not tracked: a change to it alone does not
+      # check it again.
+      if(NOT problem AND EXISTS "${file}" AND NOT "${file}" MATCHES ";")
         list(APPEND shader_files "${file}")
       endif()
     endforeach()

@@ -1,5 +1,7 @@
 #include "formats/EffectData.h"
 
+#include "diagnostics/FailureTexts.h"
+
 #include <utility>
 
 namespace
@@ -45,4 +47,9 @@ bool DecodeEffectFile(const std::uint8_t* bytes, std::size_t size, EffectData& e
     decoded.renderStates = contents.renderStates;
     effect = std::move(decoded);
     return true;
+}
+
+std::string EffectFileProblemText(const std::string& path, const std::string& problem)
+{
+    return "The effect file " + Quoted(path) + " is malformed: " + problem;
 }

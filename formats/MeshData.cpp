@@ -135,6 +135,42 @@ std::vector<std::uint8_t> EncodeMeshFile(const MeshData& mesh)
     return bytes;
 }
 
+bool EncodeCheckedMeshFile(const MeshData& mesh, const std::string& what, std::vector<std::uint8_t>& bytes,
+                           std::string* errorMessage)
+{
+    const MeshDataCheckResult check = CheckMeshData(mesh);
+    if (check.check != MeshDataCheck::Valid)
+    {
+        if (errorMessage != nullptr)
+        {
+            *errorMessage = MeshDataProblemText(what, check);
+        }
+        return false;
+    }
+    bytes = EncodeMeshFile(mesh);
+    return true;
+}
+
+bool DecodeCheckedMeshFile(const std::uint8_t* bytes, std::size_t size, const std::string& path, MeshData& mesh,
+                           std::string* errorMessage, std::uint64_t* ignoredBytes)
+{
+    const MeshFileCheckResult check = CheckMeshFile(bytes, size);
+    if (check.check != MeshFileCheck::Valid)
+    {
+        if (errorMessage != nullptr)
+        {
+            *errorMessage = MeshFileProblemText(path, check);
+        }
+        return false;
+    }
+    mesh = DecodeMeshFile(bytes, check);
+    if (ignoredBytes != nullptr)
+    {
+        *ignoredBytes = size - MeshFileSize(check.vertexCount, check.triangleCount);
+    }
+    return true;
+}
+
 void AppendMeshUint32(std::vector<std::uint8_t>& bytes, std::uint32_t value)
 {
     for (int shift = 0; shift < 32; shift += 8)

@@ -4,6 +4,13 @@
 // ways: the one writer and reader of the format that graphics/MeshFile.h lays out and checks.
 // Standard C++ only. The program itself does not link it: it reads a file in place and hands the
 // bytes to the GPU (graphics/Mesh.cpp).
+//
+// A refusal is handed back as the program's own checks hand theirs back, through a last
+// `std::string* errorMessage` (diagnostics/FailureTexts.h), not as the host tools' Failure with an
+// exit code (tools/common/Failure.h): the library sits below the tools, beside the checks it
+// reads through, and the program's tests and the fuzz targets link it without the tools' layer;
+// and whose fault a refused mesh is depends on where it came from (a user's model, or the content
+// tool's compiled-in parameters), which only the caller knows, so the caller picks the exit code.
 #include "graphics/MeshFile.h"
 
 #include <cstddef>
@@ -62,6 +69,20 @@ std::string MeshDataProblemText(const std::string& what, const MeshDataCheckResu
 // little-endian whatever the host's byte order. It writes what it is given: CheckMeshData says
 // first whether the program would load the file.
 std::vector<std::uint8_t> EncodeMeshFile(const MeshData& mesh);
+
+// EncodeMeshFile after CheckMeshData, as every tool writes a mesh: false for a mesh that the
+// program would refuse, with `bytes` left alone and errorMessage (when given) the broken rule in
+// the tools' words with `what` for its subject (MeshDataProblemText).
+bool EncodeCheckedMeshFile(const MeshData& mesh, const std::string& what, std::vector<std::uint8_t>& bytes,
+                           std::string* errorMessage);
+
+// DecodeMeshFile after the program's own check (CheckMeshFile), as every tool reads a mesh, so
+// that it takes exactly the files that the program loads: false for one that it refuses, with
+// `mesh` left alone and errorMessage (when given) the sentence that the program reports for the
+// file at `path` (MeshFileProblemText). Bytes after the last index are ignored, as the program
+// ignores them; ignoredBytes (when given) is set to their number.
+bool DecodeCheckedMeshFile(const std::uint8_t* bytes, std::size_t size, const std::string& path, MeshData& mesh,
+                           std::string* errorMessage, std::uint64_t* ignoredBytes = nullptr);
 
 // The parts of the layout one at a time, for files that break its rules on purpose: a count or
 // an index as a little-endian uint32, a vertex as its 16 bytes.

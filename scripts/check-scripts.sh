@@ -10,8 +10,9 @@ case "${1:-}" in
 usage: scripts/check-scripts.sh
 
 Checks every shell script of the tree (*.sh, and files whose first line names bash or sh) with
-shellcheck and every Python file with pyflakes, prints what they find and then ends with exit
-code 1. build/ is left out.
+shellcheck and every Python file with pyflakes. When they find nothing it says how many files
+pass and ends with exit code 0; when they find something, it prints what they found and ends
+with 1, as it does when either of the two is not installed. build/ is left out.
 
   -h, --help   print this and exit
 USAGE

@@ -3,6 +3,35 @@
 # A second run finds everything present and returns within seconds.
 set -euo pipefail
 
+usage() {
+  cat <<'EOF'
+usage: scripts/install-dependencies.sh
+
+Installs the Debian packages that building, running and testing need, those that are missing,
+with apt-get (adding the i386 architecture first when it is not there). It must run as root to
+install: run as another user, it names the missing packages and ends with exit code 1. When
+every package is present it says so and ends with 0 at once.
+
+  -h, --help   print this and exit
+EOF
+}
+
+bad_usage() {
+  printf 'scripts/install-dependencies.sh: %s\nusage: scripts/install-dependencies.sh (--help says more)\n' "$1" >&2
+  exit 2
+}
+
+case "${1:-}" in
+  "") ;;
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  -*) bad_usage "unknown option: $1" ;;
+  *) bad_usage "unexpected argument: $1" ;;
+esac
+[ $# -le 1 ] || bad_usage "unexpected argument: $2"
+
 packages=(
   cmake ninja-build make git
   g++ g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64

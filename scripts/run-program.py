@@ -1,9 +1,6 @@
 """Runs the program under Wine for scripts/run.sh and says on the terminal what it does, as it
 happens: each report on the debugger output, and each report box with its title and text.
 
-    run-program.py --program EXE --window-probe EXE --working-directory DIR --output DIR
-                   [--display NAME] [--wine-debug CHANNELS] [--show-seconds S] [--exit-seconds S]
-
 With --display the program runs on that display until the user quits it; the boxes are left to
 the user. Without it, the program runs on a private Xvfb: every report box is photographed and
 closed, then, once the main window has been shown for --show-seconds with no box open, the window
@@ -24,6 +21,10 @@ import sys
 import time
 from pathlib import Path
 from typing import List, Optional
+
+# The harness lives at the top of the tree: found from here, the script runs as
+# `python3 scripts/run-program.py` from any folder, with no PYTHONPATH.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness.debugger_output import parse_debugger_output
 from harness.images import Rect
@@ -272,26 +273,37 @@ class ProgramRun:
         return code
 
 
+USAGE = """%(prog)s --program EXE --window-probe EXE --working-directory DIR --output DIR
+       [--display NAME] [--wine-debug CHANNELS] [--show-seconds S] [--exit-seconds S]"""
+REQUIRED_OPTIONS = ("program", "window_probe", "working_directory", "output")
+
+
 def parse_options() -> argparse.Namespace:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", type=Path, required=True)
-    parser.add_argument("--window-probe", type=Path, required=True)
-    parser.add_argument("--working-directory", type=Path, required=True)
-    parser.add_argument("--output", type=Path, required=True, help="where the screenshots and Wine's log go")
-    parser.add_argument("--display", help="the display to run on until the user quits; by default a private Xvfb")
-    parser.add_argument("--wine-debug", default="-all,+debugstr", help="WINEDEBUG for the program")
-    parser.add_argument(
-        "--show-seconds", type=float, default=3.0, help="how long the window is shown, no box open, before it is closed"
-    )
-    parser.add_argument(
-        "--exit-seconds", type=float, default=EXIT_TIMEOUT, help="the bound on the program's end after Alt+F4"
-    )
-    return parser.parse_args()
+    parser = argparse.ArgumentParser(prog="scripts/run-program.py", usage=USAGE, description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", type=Path, metavar="EXE", help="the program")
+    parser.add_argument("--window-probe", type=Path, metavar="EXE", help="the probe that finds its report boxes")
+    parser.add_argument("--working-directory", type=Path, metavar="DIR", help="where the program runs, with data/")
+    parser.add_argument("--output", type=Path, metavar="DIR", help="where the screenshots and Wine's log go")
+    parser.add_argument("--display", metavar="NAME",
+                        help="the display to run on until the user quits; by default a private Xvfb")
+    parser.add_argument("--wine-debug", default="-all,+debugstr", metavar="CHANNELS", help="WINEDEBUG for the program")
+    parser.add_argument("--show-seconds", type=float, default=3.0, metavar="S",
+                        help="how long the window is shown, no box open, before it is closed")
+    parser.add_argument("--exit-seconds", type=float, default=EXIT_TIMEOUT, metavar="S",
+                        help="the bound on the program's end after Alt+F4")
+    # NOTE: argparse names missing required options before unknown ones, so an unknown option
+    # alone would be answered with the list of required ones: they are checked afterwards.
+    options = parser.parse_args()
+    missing = [f"--{name.replace('_', '-')}" for name in REQUIRED_OPTIONS if getattr(options, name) is None]
+    if missing:
+        parser.error(f"the following arguments are required: {', '.join(missing)}")
+    return options
 
 
 def main() -> int:
     options = parse_options()
-    for path in ("program", "window_probe", "working_directory", "output"):
+    for path in REQUIRED_OPTIONS:
         setattr(options, path, getattr(options, path).resolve())
     options.output.mkdir(parents=True, exist_ok=True)
     # Each ends the run like Ctrl+C: the program, its Wine server and Xvfb are ended on the way

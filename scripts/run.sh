@@ -170,7 +170,7 @@ fi
 # once and passed on; a signal to the whole process group (Ctrl+C, timeout, a closed terminal)
 # reaches the run directly too, and the run ends on the first one it gets.
 run_started=1
-PYTHONPATH="$KRV_ROOT${PYTHONPATH:+:$PYTHONPATH}" python3 "$KRV_ROOT/scripts/run-program.py" "${run_arguments[@]}" &
+python3 "$KRV_ROOT/scripts/run-program.py" "${run_arguments[@]}" &
 code=0
 wait "$!" || code=$?
 exit "$code"

@@ -1,9 +1,11 @@
-# The program's own checks of its content files and the content formats' library, built for the
-# host as the Windows build has them (src/CMakeLists.txt, formats/CMakeLists.txt):
-#   krv_program_checks   the checks (standard C++ only, under src/graphics/: MeshFile.cpp,
-#                        EffectFile.cpp)
-#   krv_content_formats  the one writer and reader of the .mesh format and of the effect file
-#                        (formats/), whose readers go through the checks; it links them.
+# The program's own checks of its content files, its transforms and the content formats' library,
+# built for the host as the Windows build has them (src/CMakeLists.txt, formats/CMakeLists.txt):
+#   krv_program_checks      the checks (standard C++ only, under src/graphics/: MeshFile.cpp,
+#                           EffectFile.cpp)
+#   krv_program_transforms  the transforms (src/scene/Transforms.cpp), with which the preview
+#                           projects and the content tool measures the program's view
+#   krv_content_formats     the one writer and reader of the .mesh format and of the effect file
+#                           (formats/), whose readers go through the checks; it links them.
 # Every host tool that reads or writes a .mesh or effect file links krv_content_formats, so that
 # the tools accept and reject exactly the files that the program does, word the reasons as the
 # program reports them, and write the layout that it reads.
@@ -26,9 +28,17 @@ target_compile_features(krv_program_checks PUBLIC cxx_std_17)
 set_target_properties(krv_program_checks PROPERTIES CXX_EXTENSIONS OFF)
 krv_enable_strict_warnings(krv_program_checks)
 
+add_library(krv_program_transforms STATIC "${KRV_PROGRAM_SOURCE_DIR}/scene/Transforms.cpp")
+# Included as "scene/Transforms.h".
+target_include_directories(krv_program_transforms PUBLIC "${KRV_PROGRAM_SOURCE_DIR}")
+target_compile_features(krv_program_transforms PUBLIC cxx_std_17)
+set_target_properties(krv_program_transforms PROPERTIES CXX_EXTENSIONS OFF)
+krv_enable_strict_warnings(krv_program_transforms)
+
 add_library(krv_content_formats STATIC
     "${KRV_FORMATS_SOURCE_DIR}/EffectData.cpp"
     "${KRV_FORMATS_SOURCE_DIR}/MeshData.cpp"
+    "${KRV_FORMATS_SOURCE_DIR}/WindowsNames.cpp"
 )
 # Included as "formats/MeshData.h", "formats/EffectData.h".
 target_include_directories(krv_content_formats PUBLIC "${KRV_FORMATS_SOURCE_DIR}/..")

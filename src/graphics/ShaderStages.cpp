@@ -85,7 +85,7 @@ const char* const kNoCompilerText =
 constexpr LONGLONG kLargestSourceFileSize = std::numeric_limits<std::uint32_t>::max() - 1;
 
 // Reads the opened file: its size, a buffer of that size and one byte more, one read, and the
-// terminator. What was allocated stays in `source`.
+// terminator right after the bytes read. What was allocated stays in `source`.
 bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_t& size, std::string* errorMessage)
 {
     LARGE_INTEGER fileSize{};
@@ -128,7 +128,10 @@ bool ReadOpenedSource(HANDLE file, const char* path, char*& source, std::uint32_
         return false;
     }
 
-    source[size - 1] = '\0';
+    // A read that stops early (a file that shrank after its size was taken) gives fewer bytes
+    // than the file held: the text ends after them, so that the compiler never sees the rest
+    // of the buffer. A file that grew meanwhile keeps only the bytes of its size.
+    source[bytesRead < size ? bytesRead : size - 1] = '\0';
     return true;
 }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// Reads a shader source file whole, byte for byte, into a malloc'd buffer with one NUL
-// appended; `size` is then the buffer's length (the file size + 1). `source` is null on entry
+// Reads a shader source file whole, byte for byte, into a malloc'd buffer with one NUL right
+// after the bytes read; `size` is then the buffer's length (the file size + 1). `source` is null on entry
 // and after every failure but one: when only closing the file fails, it keeps the complete
 // text. The caller frees `source` in every case. Nothing is reported here: a failure is
 // described in errorMessage, when given.

@@ -1,6 +1,6 @@
 """Runs end-to-end test cases (unittest names such as test_quitting.QuitTest) against a build.
 
-    python3 run_e2e_test.py [--program EXE] [--window-probe EXE] [--debug-output-sample EXE]
+    python3 tests/e2e/run_e2e_test.py [--program EXE] [--window-probe EXE] [--debug-output-sample EXE]
                             [--report-box-sample EXE] [--artifacts FOLDER] [--krvmesh PROGRAM]
                             [--krv-preview PROGRAM] [--test-models FOLDER] TEST_NAME...
 
@@ -12,11 +12,16 @@ import sys
 import unittest
 from pathlib import Path
 
+# The harness lives at the top of the tree: found from here, this runs from any folder with no
+# PYTHONPATH.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2]))
+
 from harness.settings import SETTINGS
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(prog="tests/e2e/run_e2e_test.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", type=Path, default=SETTINGS.program)
     parser.add_argument("--window-probe", type=Path, default=SETTINGS.window_probe)
     parser.add_argument("--debug-output-sample", type=Path, default=SETTINGS.debug_output_sample)
@@ -25,8 +30,12 @@ def main() -> int:
     parser.add_argument("--krvmesh", type=Path, default=SETTINGS.krvmesh)
     parser.add_argument("--krv-preview", type=Path, default=SETTINGS.krv_preview)
     parser.add_argument("--test-models", type=Path, default=SETTINGS.test_models)
-    parser.add_argument("tests", nargs="+", help="unittest names: module, module.Class or module.Class.method")
+    # NOTE: "*", not "+": argparse would name the missing test names before an unknown option.
+    parser.add_argument("tests", nargs="*", metavar="TEST_NAME",
+                        help="unittest names: module, module.Class or module.Class.method")
     options = parser.parse_args()
+    if not options.tests:
+        parser.error("expected at least one TEST_NAME")
 
     SETTINGS.program = options.program
     SETTINGS.window_probe = options.window_probe

@@ -12,6 +12,8 @@ from harness.window_probe import DialogInfo
 
 # How long the program must go on after No; long enough for a quit message to have been taken.
 KEEPS_RUNNING_SECONDS = 3.0
+# Long enough for the keyboard's repeat to start.
+HELD_KEY_SECONDS = 1.0
 
 
 class QuittingTest(ProgramTestCase):
@@ -54,6 +56,17 @@ class QuittingTest(ProgramTestCase):
         self.assertTrue(session.display.is_viewable(session.main_window))
         self.assertFalse(session.message_box_is_shown(EXIT_QUESTION_TITLE))
         self.assertEqual(session.main_window_info().client_rect, Rect(0, 0, 800, 600))
+
+        session.press_keys("alt+F4")
+        self.assertEqual(session.wait_for_exit(), 0)
+
+    def test_alt_f4_quits_after_a_key_held_during_the_question(self):
+        # An arrow key held while the question is open, then No: Alt+F4 still closes the window.
+        session = self.start_program()
+        box = self.ask_to_quit(session)
+        session.hold_key("Right", HELD_KEY_SECONDS)
+        self.assertTrue(session.message_box_is_shown(EXIT_QUESTION_TITLE), "the held key closed the question")
+        session.click_message_box_button(box, "No")
 
         session.press_keys("alt+F4")
         self.assertEqual(session.wait_for_exit(), 0)

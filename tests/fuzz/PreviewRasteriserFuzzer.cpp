@@ -6,7 +6,8 @@
 //   the camera and a colour between its corners' (0 to 1), and a triangle tests no fewer pixels
 //   than it covers, as many as counted;
 // - after drawing, every depth in the image is a number from 0 to 1;
-// - a scene is drawn at fewer pixels only past the budget, and then says so.
+// - a scene is drawn at fewer pixels only past the budget, with fewer triangles only past it at
+//   the last reduction, never with more pixel tests than it allows, and then says so.
 #include "FuzzContract.h"
 
 #include "graphics/EffectFile.h"
@@ -152,6 +153,12 @@ void RequireSceneWithinBudget(const Input& input)
             "a scene is drawn at one of the reductions");
     Require((scene.reduction > 1) == (scene.fullSizePixelTests > scene.budget),
             "a scene is drawn at fewer pixels exactly when the full size is over the budget");
+    Require((scene.stride > 1) == (scene.reducedPixelTests > scene.budget),
+            "a scene is drawn with fewer triangles exactly when the last reduction is over the budget");
+    Require(scene.stride == 1 || scene.reduction == preview::kReductions.back(),
+            "triangles are left out only at the last reduction");
+    Require((scene.stride & (scene.stride - 1)) == 0, "one in a power of 2 of the triangles is drawn");
+    Require(scene.drawnPixelTests <= scene.budget, "a drawing never takes more pixel tests than the budget");
     Require(preview::ReductionNote(scene).empty() == (scene.reduction == 1), "a reduction is noted");
 }
 } // namespace

@@ -18,8 +18,20 @@ FRAGMENT = "data/shaders/mesheffect.frag"
 VERTEX = "data/shaders/mesheffect.vert"
 
 
+# NOTE: the effect files are written here byte by byte, not with the formats' writer
+# (EncodeEffectFile): this test runs in the program's build, where no host tool is built, and what
+# it checks is the build's own reading of the layout, which it must also give files that the
+# writer refuses to make.
 def effect_bytes(fragment: str, vertex: str, render_states: int = 0x0E) -> bytes:
     return fragment.encode() + b"\0" + vertex.encode() + b"\0" + bytes([render_states])
+
+
+# Files the program refuses (ParseEffectFile): the build refuses each, before any shader is read.
+REFUSED_LAYOUTS = {
+    "empty": b"",
+    "no_nul_byte": FRAGMENT.encode(),
+    "one_path_only": FRAGMENT.encode() + b"\0" + VERTEX.encode(),
+}
 
 
 class ShaderCheckTest(unittest.TestCase):
@@ -39,6 +51,7 @@ class ShaderCheckTest(unittest.TestCase):
 
     def check(self, effect: Path, content_root: Path = None):
         stamp = self.root / "checked.stamp"
+        stamp.unlink(missing_ok=True)
         completed = subprocess.run(
             [str(settings.cmake), f"-DVALIDATOR={settings.validator}", f"-DEFFECT={effect}",
              f"-DCONTENT_ROOT={content_root or self.root}", f"-DSCRATCH={self.root / 'scratch'}",
@@ -100,6 +113,33 @@ class ShaderCheckTest(unittest.TestCase):
     def test_a_missing_shader_is_named(self):
         effect = self.write_effect(effect_bytes("data/shaders/missing.frag", VERTEX))
         self.assertRejected(effect, f"data/shaders/missing.frag, the fragment shader of {effect}, does not exist")
+
+    def test_a_file_without_both_paths_is_refused(self):
+        for name, contents in REFUSED_LAYOUTS.items():
+            with self.subTest(name):
+                effect = self.write_effect(contents)
+                completed, stamped = self.check(effect)
+                self.assertNotEqual(completed.returncode, 0)
+                self.assertFalse(stamped)
+                self.assertIn(f"{effect}: the effect file does not hold two NUL-terminated shader paths",
+                              completed.stderr)
+
+    def test_what_follows_the_render_state_byte_is_ignored(self):
+        completed, stamped = self.check(self.write_effect(effect_bytes(FRAGMENT, VERTEX) + b"data/x.frag\0\xff"))
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertTrue(stamped)
+
+    def test_paths_that_hold_a_semicolon_are_read_whole(self):
+        # A CMake list would split such a path in two.
+        fragment, vertex = "data/shaders/mesh;effect.frag", "data/shaders/mesh;effect.vert"
+        shutil.copy(self.shader(FRAGMENT), self.shader(fragment))
+        shutil.copy(self.shader(VERTEX), self.shader(vertex))
+        completed, stamped = self.check(self.write_effect(effect_bytes(fragment, vertex)))
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertTrue(stamped)
+        self.edit(fragment, "o_colour = vec4(", "o_colour = undeclaredValue * vec4(")
+        effect = self.write_effect(effect_bytes(fragment, vertex))
+        self.assertRejected(effect, f"{fragment}, the fragment shader of {effect}, does not compile:")
 
     def test_an_effect_without_its_render_state_byte_is_refused(self):
         effect = self.write_effect(effect_bytes(FRAGMENT, VERTEX)[:-1])

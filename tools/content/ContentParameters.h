@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Colour.h"
+#include "ProgramView.h"
 #include "Shapes.h"
 
 namespace content
@@ -26,11 +27,11 @@ inline BakedLight SceneLight(double ambient, double diffuse, double highlight, u
     return light;
 }
 
-// The program's camera: 800 x 600 pixels, 60 degrees vertically, width over height 1.33, looking
-// along -z. tan(30 degrees) = 0.57735026918962576.
-constexpr double kViewHeightPerDepth = 0.57735026918962576;
-constexpr double kViewWidthPerDepth = 1.33 * kViewHeightPerDepth;
-constexpr double kPixelsPerUnitAtDepthOne = 400.0 / kViewWidthPerDepth;
+// The program's camera: 800 x 600 pixels, looking along -z with the program's own projection
+// (ProgramView.h: 60 degrees vertically, width over height 1.33).
+inline const double kViewHeightPerDepth = ViewHeightPerDepth();
+inline const double kViewWidthPerDepth = ViewWidthPerDepth();
+inline const double kPixelsPerUnitAtDepthOne = 400.0 / kViewWidthPerDepth;
 
 // Where the keys take the camera, relative to a shape at the origin, and how closely the facets
 // follow the smooth surface seen from there: the camera starts at (0, 0, 10); A and D take it

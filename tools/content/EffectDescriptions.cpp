@@ -1,6 +1,9 @@
 #include "EffectDescriptions.h"
 
+#include "formats/WindowsNames.h"
+
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -19,19 +22,13 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-std::string OnLine(int lineNumber, const std::string& problem)
+// Every mistake in the description is the user's: ExitCode::InvalidInput, with its line.
+bool FailOnLine(Failure& failure, int lineNumber, const std::string& problem)
 {
-    return "line " + std::to_string(lineNumber) + ": " + problem;
+    return Fail(failure, ExitCode::InvalidInput, "line " + std::to_string(lineNumber) + ": " + problem);
 }
 
-// The effect file goes into the output folder under this name, so it must not reach out of it.
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
-}
-
-bool ParseRenderStates(const std::string& value, std::uint8_t& states, std::string& problem)
+bool ParseRenderStates(const std::string& value, int lineNumber, std::uint8_t& states, Failure& failure)
 {
     states = 0;
     if (value == "none")
@@ -41,8 +38,7 @@ bool ParseRenderStates(const std::string& value, std::uint8_t& states, std::stri
     const char* const kMissingName = "a render-state name is missing (write none for no render state)";
     if (value.empty() || value.back() == '|')
     {
-        problem = kMissingName;
-        return false;
+        return FailOnLine(failure, lineNumber, kMissingName);
     }
     std::istringstream names(value);
     std::string name;
@@ -51,24 +47,22 @@ bool ParseRenderStates(const std::string& value, std::uint8_t& states, std::stri
         name = Trimmed(name);
         if (name.empty())
         {
-            problem = kMissingName;
-            return false;
+            return FailOnLine(failure, lineNumber, kMissingName);
         }
-        const auto known = std::find_if(kRenderStateNames.begin(), kRenderStateNames.end(),
+        const auto known = std::find_if(std::begin(kRenderStateNames), std::end(kRenderStateNames),
                                         [&name](const RenderStateName& state) { return name == state.name; });
-        if (known == kRenderStateNames.end())
+        if (known == std::end(kRenderStateNames))
         {
-            problem =
+            return FailOnLine(
+                failure, lineNumber,
                 "unknown render state \"" + name +
-                "\" (expected none, or AlphaTransparency, DepthTesting, DepthWriting and FaceCulling joined by |)";
-            return false;
+                    "\" (expected none, or AlphaTransparency, DepthTesting, DepthWriting and FaceCulling joined by |)");
         }
-        if ((states & known->mask) != 0)
+        if ((states & known->state) != 0)
         {
-            problem = "the render state " + name + " is named twice";
-            return false;
+            return FailOnLine(failure, lineNumber, "the render state " + name + " is named twice");
         }
-        states = static_cast<std::uint8_t>(states | known->mask);
+        states = static_cast<std::uint8_t>(states | known->state);
     }
     return true;
 }
@@ -83,7 +77,7 @@ struct Block
     bool hasStates = false;
 };
 
-bool CheckComplete(const Block& block, std::string& error)
+bool CheckComplete(const Block& block, Failure& failure)
 {
     const char* missing = !block.hasFragment ? "fragment"
                           : !block.hasVertex ? "vertex"
@@ -91,82 +85,82 @@ bool CheckComplete(const Block& block, std::string& error)
                                              : nullptr;
     if (missing != nullptr)
     {
-        error = OnLine(block.firstLine, "[" + block.effect.fileName + "] has no " + missing + " line");
-        return false;
+        return FailOnLine(failure, block.firstLine, "[" + block.effect.fileName + "] has no " + missing + " line");
     }
     return true;
 }
 
-bool ReadPath(const std::string& key, const std::string& value, bool& seen, std::string& path, std::string& problem)
+bool ReadPath(const std::string& key, const std::string& value, int lineNumber, bool& seen, std::string& path,
+              Failure& failure)
 {
     if (seen)
     {
-        problem = "a second " + key + " line in the same block";
-        return false;
+        return FailOnLine(failure, lineNumber, "a second " + key + " line in the same block");
     }
-    if (value.empty() || value.find('\0') != std::string::npos)
+    // The program opens the path on Windows, from its working directory.
+    const WindowsNameCheckResult check = CheckWindowsRelativePath(value);
+    if (check.rule != WindowsNameRule::Valid)
     {
-        problem = "the " + key + " path must be non-empty and hold no NUL byte";
-        return false;
+        return FailOnLine(failure, lineNumber,
+                          WindowsNameProblemText("the " + key + " path " + QuotedWindowsName(value), check));
     }
     seen = true;
     path = value;
     return true;
 }
 
-bool ReadSetting(const std::string& key, const std::string& value, Block& block, std::string& problem)
+bool ReadSetting(const std::string& key, const std::string& value, int lineNumber, Block& block, Failure& failure)
 {
     if (key == "fragment")
     {
-        return ReadPath(key, value, block.hasFragment, block.effect.fragmentPath, problem);
+        return ReadPath(key, value, lineNumber, block.hasFragment, block.effect.data.fragmentPath, failure);
     }
     if (key == "vertex")
     {
-        return ReadPath(key, value, block.hasVertex, block.effect.vertexPath, problem);
+        return ReadPath(key, value, lineNumber, block.hasVertex, block.effect.data.vertexPath, failure);
     }
     if (key == "states")
     {
         if (block.hasStates)
         {
-            problem = "a second states line in the same block";
-            return false;
+            return FailOnLine(failure, lineNumber, "a second states line in the same block");
         }
         block.hasStates = true;
-        return ParseRenderStates(value, block.effect.renderStates, problem);
+        return ParseRenderStates(value, lineNumber, block.effect.data.renderStates, failure);
     }
-    problem = "unknown key \"" + key + "\" (expected fragment, vertex or states)";
-    return false;
+    return FailOnLine(failure, lineNumber, "unknown key \"" + key + "\" (expected fragment, vertex or states)");
 }
 
 bool StartBlock(const std::string& line, int lineNumber, const std::vector<EffectDescription>& done, Block& block,
-                std::string& error)
+                Failure& failure)
 {
     if (line.back() != ']')
     {
-        error = OnLine(lineNumber, "a block's file name must be closed with ]");
-        return false;
+        return FailOnLine(failure, lineNumber, "a block's file name must be closed with ]");
     }
     block = Block();
     block.firstLine = lineNumber;
     block.effect.fileName = Trimmed(line.substr(1, line.size() - 2));
-    if (!IsPlainFileName(block.effect.fileName))
+    // The file goes into the output folder under this name, and the content is shipped to Windows.
+    const WindowsNameCheckResult check = CheckWindowsFileName(block.effect.fileName);
+    if (check.rule != WindowsNameRule::Valid)
     {
-        error = OnLine(lineNumber, "\"" + block.effect.fileName + "\" is not a plain file name");
-        return false;
+        return FailOnLine(
+            failure, lineNumber,
+            WindowsNameProblemText("the effect file name " + QuotedWindowsName(block.effect.fileName), check));
     }
     const bool repeated =
         std::any_of(done.begin(), done.end(),
                     [&block](const EffectDescription& effect) { return effect.fileName == block.effect.fileName; });
     if (repeated)
     {
-        error = OnLine(lineNumber, "the effect file " + block.effect.fileName + " is described twice");
-        return false;
+        return FailOnLine(failure, lineNumber, "the effect file " + block.effect.fileName + " is described twice");
     }
     return true;
 }
 } // namespace
 
-bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescription>& effects, std::string& error)
+bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescription>& effects, Failure& failure)
 {
     std::vector<EffectDescription> parsed;
     Block block;
@@ -184,13 +178,13 @@ bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescript
         {
             if (inBlock)
             {
-                if (!CheckComplete(block, error))
+                if (!CheckComplete(block, failure))
                 {
                     return false;
                 }
                 parsed.push_back(block.effect);
             }
-            if (!StartBlock(line, lineNumber, parsed, block, error))
+            if (!StartBlock(line, lineNumber, parsed, block, failure))
             {
                 return false;
             }
@@ -200,24 +194,20 @@ bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescript
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos)
         {
-            error = OnLine(lineNumber, "expected [file name] or key = value");
-            return false;
+            return FailOnLine(failure, lineNumber, "expected [file name] or key = value");
         }
         if (!inBlock)
         {
-            error = OnLine(lineNumber, "a setting before the first [file name]");
-            return false;
+            return FailOnLine(failure, lineNumber, "a setting before the first [file name]");
         }
-        std::string problem;
-        if (!ReadSetting(Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)), block, problem))
+        if (!ReadSetting(Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)), lineNumber, block, failure))
         {
-            error = OnLine(lineNumber, problem);
             return false;
         }
     }
     if (inBlock)
     {
-        if (!CheckComplete(block, error))
+        if (!CheckComplete(block, failure))
         {
             return false;
         }
@@ -225,35 +215,9 @@ bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescript
     }
     if (parsed.empty())
     {
-        error = "the description names no effect file";
-        return false;
+        return Fail(failure, ExitCode::InvalidInput, "the description names no effect file");
     }
     effects = std::move(parsed);
-    return true;
-}
-
-bool EncodeEffect(const EffectDescription& effect, std::vector<std::uint8_t>& bytes, std::string& error)
-{
-    if (!EncodeEffectFile({effect.fragmentPath, effect.vertexPath, effect.renderStates}, bytes))
-    {
-        error = "a shader path holds a NUL byte, which would end it in the effect file";
-        return false;
-    }
-    return true;
-}
-
-bool DecodeEffect(const std::vector<std::uint8_t>& bytes, EffectDescription& effect, std::string& error)
-{
-    EffectData decoded;
-    if (!DecodeEffectFile(bytes.data(), bytes.size(), decoded, nullptr))
-    {
-        error = "the effect file does not hold two NUL-terminated paths followed by the render-state byte";
-        return false;
-    }
-    effect.fileName.clear();
-    effect.fragmentPath = std::move(decoded.fragmentPath);
-    effect.vertexPath = std::move(decoded.vertexPath);
-    effect.renderStates = decoded.renderStates;
     return true;
 }
 } // namespace content

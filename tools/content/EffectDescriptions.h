@@ -1,51 +1,28 @@
 #pragma once
 
-#include "formats/EffectData.h"
-#include "graphics/EffectFile.h"
+#include "Failure.h"
 
-#include <array>
-#include <cstdint>
+#include "formats/EffectData.h"
+
 #include <string>
 #include <vector>
 
 namespace content
 {
-// The render-state bits of an effect file, by the names the program gives them
-// (RenderStates in graphics/EffectFile.h).
-struct RenderStateName
-{
-    const char* name;
-    std::uint8_t mask;
-};
-
-constexpr std::array<RenderStateName, 4> kRenderStateNames{{
-    {"AlphaTransparency", AlphaTransparency},
-    {"DepthTesting", DepthTesting},
-    {"DepthWriting", DepthWriting},
-    {"FaceCulling", FaceCulling},
-}};
-
-// One effect file: where it goes, the two shader source paths it names and its render states.
+// One effect file: where it goes, and what it holds (the two shader source paths it names and its
+// render states), as the format's writer takes it (EncodeEffectFile in formats/EffectData.h).
 struct EffectDescription
 {
     std::string fileName;
-    std::string fragmentPath;
-    std::string vertexPath;
-    std::uint8_t renderStates = 0;
+    EffectData data;
 };
 
 // Reads the effects description: blocks that start with the effect file's name in brackets,
 // each followed by the lines "fragment = path", "vertex = path" and
 // "states = Name | Name ..." (or "states = none"). Blank lines and lines that start with #
-// are skipped. On a mistake, error names the line and what is wrong with it.
-bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescription>& effects, std::string& error);
-
-// The effect file's bytes (EncodeEffectFile in formats/EffectData.h). Refuses a path that holds a
-// NUL byte, which the program would take for the path's end.
-bool EncodeEffect(const EffectDescription& effect, std::vector<std::uint8_t>& bytes, std::string& error);
-
-// Reads an effect file back (DecodeEffectFile), through the program's own check, so that it
-// accepts exactly the files the program loads (fileName stays empty); bytes after the
-// render-state byte are ignored.
-bool DecodeEffect(const std::vector<std::uint8_t>& bytes, EffectDescription& effect, std::string& error);
+// are skipped. A mistake is ExitCode::InvalidInput, with a message that names the line and what is
+// wrong with it; `effects` is then left alone. Every effect file name and shader path is one that
+// Windows keeps as an ordinary relative file (formats/WindowsNames.h), which also keeps a NUL
+// byte out of the paths.
+bool ParseEffectDescriptions(const std::string& text, std::vector<EffectDescription>& effects, Failure& failure);
 } // namespace content

@@ -9,17 +9,15 @@ namespace content
 {
 namespace
 {
-bool CheckFloorParameters(const FloorParameters& p, std::string& error)
+bool CheckFloorParameters(const FloorParameters& p, Failure& failure)
 {
     if (p.tilesPerSide < 1 || std::uint64_t{p.tilesPerSide} * p.tilesPerSide * 4 > kMostVertices)
     {
-        error = "the floor needs at least 1 tile per side, and at most 2^24 vertices";
-        return false;
+        return Fail(failure, ExitCode::Internal, "the floor needs at least 1 tile per side, and at most 2^24 vertices");
     }
     if (!(p.tileSize > 0.0) || !(p.fadeStart < p.fadeEnd))
     {
-        error = "the floor needs tileSize > 0 and fadeStart < fadeEnd";
-        return false;
+        return Fail(failure, ExitCode::Internal, "the floor needs tileSize > 0 and fadeStart < fadeEnd");
     }
     return true;
 }
@@ -178,9 +176,9 @@ private:
 };
 } // namespace
 
-bool MakeFloor(const FloorParameters& p, MeshData& mesh, std::string& error)
+bool MakeFloor(const FloorParameters& p, MeshData& mesh, Failure& failure)
 {
-    if (!CheckFloorParameters(p, error))
+    if (!CheckFloorParameters(p, failure))
     {
         return false;
     }

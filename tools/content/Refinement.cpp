@@ -1,5 +1,7 @@
 #include "Refinement.h"
 
+#include "ProgramView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,7 @@ namespace content
 namespace
 {
 // The program's near plane: nothing nearer is drawn.
-constexpr double kNearestDepth = 0.1;
+const double kNearestDepth = NearestDepth();
 
 double Clamped(double component)
 {

@@ -35,20 +35,20 @@ Vector3d InnerHalfExtents(const RoundedBoxParameters& p)
     return {p.halfExtents.x - r, p.halfExtents.y - r, p.halfExtents.z - r};
 }
 
-bool CheckRoundedBoxParameters(const RoundedBoxParameters& p, std::string& error)
+bool CheckRoundedBoxParameters(const RoundedBoxParameters& p, Failure& failure)
 {
     const Vector3d inner = InnerHalfExtents(p);
     if (!(p.cornerRadius > 0.0 && inner.x > 0.0 && inner.y > 0.0 && inner.z > 0.0))
     {
-        error = "the rounded box needs a corner radius above 0 and below each half extent";
-        return false;
+        return Fail(failure, ExitCode::Internal,
+                    "the rounded box needs a corner radius above 0 and below each half extent");
     }
     if (p.arcSegments < 1 || p.arcSegments > 1024 || p.refinement.halvings > kMostHalvings || !(p.flatCellSize > 0.0) ||
         !(2.0 * std::max({inner.x, inner.y, inner.z}) / p.flatCellSize <= kMostFlatSegments))
     {
-        error = "the rounded box needs 1 to 1024 arc segments, at most 8 halvings, and a flat cell size that gives at "
-                "most 4096 cells per side";
-        return false;
+        return Fail(failure, ExitCode::Internal,
+                    "the rounded box needs 1 to 1024 arc segments, at most 8 halvings, and a flat cell size that "
+                    "gives at most 4096 cells per side");
     }
     return true;
 }
@@ -306,9 +306,9 @@ void AddFace(const RoundedBoxParameters& p, const BakedLight& light, const Face&
 }
 } // namespace
 
-bool MakeRoundedBox(const RoundedBoxParameters& p, const BakedLight& light, MeshData& mesh, std::string& error)
+bool MakeRoundedBox(const RoundedBoxParameters& p, const BakedLight& light, MeshData& mesh, Failure& failure)
 {
-    if (!CheckRoundedBoxParameters(p, error))
+    if (!CheckRoundedBoxParameters(p, failure))
     {
         return false;
     }
@@ -326,8 +326,7 @@ bool MakeRoundedBox(const RoundedBoxParameters& p, const BakedLight& light, Mesh
     }
     if (vertexCount > kMostVertices)
     {
-        error = "the rounded box would have more than 2^24 vertices";
-        return false;
+        return Fail(failure, ExitCode::Internal, "the rounded box would have more than 2^24 vertices");
     }
     // Every face has its own vertices along the box's edges; the ones that meet are computed
     // from the same box point and so sit at exactly the same place.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Colour.h"
+#include "Failure.h"
 #include "formats/MeshData.h"
 #include "Refinement.h"
 #include "Vector3d.h"
@@ -74,12 +75,14 @@ struct ContentShapes
     RoundedBoxParameters transparentObject;
 };
 
-// Each generator checks its parameters and fills mesh, or explains in error what is wrong.
-// Every triangle is counter-clockwise seen from outside; the colours carry light's shading.
+// Each generator checks its parameters and fills mesh, or says what is wrong with them: MakeTorus
+// in `error`, the others in `failure`, as ExitCode::Internal, since the parameters that the tool
+// makes content from are compiled in (GenerateMeshes in Content.h gives the torus's text that
+// code too). Every triangle is counter-clockwise seen from outside; the colours carry light's
+// shading.
 bool MakeTorus(const TorusParameters& parameters, const BakedLight& light, MeshData& mesh, std::string& error);
-bool MakeFloor(const FloorParameters& parameters, MeshData& mesh, std::string& error);
-bool MakeRoundedBox(const RoundedBoxParameters& parameters, const BakedLight& light, MeshData& mesh,
-                    std::string& error);
+bool MakeFloor(const FloorParameters& parameters, MeshData& mesh, Failure& failure);
+bool MakeRoundedBox(const RoundedBoxParameters& parameters, const BakedLight& light, MeshData& mesh, Failure& failure);
 
 // The rounded box's signed distance: negative inside, positive outside, 0 on its surface.
 double RoundedBoxDistance(const RoundedBoxParameters& parameters, Vector3d point);

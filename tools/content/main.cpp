@@ -1,25 +1,29 @@
 // krv_content: generates the program's meshes and effect files.
 #include "Content.h"
 #include "ContentParameters.h"
-#include "HelpOption.h"
 
-#include "diagnostics/FailureTexts.h"
+#include "Failure.h"
+#include "OptionParsing.h"
+#include "ToolFiles.h"
+#include "ToolOutput.h"
 
-#include <algorithm>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace
 {
+constexpr const char* kName = "krv_content";
+
 constexpr const char* kHelp =
     "Usage: krv_content [--tessellation shipped|reference|coarse|coarse-hole] EFFECTS_DESCRIPTION OUTPUT_FOLDER\n"
     "       krv_content --help\n"
     "\n"
     "Writes torus.mesh, floor.mesh and transparentObject.mesh, made from the parameters in\n"
     "tools/content/ContentParameters.h, and the effect files that EFFECTS_DESCRIPTION describes\n"
-    "(tools/content/effects.txt) into OUTPUT_FOLDER, which is made when it is not there.\n"
+    "(tools/content/effects.txt) into OUTPUT_FOLDER, which is made when it is not there. Each file\n"
+    "is written whole, and they are renamed into place together once all are; a second run into\n"
+    "the same folder waits until the first has ended.\n"
     "\n"
     "  --tessellation shipped      the content of data/ (the default)\n"
     "  --tessellation reference    the same shapes finely tessellated: the picture that the\n"
@@ -28,11 +32,10 @@ constexpr const char* kHelp =
     "                              pass from the start but not close up\n"
     "  --tessellation coarse-hole  the shipped content with the outline of the torus's hole\n"
     "                              let stray further, which does not pass close up\n"
-    "\n"
-    "Exit codes:\n"
-    "  0  success\n"
-    "  1  the effects description is malformed, or a file cannot be read or written\n"
-    "  2  usage error: not two arguments, or an unknown tessellation\n";
+    "  -h, --help                  show this help\n"
+    "\n";
+
+const std::vector<OptionDefinition> kOptions = {{"--tessellation", true}};
 
 struct Tessellation
 {
@@ -47,25 +50,40 @@ constexpr Tessellation kTessellations[] = {
     {"coarse-hole", content::CoarseHoleContent},
 };
 
+bool ParseTessellation(const ParsedArguments& parsed, content::ContentShapes& shapes, Failure& failure)
+{
+    const std::string name = parsed.Has("--tessellation") ? parsed.options.at("--tessellation") : "shipped";
+    for (const Tessellation& tessellation : kTessellations)
+    {
+        if (name == tessellation.name)
+        {
+            shapes = tessellation.shapes();
+            return true;
+        }
+    }
+    return Fail(failure, ExitCode::Usage,
+                "--tessellation needs one of shipped, reference, coarse and coarse-hole, but got '" + name + "'");
+}
+
 bool Generate(const content::ContentShapes& shapes, const std::string& descriptionPath, const std::string& folder,
-              std::string& error)
+              Failure& failure)
 {
     std::vector<std::uint8_t> description;
-    if (!content::ReadWholeFile(descriptionPath, description, error))
+    if (!tool_files::ReadWholeFile(descriptionPath, description, failure))
     {
         return false;
     }
     std::vector<content::ContentFile> files;
-    if (!content::GenerateMeshes(shapes, files, error))
+    if (!content::GenerateMeshes(shapes, files, failure))
     {
         return false;
     }
-    if (!content::GenerateEffects(std::string(description.begin(), description.end()), files, error))
+    if (!content::GenerateEffects(std::string(description.begin(), description.end()), files, failure))
     {
-        error = Quoted(descriptionPath) + ": " + error;
+        failure.message = Quoted(descriptionPath) + ": " + failure.message;
         return false;
     }
-    if (!content::WriteContent(files, folder, error))
+    if (!content::WriteContent(files, folder, failure))
     {
         return false;
     }
@@ -76,59 +94,35 @@ bool Generate(const content::ContentShapes& shapes, const std::string& descripti
     return true;
 }
 
-// Takes "--tessellation NAME" out of the arguments, wherever it stands; false for an unknown name.
-bool TakeTessellationOption(std::vector<std::string>& arguments, content::ContentShapes& shapes, std::string& error)
+bool RunContent(const std::vector<std::string>& arguments, Failure& failure)
 {
-    const auto option = std::find(arguments.begin(), arguments.end(), "--tessellation");
-    if (option == arguments.end())
+    ParsedArguments parsed;
+    content::ContentShapes shapes;
+    if (!ParseArguments(arguments, kOptions, parsed, failure))
     {
-        shapes = content::ShippedContent();
+        return false;
+    }
+    if (parsed.helpAsked)
+    {
+        std::cout << kHelp
+                  << ExitCodeHelp({ExitCode::Ok, ExitCode::InvalidInput, ExitCode::Usage, ExitCode::InputOutput,
+                                   ExitCode::Internal});
         return true;
     }
-    const std::string name = option + 1 == arguments.end() ? "" : *(option + 1);
-    for (const Tessellation& tessellation : kTessellations)
+    if (!ParseTessellation(parsed, shapes, failure))
     {
-        if (name == tessellation.name)
-        {
-            shapes = tessellation.shapes();
-            arguments.erase(option, option + 2);
-            return true;
-        }
+        return false;
     }
-    error = "--tessellation needs one of shipped, reference, coarse and coarse-hole, but got '" + name + "'";
-    return false;
+    if (parsed.operands.size() != 2)
+    {
+        return FailOnOperandCount(failure, "EFFECTS_DESCRIPTION and OUTPUT_FOLDER", parsed.operands.size());
+    }
+    return Generate(shapes, parsed.operands[0], parsed.operands[1], failure);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (PrintUsageIfAsked(arguments, kHelp))
-    {
-        return 0;
-    }
-    content::ContentShapes shapes;
-    std::string error;
-    if (!TakeTessellationOption(arguments, shapes, error))
-    {
-        return ReportUsageError("krv_content", error);
-    }
-    if (arguments.size() != 2)
-    {
-        return ReportUsageError("krv_content", "expected EFFECTS_DESCRIPTION and OUTPUT_FOLDER, but got " +
-                                                   Counted(arguments.size(), "argument", "arguments"));
-    }
-    try
-    {
-        if (Generate(shapes, arguments[0], arguments[1], error))
-        {
-            return 0;
-        }
-    }
-    catch (const std::exception& exception)
-    {
-        error = exception.what();
-    }
-    std::cerr << "krv_content: " << error << '\n';
-    return 1;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return RunTool(kName, [&](Failure& failure) { return RunContent(arguments, failure); });
 }

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Generate the main window icon: a shaded, hue-graded torus ring.
+"""usage: tools/icons/make_icons.py [OUTPUT.ico]
 
-Writes one .ico holding 8-bit (palette + AND mask) and 32-bit (BGRA) images.
+Generate the main window icon: a shaded, hue-graded torus ring.
+
+Writes one .ico holding 8-bit (palette + AND mask) and 32-bit (BGRA) images,
+by default src/app/resources/icons/MainWindow.ico.
 The 256px 32-bit image is stored as PNG, everything else as a BMP DIB.
 Standard library only, and the output is byte-for-byte reproducible.
 
-Usage: make_icons.py [output.ico]
+  -h, --help  print this and exit
 """
 
 import colorsys
@@ -212,10 +215,21 @@ def build_ico():
     return bytes(out), entries
 
 
+def misuse(problem):
+    sys.stderr.write("tools/icons/make_icons.py: %s\nusage: tools/icons/make_icons.py [OUTPUT.ico] (--help says more)\n"
+                     % problem)
+    return 2
+
+
 def main(argv):
+    if any(argument in ("-h", "--help") for argument in argv[1:]):
+        sys.stdout.write(__doc__)
+        return 0
+    for argument in argv[1:]:
+        if argument.startswith("-"):
+            return misuse("unknown option: %s (name a file that begins with a dash as ./%s)" % (argument, argument))
     if len(argv) > 2:
-        sys.stderr.write(__doc__)
-        return 2
+        return misuse("unexpected argument: %s" % argv[2])
     path = os.path.abspath(argv[1] if len(argv) == 2 else DEFAULT_OUTPUT)
     data, entries = build_ico()
     os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -5,18 +5,17 @@
 #include "SceneDrawing.h"
 
 #include "Content.h"
-#include "EffectDescriptions.h"
-#include "FileReplacement.h"
-#include "MeshEncoding.h"
-#include "HelpOption.h"
+#include "formats/EffectData.h"
+#include "formats/MeshData.h"
 
-#include "diagnostics/FailureTexts.h"
+#include "Failure.h"
+#include "OptionParsing.h"
+#include "ToolFiles.h"
+#include "ToolOutput.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -24,6 +23,8 @@
 
 namespace
 {
+constexpr const char* kName = "krv_preview";
+
 constexpr const char* kHelp =
     "Usage: krv_preview [--torus X,Y,Z] CONTENT_FOLDER OUTPUT.png [CAMERA_X CAMERA_Y CAMERA_Z]\n"
     "       krv_preview --help\n"
@@ -33,12 +34,10 @@ constexpr const char* kHelp =
     "image: a PNG file, or a binary PPM file when the name ends in .ppm.\n"
     "\n"
     "  --torus X,Y,Z  draw the torus at X,Y,Z instead of the origin, where the arrow keys take it\n"
-    "\n"
-    "Exit codes:\n"
-    "  0  success\n"
-    "  1  a content file is missing or malformed, or the image cannot be written\n"
-    "  2  usage error: wrong number of arguments, a camera coordinate or torus position that is not\n"
-    "     a number, or an image name that ends in neither .png nor .ppm\n";
+    "  -h, --help     show this help\n"
+    "\n";
+
+const std::vector<OptionDefinition> kOptions = {{"--torus", true}};
 
 constexpr int kImageWidth = 800;
 constexpr int kImageHeight = 600;
@@ -70,26 +69,27 @@ struct LoadedEntry
     std::uint8_t renderStates = 0;
 };
 
-bool LoadEntry(const std::string& folder, const SceneEntry& entry, LoadedEntry& loaded, std::string& error)
+bool LoadEntry(const std::string& folder, const SceneEntry& entry, LoadedEntry& loaded, Failure& failure)
 {
     std::vector<std::uint8_t> meshBytes;
     std::vector<std::uint8_t> effectBytes;
-    content::EffectDescription effect;
+    EffectData effect;
     const std::string meshPath = folder + "/" + entry.meshName;
     const std::string effectPath = folder + "/" + entry.effectName;
-    if (!content::ReadWholeFile(meshPath, meshBytes, error) || !content::ReadWholeFile(effectPath, effectBytes, error))
+    if (!tool_files::ReadWholeFile(meshPath, meshBytes, failure) ||
+        !tool_files::ReadWholeFile(effectPath, effectBytes, failure))
     {
         return false;
     }
-    // The program's own sentence for a broken mesh, as its report box shows it for the same path.
-    if (!content::DecodeMesh(meshBytes, meshPath, loaded.mesh, error))
+    std::string problem;
+    // The program's own sentence for a broken file, as its report box shows it for the same path.
+    if (!DecodeCheckedMeshFile(meshBytes.data(), meshBytes.size(), meshPath, loaded.mesh, &problem))
     {
-        return false;
+        return Fail(failure, ExitCode::InvalidInput, problem);
     }
-    if (!content::DecodeEffect(effectBytes, effect, error))
+    if (!DecodeEffectFile(effectBytes.data(), effectBytes.size(), effect, &problem))
     {
-        error = Quoted(effectPath) + ": " + error;
-        return false;
+        return Fail(failure, ExitCode::InvalidInput, EffectFileProblemText(effectPath, problem));
     }
     loaded.renderStates = effect.renderStates;
     return true;
@@ -132,58 +132,40 @@ struct Arguments
     content::Vector3d torus{0.0, 0.0, 0.0};
 };
 
-// Takes "--torus X,Y,Z" out of the arguments, wherever it stands.
-bool TakeTorusOption(std::vector<std::string>& arguments, Arguments& parsed, std::string& error)
+bool ParsePreviewArguments(const ParsedArguments& parsed, Arguments& arguments, Failure& failure)
 {
-    const auto option = std::find(arguments.begin(), arguments.end(), "--torus");
-    if (option == arguments.end())
+    if (parsed.Has("--torus") && !ParsePosition(parsed.options.at("--torus"), arguments.torus))
     {
-        return true;
+        return Fail(failure, ExitCode::Usage, "--torus needs a position X,Y,Z of three finite numbers");
     }
-    if (option + 1 == arguments.end() || !ParsePosition(*(option + 1), parsed.torus))
+    const std::vector<std::string>& operands = parsed.operands;
+    if (operands.size() != 2 && operands.size() != 5)
     {
-        error = "--torus needs a position X,Y,Z of three finite numbers";
-        return false;
+        return FailOnOperandCount(failure, "CONTENT_FOLDER and OUTPUT.png, and optionally CAMERA_X CAMERA_Y CAMERA_Z",
+                                  operands.size());
     }
-    arguments.erase(option, option + 2);
-    return true;
-}
-
-bool ParseArguments(std::vector<std::string> arguments, Arguments& parsed, std::string& error)
-{
-    if (!TakeTorusOption(arguments, parsed, error))
+    arguments.folder = operands[0];
+    arguments.output = operands[1];
+    if (!preview::ImageFormatOfName(arguments.output, arguments.format))
     {
-        return false;
+        return Fail(failure, ExitCode::Usage, preview::UnknownImageFormatText(arguments.output));
     }
-    if (arguments.size() != 2 && arguments.size() != 5)
+    double* coordinates[3] = {&arguments.camera.x, &arguments.camera.y, &arguments.camera.z};
+    for (std::size_t i = 2; i < operands.size(); ++i)
     {
-        error = "expected CONTENT_FOLDER and OUTPUT.png, and optionally CAMERA_X CAMERA_Y CAMERA_Z, but got " +
-                Counted(arguments.size(), "argument", "arguments");
-        return false;
-    }
-    parsed.folder = arguments[0];
-    parsed.output = arguments[1];
-    if (!preview::ImageFormatOfName(parsed.output, parsed.format))
-    {
-        error = preview::UnknownImageFormatText(parsed.output);
-        return false;
-    }
-    double* coordinates[3] = {&parsed.camera.x, &parsed.camera.y, &parsed.camera.z};
-    for (std::size_t i = 2; i < arguments.size(); ++i)
-    {
-        if (!ParseCoordinate(arguments[i], *coordinates[i - 2]))
+        if (!ParseCoordinate(operands[i], *coordinates[i - 2]))
         {
-            error = "invalid camera coordinate '" + arguments[i] + "': expected a finite number";
-            return false;
+            return Fail(failure, ExitCode::Usage,
+                        "invalid camera coordinate '" + operands[i] + "': expected a finite number");
         }
     }
     return true;
 }
 
-bool DrawContent(const Arguments& arguments, std::string& error)
+bool DrawContent(const Arguments& arguments, Failure& failure)
 {
     // A folder or a device at the output is refused before the content is read and drawn.
-    if (!file_replacement::CheckOutputFile(arguments.output, error))
+    if (!tool_files::CheckOutputFile(arguments.output, failure))
     {
         return false;
     }
@@ -191,7 +173,7 @@ bool DrawContent(const Arguments& arguments, std::string& error)
     std::vector<preview::SceneObject> objects;
     for (std::size_t i = 0; i < std::size(kScene); ++i)
     {
-        if (!LoadEntry(arguments.folder, kScene[i], loaded[i], error))
+        if (!LoadEntry(arguments.folder, kScene[i], loaded[i], failure))
         {
             return false;
         }
@@ -204,36 +186,32 @@ bool DrawContent(const Arguments& arguments, std::string& error)
     const std::string note = preview::ReductionNote(scene);
     if (!note.empty())
     {
-        std::cerr << "krv_preview: note: " << note << '\n';
+        Note(note);
     }
-    return file_replacement::ReplaceFile(arguments.output, preview::EncodeImage(scene.image, arguments.format), error);
+    return tool_files::ReplaceFile(arguments.output, preview::EncodeImage(scene.image, arguments.format), failure);
+}
+
+bool RunPreview(const std::vector<std::string>& rawArguments, Failure& failure)
+{
+    ParsedArguments parsed;
+    Arguments arguments;
+    if (!ParseArguments(rawArguments, kOptions, parsed, failure))
+    {
+        return false;
+    }
+    if (parsed.helpAsked)
+    {
+        std::cout << kHelp
+                  << ExitCodeHelp({ExitCode::Ok, ExitCode::InvalidInput, ExitCode::Usage, ExitCode::InputOutput,
+                                   ExitCode::Internal});
+        return true;
+    }
+    return ParsePreviewArguments(parsed, arguments, failure) && DrawContent(arguments, failure);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (PrintUsageIfAsked(arguments, kHelp))
-    {
-        return 0;
-    }
-    Arguments parsed;
-    std::string error;
-    if (!ParseArguments(arguments, parsed, error))
-    {
-        return ReportUsageError("krv_preview", error);
-    }
-    try
-    {
-        if (DrawContent(parsed, error))
-        {
-            return 0;
-        }
-    }
-    catch (const std::exception& exception)
-    {
-        error = exception.what();
-    }
-    std::cerr << "krv_preview: " << error << '\n';
-    return 1;
+    return RunTool(kName, [&](Failure& failure) { return RunPreview(arguments, failure); });
 }

@@ -3,8 +3,8 @@
 # meshes it makes.
 #
 # Included by tools/preview/CMakeLists.txt and by tools/krvmesh/CMakeLists.txt (which also builds on
-# its own); whichever comes first defines the target. Needs krv_content_formats and
-# krv_enable_strict_warnings().
+# its own); whichever comes first defines the target. Needs krv_content_formats,
+# krv_program_transforms and krv_enable_strict_warnings().
 include_guard(GLOBAL)
 
 find_path(KRV_STB_INCLUDE_DIR stb/stb_image_write.h)
@@ -21,7 +21,7 @@ add_library(krv_preview_renderer STATIC
 # content tool's Vector3d.h is header-only).
 target_include_directories(krv_preview_renderer PUBLIC "${CMAKE_CURRENT_LIST_DIR}/..")
 target_include_directories(krv_preview_renderer SYSTEM PRIVATE "${KRV_STB_INCLUDE_DIR}")
-target_link_libraries(krv_preview_renderer PUBLIC krv_content_formats)
+target_link_libraries(krv_preview_renderer PUBLIC krv_content_formats PRIVATE krv_program_transforms)
 target_compile_features(krv_preview_renderer PUBLIC cxx_std_17)
 set_target_properties(krv_preview_renderer PROPERTIES CXX_EXTENSIONS OFF)
 krv_enable_strict_warnings(krv_preview_renderer)

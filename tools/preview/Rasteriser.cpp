@@ -1,28 +1,78 @@
 #include "Rasteriser.h"
 
+#include "content/ProgramView.h"
+
 #include "graphics/EffectFile.h"
+#include "scene/Transforms.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
 
 namespace preview
 {
 namespace
 {
-constexpr double kNear = 0.1;
-constexpr double kYScale = 1.7320509;       // 1 / tan(30 degrees)
-constexpr double kXScale = 1.3022939;       // kYScale / 1.33
-constexpr double kDepthScale = -1.002002;   // (far + near) / (near - far)
-constexpr double kDepthOffset = -0.2002002; // 2 far near / (near - far)
+// One of the program's matrices, its float elements widened once to double.
+struct Matrix4d
+{
+    explicit Matrix4d(const Matrix4& matrix)
+    {
+        std::copy(matrix.elements.begin(), matrix.elements.end(), elements.begin());
+    }
+
+    // Row `row` times the point (p, 1).
+    double RowTimes(std::size_t row, const content::Vector3d& p) const
+    {
+        const double* e = &elements[4 * row];
+        return e[0] * p.x + e[1] * p.y + e[2] * p.z + e[3];
+    }
+
+    content::Vector3d Transformed(const content::Vector3d& p) const
+    {
+        return {RowTimes(0, p), RowTimes(1, p), RowTimes(2, p)};
+    }
+
+    std::array<double, 16> elements{};
+};
+
+// The program's projection: the float elements that it hands to the shaders, applied here in
+// double. A shader multiplies in float, but the GPU then snaps the corners to a subpixel grid of
+// its own, so copying the float products would not make the picture the GPU's; in double it is
+// the exact image of the program's matrices.
+const Matrix4d kViewToScreen(MakeViewToScreen());
+
+// The clip coordinates x, y, z and w of a point of view space.
+double ClipX(const content::Vector3d& p)
+{
+    return kViewToScreen.RowTimes(0, p);
+}
+double ClipY(const content::Vector3d& p)
+{
+    return kViewToScreen.RowTimes(1, p);
+}
+double ClipZ(const content::Vector3d& p)
+{
+    return kViewToScreen.RowTimes(2, p);
+}
+double ClipW(const content::Vector3d& p)
+{
+    return kViewToScreen.RowTimes(3, p);
+}
+
+const double kNear = content::NearestDepth();
 
 // A triangle is clipped to a band this many times the view's half width and half height around
 // it, not to the view itself: every triangle of an ordinary view lies well inside the band and
 // is drawn exactly as without it, while the window coordinates of what is left stay small
 // enough (some 10^7 pixels) that the edge functions keep their precision and the bounding box
 // converts to int. Past a corner of 10^150, sums and products of coordinates could overflow;
-// the meshes' float coordinates stay below 10^39, so only a camera that far away gets there, and
-// then nothing is within the far plane.
+// a mesh placed and seen through the program's float transforms stays below 10^39 (or is not a
+// finite number), so only view corners handed to RasteriseTriangle get there, and then nothing
+// is within the far plane.
 constexpr double kGuardBand = 65536.0;
 constexpr double kLargestCoordinate = 1e150;
 
@@ -119,8 +169,17 @@ Polygon ClipToNearPlane(const std::array<ViewCorner, 3>& triangle)
 // coordinates: the band's edge on that axis (x or y) and side (+1 or -1) less the coordinate.
 double InsideGuardBand(const ViewCorner& corner, int axis, double side)
 {
-    const double clip = axis == 0 ? kXScale * corner.position.x : kYScale * corner.position.y;
-    return kGuardBand * -corner.position.z - side * clip;
+    const double clip = axis == 0 ? ClipX(corner.position) : ClipY(corner.position);
+    return kGuardBand * ClipW(corner.position) - side * clip;
+}
+
+// Whether a corner lies in front of the near plane and within every side of the band, where no
+// cut takes anything away.
+bool IsInside(const ViewCorner& corner)
+{
+    return corner.position.z <= -kNear && InsideGuardBand(corner, 0, 1.0) >= 0.0 &&
+           InsideGuardBand(corner, 0, -1.0) >= 0.0 && InsideGuardBand(corner, 1, 1.0) >= 0.0 &&
+           InsideGuardBand(corner, 1, -1.0) >= 0.0;
 }
 
 // Cuts a polygon at one side of the guard band.
@@ -156,8 +215,8 @@ void KeepInFrontWithinBand(ViewCorner& corner)
     {
         p.z = -kNear;
     }
-    const double xLimit = 2.0 * kGuardBand * -p.z / kXScale;
-    const double yLimit = 2.0 * kGuardBand * -p.z / kYScale;
+    const double xLimit = 2.0 * kGuardBand * -p.z / kViewToScreen.elements[0];
+    const double yLimit = 2.0 * kGuardBand * -p.z / kViewToScreen.elements[5];
     p.x = std::clamp(p.x, -xLimit, xLimit);
     p.y = std::clamp(p.y, -yLimit, yLimit);
 }
@@ -175,11 +234,11 @@ struct ScreenVertex
 
 ScreenVertex ToScreen(const ViewCorner& v, int width, int height)
 {
-    const double w = -v.position.z;
+    const double w = ClipW(v.position);
     ScreenVertex s;
-    s.x = (kXScale * v.position.x / w + 1.0) * 0.5 * width;
-    s.y = (kYScale * v.position.y / w + 1.0) * 0.5 * height;
-    s.depth = ((kDepthScale * v.position.z + kDepthOffset) / w + 1.0) * 0.5;
+    s.x = (ClipX(v.position) / w + 1.0) * 0.5 * width;
+    s.y = (ClipY(v.position) / w + 1.0) * 0.5 * height;
+    s.depth = (ClipZ(v.position) / w + 1.0) * 0.5;
     s.inverseW = 1.0 / w;
     for (std::size_t i = 0; i < 4; ++i)
     {
@@ -251,40 +310,90 @@ std::uint64_t RasteriseClipped(const ScreenVertex& a, const ScreenVertex& b, con
     return tests;
 }
 
+// A coordinate as the program holds it, in a float; one beyond the float's range is infinite.
+float AsFloat(double value)
+{
+    if (std::fabs(value) > double(std::numeric_limits<float>::max()))
+    {
+        return value > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
+Vector3 AsVector3(content::Vector3d v)
+{
+    return {AsFloat(v.x), AsFloat(v.y), AsFloat(v.z)};
+}
+
+// The program's transforms of a mesh at position seen from a camera at cameraPosition, both
+// with the identity orientation, as the program places its objects and its camera.
+struct Placement
+{
+    Matrix4d localToWorld;
+    Matrix4d worldToView;
+};
+
+Placement PlacementOf(content::Vector3d position, content::Vector3d cameraPosition)
+{
+    return {Matrix4d(MakeLocalToWorld(Quaternion{}, AsVector3(position))),
+            Matrix4d(MakeWorldToView(Quaternion{}, AsVector3(cameraPosition)))};
+}
+
 // The corners of one triangle of mesh in view space, with their colours.
-std::array<ViewCorner, 3> ViewCorners(const MeshData& mesh, std::size_t triangle, content::Vector3d position,
-                                      content::Vector3d cameraPosition)
+std::array<ViewCorner, 3> ViewCorners(const MeshData& mesh, std::size_t triangle, const Placement& placement)
 {
     std::array<ViewCorner, 3> corners;
     for (std::size_t i = 0; i < 3; ++i)
     {
         const Vertex& vertex = mesh.vertices[mesh.indices[3 * triangle + i]];
-        corners[i].position = content::Vector3d{vertex.x, vertex.y, vertex.z} + position - cameraPosition;
+        corners[i].position =
+            placement.worldToView.Transformed(placement.localToWorld.Transformed({vertex.x, vertex.y, vertex.z}));
         corners[i].rgba = {vertex.r / 255.0, vertex.g / 255.0, vertex.b / 255.0, vertex.a / 255.0};
     }
     return corners;
 }
-} // namespace
 
-std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int width, int height, bool cullBackFaces,
-                                FragmentSink* sink)
+// What is left of a triangle for every image size: clipped, in front of the camera and within
+// the band; no corners for one with a corner that is not a finite number.
+Polygon Clipped(const std::array<ViewCorner, 3>& corners)
 {
     if (!std::all_of(corners.begin(), corners.end(), IsUsable))
     {
-        return 0;
+        return Polygon();
     }
-    Polygon polygon = ClipToNearPlane(corners);
-    for (int axis = 0; axis < 2; ++axis)
+    Polygon polygon;
+    if (std::all_of(corners.begin(), corners.end(), IsInside))
     {
-        for (const double side : {1.0, -1.0})
+        // What the cuts would leave of it, the same corners in the same order, without copying
+        // polygons: most triangles of a view take this way.
+        for (const ViewCorner& corner : corners)
         {
-            polygon = ClipToGuardBand(polygon, axis, side);
+            polygon.Add(corner);
         }
     }
-    std::array<ScreenVertex, Polygon::kMostCorners> screen;
+    else
+    {
+        polygon = ClipToNearPlane(corners);
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            for (const double side : {1.0, -1.0})
+            {
+                polygon = ClipToGuardBand(polygon, axis, side);
+            }
+        }
+    }
     for (std::size_t i = 0; i < polygon.Size(); ++i)
     {
         KeepInFrontWithinBand(polygon[i]);
+    }
+    return polygon;
+}
+
+std::uint64_t RasterisePolygon(const Polygon& polygon, int width, int height, bool cullBackFaces, FragmentSink* sink)
+{
+    std::array<ScreenVertex, Polygon::kMostCorners> screen;
+    for (std::size_t i = 0; i < polygon.Size(); ++i)
+    {
         screen[i] = ToScreen(polygon[i], width, height);
     }
     std::uint64_t tests = 0;
@@ -294,17 +403,43 @@ std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int wi
     }
     return tests;
 }
+} // namespace
+
+std::uint64_t RasteriseTriangle(const std::array<ViewCorner, 3>& corners, int width, int height, bool cullBackFaces,
+                                FragmentSink* sink)
+{
+    return RasterisePolygon(Clipped(corners), width, height, cullBackFaces, sink);
+}
 
 std::uint64_t CountPixelTests(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
                               std::uint8_t renderStates, int width, int height)
 {
+    const Placement placement = PlacementOf(position, cameraPosition);
     std::uint64_t tests = 0;
     for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
     {
-        tests += RasteriseTriangle(ViewCorners(mesh, triangle, position, cameraPosition), width, height,
+        tests += RasteriseTriangle(ViewCorners(mesh, triangle, placement), width, height,
                                    Has(renderStates, FaceCulling), nullptr);
     }
     return tests;
+}
+
+void CountPixelTestsAtSizes(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
+                            std::uint8_t renderStates, const std::vector<ImageSize>& sizes,
+                            const std::function<void(std::size_t, const std::vector<std::uint64_t>&)>& take)
+{
+    const Placement placement = PlacementOf(position, cameraPosition);
+    std::vector<std::uint64_t> tests(sizes.size());
+    for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
+    {
+        const Polygon polygon = Clipped(ViewCorners(mesh, triangle, placement));
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+        {
+            tests[i] =
+                RasterisePolygon(polygon, sizes[i].width, sizes[i].height, Has(renderStates, FaceCulling), nullptr);
+        }
+        take(triangle, tests);
+    }
 }
 
 // Takes a mesh's fragments into the image with the render states of an effect file.
@@ -371,13 +506,15 @@ void Image::Clear(const std::array<double, 3>& background)
 }
 
 std::uint64_t Image::Draw(const MeshData& mesh, content::Vector3d position, content::Vector3d cameraPosition,
-                          std::uint8_t renderStates, Shading shading, DepthCue depthCue)
+                          std::uint8_t renderStates, Shading shading, DepthCue depthCue, TriangleSample sample)
 {
     Shader shader(*this, renderStates, depthCue);
+    const Placement placement = PlacementOf(position, cameraPosition);
     std::uint64_t tests = 0;
-    for (std::size_t triangle = 0; triangle < mesh.TriangleCount(); ++triangle)
+    for (std::size_t triangle = std::size_t((sample.stride - sample.first % sample.stride) % sample.stride);
+         triangle < mesh.TriangleCount(); triangle += std::size_t(sample.stride))
     {
-        std::array<ViewCorner, 3> corners = ViewCorners(mesh, triangle, position, cameraPosition);
+        std::array<ViewCorner, 3> corners = ViewCorners(mesh, triangle, placement);
         if (shading == Shading::Lit)
         {
             const double brightness = Brightness(corners);

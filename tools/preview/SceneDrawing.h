@@ -26,7 +26,7 @@ struct SceneObject
 constexpr std::uint64_t kPixelTestsPerPixel = 64;
 
 // The fewer pixels a scene is drawn at, one of these times fewer across and up, before it is
-// scaled up; the last one is used whatever the work.
+// scaled up.
 constexpr std::array<int, 4> kReductions = {1, 2, 4, 8};
 
 struct DrawnScene
@@ -35,17 +35,30 @@ struct DrawnScene
     // How many times fewer pixels across and up the scene was drawn at: 1, or past the budget
     // one of kReductions.
     int reduction = 1;
-    // The pixel tests at the full size and the most allowed.
+    // One in `stride` of the scene's triangles was drawn, a power of 2: 1 unless even the last of
+    // kReductions is past the budget.
+    std::uint64_t stride = 1;
+    // The scene's triangles, and those of them drawn (handed to the rasteriser).
+    std::uint64_t triangles = 0;
+    std::uint64_t drawnTriangles = 0;
+    // The pixel tests that all the triangles take at the full size and at the size drawn, those
+    // that the drawing took (never more than the budget), and the most allowed.
     std::uint64_t fullSizePixelTests = 0;
+    std::uint64_t reducedPixelTests = 0;
+    std::uint64_t drawnPixelTests = 0;
     std::uint64_t budget = 0;
 };
 
 // Draws the objects in their order, seen from cameraPosition, into a width x height image cleared
 // to background. When that takes more than kPixelTestsPerPixel pixel tests per pixel, the scene is
-// drawn at the first of kReductions within the budget, or the last, and each pixel scaled up.
+// drawn at the first of kReductions within the budget and each pixel scaled up; when even the last
+// is past it, at the last, with one in 2^k of the triangles, k the least that keeps it within.
+// Each triangle is clipped at most three times (once to count at the full size, once to count at
+// the reductions, once to draw), so that the work is bounded by the triangles and the budget.
 DrawnScene DrawScene(const std::vector<SceneObject>& objects, content::Vector3d cameraPosition, int width, int height,
                      const std::array<double, 3>& background);
 
-// What the tools say when a scene was drawn at fewer pixels; empty when it was not.
+// What the tools say when a scene was drawn at fewer pixels or with fewer triangles; empty when
+// it was drawn whole.
 std::string ReductionNote(const DrawnScene& scene);
 } // namespace preview

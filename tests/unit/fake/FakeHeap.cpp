@@ -5,6 +5,7 @@
 #include "fake/FakeRecorder.h"
 
 #include <cstdlib>
+#include <cstring>
 
 using fake::Address;
 using fake::Enter;
@@ -63,6 +64,10 @@ void* __cdecl Fakemalloc(std::size_t size)
     if (block != nullptr)
     {
         fake::Heap().liveBlocks.insert(reinterpret_cast<std::uintptr_t>(block));
+        if (fake::Heap().fillNewBlocks)
+        {
+            std::memset(block, *fake::Heap().fillNewBlocks, size);
+        }
     }
     return block;
 }

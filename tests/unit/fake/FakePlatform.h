@@ -152,6 +152,9 @@ struct HeapState
 {
     // Blocks that malloc handed out and free has not given back yet.
     std::set<std::uintptr_t> liveBlocks;
+    // When set, malloc fills each block with this byte before handing it out, as memory that
+    // held something else before: what the program did not write is then never a NUL by chance.
+    std::optional<unsigned char> fillNewBlocks;
 };
 HeapState& Heap();
 

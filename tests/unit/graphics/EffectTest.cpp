@@ -7,6 +7,7 @@
 #include "support/CallRecords.h"
 #include "support/CaseNames.h"
 #include "support/FakeOpenGlTable.h"
+#include "support/ShortReadFile.h"
 #include "support/SystemTexts.h"
 #include "support/TemporaryFolder.h"
 
@@ -340,6 +341,21 @@ INSTANTIATE_TEST_SUITE_P(
                           [](const std::string& path)
                           { return "Failed to allocate 15 bytes to read in the effect file " + path; }}),
     test_cases::ByName());
+
+// A file that gives fewer bytes than its size, as one that shrinks after its size was taken does.
+TEST_F(EffectTest, ShortReadIsReportedWithBothCounts)
+{
+    const ShortReadFile file = FindShortReadFile();
+    ASSERT_FALSE(file.path.empty()) << "no file here gives fewer bytes than its size:" << file.tried;
+
+    EXPECT_FALSE(LoadEffect(effect, file.path.c_str()));
+
+    EXPECT_THAT(MessageBoxTexts(),
+                ElementsAre("Failed to read the whole effect file " + file.path + ": got " +
+                            std::to_string(file.bytesRead) + " of its " + std::to_string(file.size) + " bytes"));
+    ExpectNothingBuilt();
+    EXPECT_THAT(fake::Heap().liveBlocks, IsEmpty());
+}
 
 // The stages do not stop the load
 

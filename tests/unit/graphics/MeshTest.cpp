@@ -5,6 +5,7 @@
 #include "support/FakeOpenGlTable.h"
 #include "shared/BrokenMeshFiles.h"
 #include "support/MeshBytes.h"
+#include "support/ShortReadFile.h"
 #include "support/SystemTexts.h"
 #include "support/TemporaryFolder.h"
 
@@ -320,6 +321,19 @@ TEST_F(MeshFileProblemTest, MissingFileIsReportedWithoutOpenGl)
     EXPECT_FALSE(LoadMesh(mesh, path.c_str()));
 
     ExpectOnlyTheReport("The mesh file \"" + path + "\" couldn't be opened for reading");
+}
+
+// A file that gives fewer bytes than its size, as one that shrinks after its size was taken does.
+TEST_F(MeshFileProblemTest, ShortReadIsReportedWithBothCounts)
+{
+    const ShortReadFile file = FindShortReadFile();
+    ASSERT_FALSE(file.path.empty()) << "no file here gives fewer bytes than its size:" << file.tried;
+
+    EXPECT_FALSE(LoadMesh(mesh, file.path.c_str()));
+
+    ExpectOnlyTheReport("The mesh file \"" + file.path + "\" couldn't be read whole: only " +
+                        std::to_string(file.bytesRead) + " of its " + std::to_string(file.size) +
+                        " bytes could be read");
 }
 
 class BrokenMeshFileLoadTest : public MeshFileProblemTest,

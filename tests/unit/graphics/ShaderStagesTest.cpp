@@ -83,6 +83,47 @@ TEST_F(ReadShaderSourceTest, EmptyFileGivesOnlyTheNul)
     free(source);
 }
 
+// The size is taken before the one read, and the file can change in between: a read that comes
+// up short gives fewer bytes than the size, a file that grew more than the buffer holds.
+struct SizeChangeCase
+{
+    const char* name;
+    LONGLONG sizeTaken;
+    // How many of the file's first bytes the text holds.
+    std::size_t textLength;
+};
+
+const SizeChangeCase kSizeChanges[] = {
+    {"ReadComesUpShort", static_cast<LONGLONG>(kSource.size()) + 20, kSource.size()},
+    {"FileGrew", static_cast<LONGLONG>(kSource.size()) - 5, kSource.size() - 5},
+};
+
+class ReadShaderSourceSizeChangeTest : public ReadShaderSourceTest, public ::testing::WithParamInterface<SizeChangeCase>
+{
+};
+
+TEST_P(ReadShaderSourceSizeChangeTest, TextEndsAfterTheBytesRead)
+{
+    const SizeChangeCase& change = GetParam();
+    const std::string path = folder.Write("stage.glsl", kSource);
+    fake::Windows().fileSizeOverride = change.sizeTaken;
+    // What the read does not write must not pass for text, nor end it by chance.
+    fake::Heap().fillNewBlocks = '#';
+    char* source = nullptr;
+    std::uint32_t size = 0;
+
+    ASSERT_TRUE(ReadShaderSource(path.c_str(), source, size, nullptr));
+
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(size, change.sizeTaken + 1) << "the buffer keeps the size taken";
+    EXPECT_EQ(fake::CountOf("ReadFile"), 1u);
+    EXPECT_EQ(std::string(source), kSource.substr(0, change.textLength));
+    free(source);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachChange, ReadShaderSourceSizeChangeTest, ::testing::ValuesIn(kSizeChanges),
+                         test_cases::ByName());
+
 struct ReadFailureCase
 {
     const char* name;

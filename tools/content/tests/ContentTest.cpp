@@ -2,6 +2,7 @@
 #include "ContentParameters.h"
 
 #include "NonFileEntries.h"
+#include "ToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,75 +11,38 @@
 #include <cstring>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace
 {
+using tool_tests::Bytes;
+using tool_tests::WriteTextFile;
+
 class ContentFolder : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // A parameterised test's name holds a slash: "IsRefused/Fifo".
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder =
-            std::filesystem::temp_directory_path() / ("krv-content-test-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::string Path(const std::string& name) const { return temporary.Path(name); }
+    void WriteText(const std::string& name, const std::string& text) const { WriteTextFile(Path(name), text); }
+    std::string ReadText(const std::string& name) const { return tool_tests::ReadText(Path(name)); }
+    std::vector<std::string> Names() const { return temporary.Names(); }
 
-    std::string Path(const std::string& name) const { return (folder / name).string(); }
-
-    void WriteText(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-
-    std::string ReadText(const std::string& name) const
-    {
-        std::ifstream file(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-
-    // The names in the folder, sorted.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-        {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::filesystem::path folder;
+    tool_tests::TemporaryFolder temporary;
+    const std::filesystem::path folder{temporary.Path()};
 };
-
-std::vector<std::uint8_t> Bytes(const std::string& text)
-{
-    return std::vector<std::uint8_t>(text.begin(), text.end());
-}
 
 TEST_F(ContentFolder, FilesAreReplacedWhole)
 {
     WriteText("a.mesh", "the old, longer contents");
 
-    std::string error;
-    ASSERT_TRUE(content::WriteContent({{"a.mesh", Bytes("new")}, {"b.effect", Bytes("b")}}, folder.string(), error))
-        << error;
+    Failure failure;
+    ASSERT_TRUE(content::WriteContent({{"a.mesh", Bytes("new")}, {"b.effect", Bytes("b")}}, folder.string(), failure))
+        << failure.message;
 
     EXPECT_EQ(ReadText("a.mesh"), "new");
     EXPECT_EQ(ReadText("b.effect"), "b");
@@ -98,15 +62,15 @@ TEST_F(ContentFolder, WriteThatFailsLeavesTheFilesAsTheyWere)
     limit.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
 
-    std::string error;
+    Failure failure;
     const bool written = content::WriteContent(
         {{"a.mesh", Bytes("new a")}, {"b.mesh", std::vector<std::uint8_t>(8192, 7)}, {"c.effect", Bytes("c")}},
-        folder.string(), error);
+        folder.string(), failure);
 
     ::setrlimit(RLIMIT_FSIZE, &previousLimit);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(written);
-    EXPECT_EQ(error, "cannot write \"" + Path("b.mesh") + "\": File too large");
+    EXPECT_EQ(failure.message, "cannot write \"" + Path("b.mesh") + "\": File too large");
     EXPECT_EQ(ReadText("a.mesh"), "old a");
     EXPECT_EQ(ReadText("b.mesh"), "old b");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.mesh", "b.mesh"}));
@@ -130,13 +94,13 @@ TEST_P(NonFileInContent, IsRefusedBeforeAnythingIsWritten)
     const non_file_entries::EntryState entryBefore = non_file_entries::StateOf(Path("entry"));
     const std::vector<std::string> namesBefore = Names();
 
-    std::string error;
+    Failure failure;
     const bool written = content::WriteContent(
-        {{"a.mesh", Bytes("new a")}, {"b.mesh", Bytes("b")}, {"c.effect", Bytes("c")}}, folder.string(), error);
+        {{"a.mesh", Bytes("new a")}, {"b.mesh", Bytes("b")}, {"c.effect", Bytes("c")}}, folder.string(), failure);
 
     EXPECT_FALSE(written);
     const std::string what = c.throughLink ? "it leads to \"" + Path("entry") + "\", which is " : std::string("it is ");
-    EXPECT_EQ(error, "cannot write \"" + Path("b.mesh") + "\": " + what + c.kind + ", not a file");
+    EXPECT_EQ(failure.message, "cannot write \"" + Path("b.mesh") + "\": " + what + c.kind + ", not a file");
     EXPECT_EQ(ReadText("a.mesh"), "old a");
     EXPECT_TRUE(non_file_entries::StateOf(Path("b.mesh")) == outputBefore);
     EXPECT_TRUE(non_file_entries::StateOf(Path("entry")) == entryBefore);
@@ -153,9 +117,9 @@ TEST_F(ContentFolder, FilesNamedPartialSurviveUntouched)
     WriteText("a.mesh.partial", "a file of the user's own");
     WriteText("b.effect.partial", "another one");
 
-    std::string error;
-    ASSERT_TRUE(content::WriteContent({{"a.mesh", Bytes("new")}, {"b.effect", Bytes("b")}}, folder.string(), error))
-        << error;
+    Failure failure;
+    ASSERT_TRUE(content::WriteContent({{"a.mesh", Bytes("new")}, {"b.effect", Bytes("b")}}, folder.string(), failure))
+        << failure.message;
 
     EXPECT_EQ(ReadText("a.mesh"), "new");
     EXPECT_EQ(ReadText("b.effect"), "b");
@@ -171,9 +135,10 @@ TEST_F(ContentFolder, SymbolicLinkIsWrittenThrough)
     std::filesystem::create_symlink("elsewhere/a.mesh", Path("a.mesh"));
     std::filesystem::create_symlink("elsewhere/b.mesh", Path("b.mesh")); // to nothing yet
 
-    std::string error;
-    ASSERT_TRUE(content::WriteContent({{"a.mesh", Bytes("new a")}, {"b.mesh", Bytes("new b")}}, folder.string(), error))
-        << error;
+    Failure failure;
+    ASSERT_TRUE(
+        content::WriteContent({{"a.mesh", Bytes("new a")}, {"b.mesh", Bytes("new b")}}, folder.string(), failure))
+        << failure.message;
 
     EXPECT_TRUE(std::filesystem::is_symlink(Path("a.mesh")));
     EXPECT_TRUE(std::filesystem::is_symlink(Path("b.mesh")));
@@ -187,155 +152,115 @@ TEST_F(ContentFolder, TwoNamesForOneFileAreRefused)
     WriteText("a.mesh", "old a");
     std::filesystem::create_symlink("a.mesh", Path("b.mesh"));
 
-    std::string error;
+    Failure failure;
     EXPECT_FALSE(
-        content::WriteContent({{"a.mesh", Bytes("new a")}, {"b.mesh", Bytes("new b")}}, folder.string(), error));
+        content::WriteContent({{"a.mesh", Bytes("new a")}, {"b.mesh", Bytes("new b")}}, folder.string(), failure));
 
-    EXPECT_EQ(error, "cannot write \"" + Path("b.mesh") + "\": it leads to the same file as \"" + Path("a.mesh") +
-                         "\", which is written too");
+    EXPECT_EQ(failure.message, "cannot write \"" + Path("b.mesh") + "\": it leads to the same file as \"" +
+                                   Path("a.mesh") + "\", which is written too");
     EXPECT_EQ(ReadText("a.mesh"), "old a");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.mesh", "b.mesh"}));
 }
 
-// Marks a file immutable (chattr +i) while it exists: no rename may replace it, though every check
-// before passes. Only root may, on a file system that has the flag.
-class ImmutableFile
+// An immutable file (chattr +i) cannot be replaced: it is found when the names are checked, and
+// nothing is written.
+TEST_F(ContentFolder, ImmutableFileIsRefusedBeforeAnythingIsWritten)
 {
-public:
-    explicit ImmutableFile(const std::string& path) : m_path(path) { m_set = SetImmutable(true); }
-    ~ImmutableFile()
+    WriteText("a.mesh", "old a");
+    WriteText("b.mesh", "old b");
+    Failure failure;
+    bool written = false;
     {
-        if (m_set)
+        const tool_tests::InodeFlag immutable(Path("b.mesh"), FS_IMMUTABLE_FL);
+        if (!immutable.IsSet())
         {
-            SetImmutable(false);
+            GTEST_SKIP() << "cannot make a file immutable here (" << std::strerror(errno) << ")";
         }
-    }
-    ImmutableFile(const ImmutableFile&) = delete;
-    ImmutableFile& operator=(const ImmutableFile&) = delete;
 
-    bool IsSet() const { return m_set; }
-
-private:
-    bool SetImmutable(bool immutable) const
-    {
-        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-        {
-            ::close(fd);
-        }
-        return set;
+        written =
+            content::WriteContent({{"a.mesh", Bytes("new a")}, {"b.mesh", Bytes("new b")}}, folder.string(), failure);
     }
 
-    std::string m_path;
-    bool m_set = false;
-};
+    EXPECT_FALSE(written);
+    EXPECT_EQ(failure.code, ExitCode::InputOutput);
+    EXPECT_EQ(failure.message, "cannot write \"" + Path("b.mesh") + "\": Operation not permitted");
+    EXPECT_EQ(ReadText("a.mesh"), "old a");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.mesh", "b.mesh"}));
+}
 
+// One name leads into an append-only folder (chattr +a), where the checks pass but no rename
+// does: the files before it are replaced, it and those after it are not, its temporary file
+// stays there (the folder forbids its removal), and the message says all of that.
 TEST_F(ContentFolder, RenameThatFailsSaysWhichFilesWereReplaced)
 {
     struct Case
     {
         const char* name;
-        const char* immutable;
-        const char* error; // after "cannot write "FOLDER/"
+        const char* locked;   // the name that leads into the append-only folder
+        const char* replaced; // what the message ends with, after "FOLDER/NAME": ... stayed ..."
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {"First", "a.mesh", "a.mesh\": Operation not permitted", {"old a", "old b", "old c"}},
+        {"First", "a.mesh", "", {"old a", "old b", "old c"}},
         {"Second",
          "b.mesh",
-         "b.mesh\": Operation not permitted (replaced: \"FOLDER/a.mesh\"; left as they were: \"FOLDER/b.mesh\", "
-         "\"FOLDER/c.effect\")",
+         " (replaced: \"FOLDER/a.mesh\"; left as they were: \"FOLDER/b.mesh\", \"FOLDER/c.effect\")",
          {"new a", "old b", "old c"}},
         {"Last",
          "c.effect",
-         "c.effect\": Operation not permitted (replaced: \"FOLDER/a.mesh\", \"FOLDER/b.mesh\"; left as they were: "
-         "\"FOLDER/c.effect\")",
+         " (replaced: \"FOLDER/a.mesh\", \"FOLDER/b.mesh\"; left as they were: \"FOLDER/c.effect\")",
          {"new a", "new b", "old c"}},
     };
     for (const Case& c : cases)
     {
-        WriteText("a.mesh", "old a");
-        WriteText("b.mesh", "old b");
-        WriteText("c.effect", "old c");
-        std::string error;
-        bool written = false;
+        tool_tests::TemporaryFolder temporaryOfTheCase;
+        const std::string caseFolder = temporaryOfTheCase.Path();
+        const std::string locked = temporaryOfTheCase.Path("locked");
+        ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+        for (const char* name : {"a.mesh", "b.mesh", "c.effect"})
         {
-            const ImmutableFile immutable(Path(c.immutable));
-            if (!immutable.IsSet())
+            const std::string text = std::string("old ") + name[0];
+            if (std::string(name) == c.locked)
             {
-                GTEST_SKIP() << "cannot make a file immutable here (" << std::strerror(errno) << ")";
+                WriteTextFile(locked + "/" + name, text);
+                std::filesystem::create_symlink(std::string("locked/") + name, temporaryOfTheCase.Path(name));
+                continue;
+            }
+            WriteTextFile(temporaryOfTheCase.Path(name), text);
+        }
+        Failure failure;
+        bool written = false;
+        std::vector<std::string> lockedNames;
+        {
+            const tool_tests::InodeFlag appendOnly(locked, FS_APPEND_FL);
+            if (!appendOnly.IsSet())
+            {
+                GTEST_SKIP() << "cannot make a folder append-only here (" << std::strerror(errno) << ")";
             }
 
             written = content::WriteContent(
-                {{"a.mesh", Bytes("new a")}, {"b.mesh", Bytes("new b")}, {"c.effect", Bytes("new c")}}, folder.string(),
-                error);
+                {{"a.mesh", Bytes("new a")}, {"b.mesh", Bytes("new b")}, {"c.effect", Bytes("new c")}}, caseFolder,
+                failure);
+            lockedNames = tool_tests::FolderEntries(locked);
         }
 
         EXPECT_FALSE(written) << c.name;
-        std::string expected = "cannot write \"FOLDER/" + std::string(c.error);
+        ASSERT_EQ(lockedNames.size(), 2u) << c.name;
+        EXPECT_EQ(lockedNames[1], c.locked) << c.name;
+        std::string expected = "cannot write \"FOLDER/" + std::string(c.locked) +
+                               "\": Operation not permitted; the temporary file \"FOLDER/locked/" + lockedNames[0] +
+                               "\" stayed, as it cannot be removed either (Operation not permitted)" + c.replaced;
         for (std::size_t at = expected.find("FOLDER"); at != std::string::npos; at = expected.find("FOLDER", at))
         {
-            expected.replace(at, 6, folder.string());
+            expected.replace(at, 6, caseFolder);
         }
-        EXPECT_EQ(error, expected) << c.name;
-        EXPECT_EQ((std::vector<std::string>{ReadText("a.mesh"), ReadText("b.mesh"), ReadText("c.effect")}), c.texts)
-            << c.name;
-        EXPECT_EQ(Names(), (std::vector<std::string>{"a.mesh", "b.mesh", "c.effect"})) << c.name << ": nothing left";
+        EXPECT_EQ(failure.message, expected) << c.name;
+        const auto text = [&](const char* name) { return tool_tests::ReadText(temporaryOfTheCase.Path(name)); };
+        EXPECT_EQ((std::vector<std::string>{text("a.mesh"), text("b.mesh"), text("c.effect")}), c.texts) << c.name;
+        EXPECT_EQ(temporaryOfTheCase.Names(), (std::vector<std::string>{"a.mesh", "b.mesh", "c.effect", "locked"}))
+            << c.name << ": nothing left beside them";
     }
 }
-
-TEST_F(ContentFolder, ReadingNamesTheFileAndWhy)
-{
-    std::vector<std::uint8_t> bytes;
-    std::string missingError;
-    std::string folderError;
-
-    EXPECT_FALSE(content::ReadWholeFile(Path("missing.txt"), bytes, missingError));
-    EXPECT_FALSE(content::ReadWholeFile(folder.string(), bytes, folderError));
-
-    EXPECT_EQ(missingError, "cannot open \"" + Path("missing.txt") + "\": No such file or directory");
-    EXPECT_EQ(folderError, "cannot open \"" + folder.string() + "\": Is a directory");
-}
-
-class NonFileToRead : public ContentFolder, public ::testing::WithParamInterface<non_file_entries::NonFileCase>
-{
-};
-
-// A named pipe would block the read until a writer came, and a device may never end: each is
-// refused before it is opened. (A folder gets the system's reason, as above.)
-TEST_P(NonFileToRead, IsRefusedBeforeItIsOpened)
-{
-    const non_file_entries::NonFileCase& c = GetParam();
-    std::string why;
-    if (!non_file_entries::PlaceEntry(c, Path("entry"), Path("input.txt"), why))
-    {
-        GTEST_SKIP() << why;
-    }
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-
-    EXPECT_FALSE(content::ReadWholeFile(Path("input.txt"), bytes, error));
-
-    const std::string what = c.throughLink ? "it leads to \"" + Path("entry") + "\", which is " : std::string("it is ");
-    EXPECT_EQ(error, "cannot open \"" + Path("input.txt") + "\": " + what + c.kind + ", not a file");
-}
-
-std::vector<non_file_entries::NonFileCase> NonFilesButFolders()
-{
-    std::vector<non_file_entries::NonFileCase> cases;
-    std::copy_if(std::begin(non_file_entries::kNonFiles), std::end(non_file_entries::kNonFiles),
-                 std::back_inserter(cases),
-                 [](const non_file_entries::NonFileCase& c) { return std::string(c.kind) != "a folder"; });
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, NonFileToRead, ::testing::ValuesIn(NonFilesButFolders()),
-                         [](const ::testing::TestParamInfo<non_file_entries::NonFileCase>& testInfo)
-                         { return std::string(testInfo.param.name); });
 
 struct NameCase
 {
@@ -362,25 +287,26 @@ class EffectFileNames : public ::testing::TestWithParam<NameCase>
 TEST_P(EffectFileNames, ThatNameAnotherFileAreRefused)
 {
     std::vector<content::ContentFile> files;
-    std::string error;
-    ASSERT_TRUE(content::GenerateMeshes(content::ShippedContent(), files, error)) << error;
+    Failure failure;
+    ASSERT_TRUE(content::GenerateMeshes(content::ShippedContent(), files, failure)) << failure.message;
 
-    EXPECT_FALSE(content::GenerateEffects(GetParam().description, files, error));
+    EXPECT_FALSE(content::GenerateEffects(GetParam().description, files, failure));
 
-    EXPECT_EQ(error, GetParam().error);
+    EXPECT_EQ(failure.message, GetParam().error);
+    EXPECT_EQ(failure.code, ExitCode::InvalidInput);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ContentNames, EffectFileNames,
     ::testing::Values(
         NameCase{"ATorusMesh", Block("torus.mesh"),
-                 "the effect file \"torus.mesh\" and the file \"torus.mesh\" would be one file (names are compared "
+                 "the effect file \"torus.mesh\" and the mesh \"torus.mesh\" would be one file (names are compared "
                  "ignoring case, as Windows does): name the effect file otherwise"},
         NameCase{"AFloorMeshInCapitals", Block("a.effect") + Block("FLOOR.Mesh"),
-                 "the effect file \"FLOOR.Mesh\" and the file \"floor.mesh\" would be one file (names are compared "
+                 "the effect file \"FLOOR.Mesh\" and the mesh \"floor.mesh\" would be one file (names are compared "
                  "ignoring case, as Windows does): name the effect file otherwise"},
         NameCase{"AnotherEffectInOtherCase", Block("glass.effect") + Block("Glass.effect"),
-                 "the effect file \"Glass.effect\" and the file \"glass.effect\" would be one file (names are "
+                 "the effect file \"Glass.effect\" and the effect file \"glass.effect\" would be one file (names are "
                  "compared ignoring case, as Windows does): name the effect file otherwise"}),
     [](const ::testing::TestParamInfo<NameCase>& testInfo) { return std::string(testInfo.param.name); });
 } // namespace

@@ -1,4 +1,4 @@
-#include "MeshEncoding.h"
+#include "formats/MeshData.h"
 
 #include "shared/BrokenMeshFiles.h"
 
@@ -32,7 +32,7 @@ TEST(MeshFile, EncodesLittleEndianWithoutGaps)
     std::vector<std::uint8_t> bytes;
     std::string error;
 
-    ASSERT_TRUE(content::EncodeMesh(ThreeVerticesOneTriangle(), bytes, error)) << error;
+    ASSERT_TRUE(EncodeCheckedMeshFile(ThreeVerticesOneTriangle(), "the mesh", bytes, &error)) << error;
 
     EXPECT_THAT(bytes, ElementsAreArray(kThreeVerticesOneTriangleBytes));
 }
@@ -42,7 +42,7 @@ TEST(MeshFile, EmptyMeshIsEightZeroBytes)
     std::vector<std::uint8_t> bytes{9, 9, 9};
     std::string error;
 
-    ASSERT_TRUE(content::EncodeMesh(MeshData(), bytes, error)) << error;
+    ASSERT_TRUE(EncodeCheckedMeshFile(MeshData(), "the mesh", bytes, &error)) << error;
 
     EXPECT_EQ(bytes, std::vector<std::uint8_t>(8, 0));
 }
@@ -54,7 +54,7 @@ TEST(MeshFile, RefusesAnIndexOutOfRange)
     std::vector<std::uint8_t> bytes;
     std::string error;
 
-    EXPECT_FALSE(content::EncodeMesh(mesh, bytes, error));
+    EXPECT_FALSE(EncodeCheckedMeshFile(mesh, "the mesh", bytes, &error));
     EXPECT_EQ(error, "the mesh has a vertex index out of range: triangle 1 refers to vertex 3, but the mesh has "
                      "only 3 vertices");
 }
@@ -66,10 +66,10 @@ TEST(MeshFile, DecodesWhatWasEncoded)
     MeshData mesh;
     std::string error;
 
-    ASSERT_TRUE(content::DecodeMesh(bytes, "data/torus.mesh", mesh, error)) << error;
+    ASSERT_TRUE(DecodeCheckedMeshFile(bytes.data(), bytes.size(), "data/torus.mesh", mesh, &error)) << error;
 
     std::vector<std::uint8_t> again;
-    ASSERT_TRUE(content::EncodeMesh(mesh, again, error)) << error;
+    ASSERT_TRUE(EncodeCheckedMeshFile(mesh, "the mesh", again, &error)) << error;
     EXPECT_THAT(again, ElementsAreArray(kThreeVerticesOneTriangleBytes));
 }
 
@@ -103,7 +103,7 @@ TEST(MeshFile, DecodingRejectsEveryCutOfAFile)
                                                   static_cast<std::ptrdiff_t>(truncation.length));
         MeshData mesh;
         std::string error;
-        EXPECT_FALSE(content::DecodeMesh(bytes, "cut.mesh", mesh, error)) << truncation.length;
+        EXPECT_FALSE(DecodeCheckedMeshFile(bytes.data(), bytes.size(), "cut.mesh", mesh, &error)) << truncation.length;
         EXPECT_EQ(error, truncation.error) << truncation.length;
     }
 
@@ -111,7 +111,7 @@ TEST(MeshFile, DecodingRejectsEveryCutOfAFile)
     badIndex[full - 4] = 3;
     MeshData mesh;
     std::string error;
-    EXPECT_FALSE(content::DecodeMesh(badIndex, "cut.mesh", mesh, error));
+    EXPECT_FALSE(DecodeCheckedMeshFile(badIndex.data(), badIndex.size(), "cut.mesh", mesh, &error));
     EXPECT_EQ(error, "The mesh file \"cut.mesh\" has a vertex index out of range: the index at byte 64 is 3, but the "
                      "mesh has only 3 vertices");
 }
@@ -125,7 +125,8 @@ TEST_P(MeshFileReadBack, RefusesABrokenFileAsTheProgramDoes)
     MeshData mesh;
     std::string error;
 
-    EXPECT_FALSE(content::DecodeMesh(GetParam().bytes, broken_mesh_files::kPath, mesh, error));
+    EXPECT_FALSE(DecodeCheckedMeshFile(GetParam().bytes.data(), GetParam().bytes.size(), broken_mesh_files::kPath, mesh,
+                                       &error));
 
     EXPECT_EQ(error, GetParam().sentence);
 }

@@ -1,7 +1,8 @@
 #include "ContentParameters.h"
-#include "MeshEncoding.h"
 #include "Shapes.h"
 #include "Trigonometry.h"
+
+#include "formats/MeshData.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -141,18 +142,18 @@ MeshData MakeContentTorus()
 MeshData MakeContentFloor()
 {
     MeshData mesh;
-    std::string error;
-    EXPECT_TRUE(content::MakeFloor(content::FloorContent(), mesh, error)) << error;
+    Failure failure;
+    EXPECT_TRUE(content::MakeFloor(content::FloorContent(), mesh, failure)) << failure.message;
     return mesh;
 }
 
 MeshData MakeContentTransparentObject()
 {
     MeshData mesh;
-    std::string error;
+    Failure failure;
     EXPECT_TRUE(
-        content::MakeRoundedBox(content::TransparentObjectContent(), content::TransparentObjectLight(), mesh, error))
-        << error;
+        content::MakeRoundedBox(content::TransparentObjectContent(), content::TransparentObjectLight(), mesh, failure))
+        << failure.message;
     return mesh;
 }
 
@@ -201,7 +202,7 @@ TEST_P(ContentMeshes, EncodeToTheExpectedSize)
     std::vector<std::uint8_t> bytes;
     std::string error;
 
-    ASSERT_TRUE(content::EncodeMesh(mesh, bytes, error)) << error;
+    ASSERT_TRUE(EncodeCheckedMeshFile(mesh, "the mesh", bytes, &error)) << error;
 
     EXPECT_EQ(bytes.size(), 8 + 16 * mesh.vertices.size() + 12 * mesh.TriangleCount());
 }
@@ -442,8 +443,9 @@ class RoundedBoxShapes : public ::testing::TestWithParam<NamedRoundedBox>
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(content::MakeRoundedBox(Shape(), content::TransparentObjectLight(), mesh, error)) << error;
+        Failure failure;
+        ASSERT_TRUE(content::MakeRoundedBox(Shape(), content::TransparentObjectLight(), mesh, failure))
+            << failure.message;
     }
 
     static const content::RoundedBoxParameters& Shape() { return GetParam().parameters; }
@@ -456,11 +458,13 @@ TEST(RoundedBox, SeenByNoCameraKeepsTheEvenGrid)
     const content::RoundedBoxParameters even = RoundedBox({1.0, 0.5, 2.0}, 0.3, 2, 0.5);
     MeshData unrefined;
     MeshData refined;
-    std::string error;
-    ASSERT_TRUE(content::MakeRoundedBox(even, content::TransparentObjectLight(), unrefined, error)) << error;
+    Failure failure;
+    ASSERT_TRUE(content::MakeRoundedBox(even, content::TransparentObjectLight(), unrefined, failure))
+        << failure.message;
     content::RoundedBoxParameters outOfView = even;
     outOfView.refinement = ReachOutOfView();
-    ASSERT_TRUE(content::MakeRoundedBox(outOfView, content::TransparentObjectLight(), refined, error)) << error;
+    ASSERT_TRUE(content::MakeRoundedBox(outOfView, content::TransparentObjectLight(), refined, failure))
+        << failure.message;
     ExpectSameVertices(refined, unrefined);
 }
 
@@ -648,8 +652,8 @@ class FloorShapes : public ::testing::TestWithParam<NamedFloor>
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(content::MakeFloor(Shape(), mesh, error)) << error;
+        Failure failure;
+        ASSERT_TRUE(content::MakeFloor(Shape(), mesh, failure)) << failure.message;
     }
 
     static const content::FloorParameters& Shape() { return GetParam().parameters; }
@@ -775,8 +779,8 @@ TEST(Floor, UnmergedHasTwoTrianglesPerTile)
     for (const content::FloorParameters& p : {Unmerged(content::FloorContent()), Unmerged(FadingFloor(9, 0.5, 2.5))})
     {
         MeshData floor;
-        std::string error;
-        ASSERT_TRUE(content::MakeFloor(p, floor, error)) << error;
+        Failure failure;
+        ASSERT_TRUE(content::MakeFloor(p, floor, failure)) << failure.message;
         const std::size_t tiles = std::size_t{p.tilesPerSide} * p.tilesPerSide;
         EXPECT_EQ(floor.vertices.size(), 4 * tiles);
         EXPECT_EQ(floor.TriangleCount(), 2 * tiles);
@@ -787,8 +791,8 @@ TEST(Floor, MergingTakesFewerTriangles)
 {
     // Every tile lies beyond this fade's end: each row becomes one quad.
     MeshData whollyFaded;
-    std::string error;
-    ASSERT_TRUE(content::MakeFloor(FadingFloor(5, -2.0, -1.0), whollyFaded, error)) << error;
+    Failure failure;
+    ASSERT_TRUE(content::MakeFloor(FadingFloor(5, -2.0, -1.0), whollyFaded, failure)) << failure.message;
     EXPECT_EQ(whollyFaded.TriangleCount(), 2u * 5u);
 
     const content::FloorParameters p = content::FloorContent();
@@ -942,22 +946,29 @@ TEST(ShapeParameters, AreRejectedWithAReason)
     EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
                      "points on its finest grid");
 
-    EXPECT_FALSE(content::MakeFloor(Floor(0, 1.0), mesh, error));
-    EXPECT_EQ(error, "the floor needs at least 1 tile per side, and at most 2^24 vertices");
-    EXPECT_FALSE(content::MakeFloor(Floor(4, 0.0), mesh, error));
-    EXPECT_EQ(error, "the floor needs tileSize > 0 and fadeStart < fadeEnd");
+    // The floor's and the box's parameters are compiled into the tool: refusing them is its own fault.
+    Failure failure;
+    EXPECT_FALSE(content::MakeFloor(Floor(0, 1.0), mesh, failure));
+    EXPECT_EQ(failure.message, "the floor needs at least 1 tile per side, and at most 2^24 vertices");
+    EXPECT_EQ(failure.code, ExitCode::Internal);
+    EXPECT_FALSE(content::MakeFloor(Floor(4, 0.0), mesh, failure));
+    EXPECT_EQ(failure.message, "the floor needs tileSize > 0 and fadeStart < fadeEnd");
 
-    EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 0.5, 1.0}, 0.5, 4, 0.25), light, mesh, error));
-    EXPECT_EQ(error, "the rounded box needs a corner radius above 0 and below each half extent");
-    EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 1.0, 1.0}, 0.5, 0, 0.25), light, mesh, error));
-    EXPECT_EQ(error, "the rounded box needs 1 to 1024 arc segments, at most 8 halvings, and a flat cell size that "
-                     "gives at most 4096 cells per side");
+    failure = Failure();
+    EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 0.5, 1.0}, 0.5, 4, 0.25), light, mesh, failure));
+    EXPECT_EQ(failure.message, "the rounded box needs a corner radius above 0 and below each half extent");
+    EXPECT_EQ(failure.code, ExitCode::Internal);
+    EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 1.0, 1.0}, 0.5, 0, 0.25), light, mesh, failure));
+    EXPECT_EQ(failure.message, "the rounded box needs 1 to 1024 arc segments, at most 8 halvings, and a flat cell "
+                               "size that gives at most 4096 cells per side");
     EXPECT_FALSE(content::MakeRoundedBox(
-        Refined(RoundedBox({1.0, 1.0, 1.0}, 0.5, 4, 0.25), content::CameraReach(9, 1.0, 1.0)), light, mesh, error));
-    EXPECT_EQ(error, "the rounded box needs 1 to 1024 arc segments, at most 8 halvings, and a flat cell size that "
-                     "gives at most 4096 cells per side");
-    EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 1.0, 1.0}, 0.5, 1024, 0.001), light, mesh, error));
-    EXPECT_EQ(error, "the rounded box would have more than 2^24 vertices");
+        Refined(RoundedBox({1.0, 1.0, 1.0}, 0.5, 4, 0.25), content::CameraReach(9, 1.0, 1.0)), light, mesh, failure));
+    EXPECT_EQ(failure.message, "the rounded box needs 1 to 1024 arc segments, at most 8 halvings, and a flat cell "
+                               "size that gives at most 4096 cells per side");
+    failure = Failure();
+    EXPECT_FALSE(content::MakeRoundedBox(RoundedBox({1.0, 1.0, 1.0}, 0.5, 1024, 0.001), light, mesh, failure));
+    EXPECT_EQ(failure.message, "the rounded box would have more than 2^24 vertices");
+    EXPECT_EQ(failure.code, ExitCode::Internal);
     EXPECT_TRUE(mesh.vertices.empty());
 }
 } // namespace

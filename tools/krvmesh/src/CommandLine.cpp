@@ -2,19 +2,14 @@
 
 #include "Commands.h"
 
+#include "ToolOutput.h"
+
 #include <new>
 
 namespace krvmesh
 {
-const char* const kExitCodeHelp = "Exit codes:\n"
-                                  "  0  success\n"
-                                  "  1  invalid input: the model, mesh or effect file is malformed, the model holds\n"
-                                  "     no triangles or exceeds the limits of the .mesh format\n"
-                                  "  2  usage error: unknown command or option, missing or malformed argument\n"
-                                  "  3  I/O error: a file cannot be opened, read or written\n"
-                                  "  4  out of memory: the input needs more memory than can be had\n"
-                                  "  5  the importer crashed, or did not finish within the time limit\n"
-                                  "     (import --time-limit)\n";
+const std::string kExitCodeHelp = ExitCodeHelp({ExitCode::Ok, ExitCode::InvalidInput, ExitCode::Usage,
+                                                ExitCode::InputOutput, ExitCode::Internal, ExitCode::ImporterFailed});
 
 namespace
 {
@@ -56,8 +51,7 @@ void PrintProgramHelp(std::ostream& stream)
 
 ExitCode ProgramUsageError(Console& console, const std::string& message)
 {
-    console.err << "krvmesh: " << message << "\nTry 'krvmesh --help'.\n";
-    return ExitCode::Usage;
+    return ::ReportFailure(console.err, "krvmesh", Failure{ExitCode::Usage, message});
 }
 
 ExitCode Dispatch(const std::vector<std::string>& arguments, Console& console)
@@ -88,18 +82,15 @@ ExitCode Dispatch(const std::vector<std::string>& arguments, Console& console)
     {
         return ProgramUsageError(console, "unknown command '" + first + "'");
     }
+    // What the file layer notes along the way (a replaced file's other names) is said as the command's.
+    const NoteDestination notes(console.err, std::string("krvmesh ") + command->name);
     return command->run(std::vector<std::string>(arguments.begin() + 1, arguments.end()), console);
 }
 } // namespace
 
 ExitCode ReportFailure(Console& console, const char* commandName, const Failure& failure)
 {
-    console.err << "krvmesh " << commandName << ": " << failure.message << '\n';
-    if (failure.code == ExitCode::Usage)
-    {
-        console.err << "Try 'krvmesh " << commandName << " --help'.\n";
-    }
-    return failure.code;
+    return ::ReportFailure(console.err, std::string("krvmesh ") + commandName, failure);
 }
 
 void PrintCommandHelp(std::ostream& stream, const Command& command)

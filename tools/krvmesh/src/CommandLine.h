@@ -37,6 +37,6 @@ ExitCode ReportFailure(Console& console, const char* commandName, const Failure&
 // Prints a command's help text followed by the exit code table.
 void PrintCommandHelp(std::ostream& stream, const Command& command);
 
-// The exit code table, as `krvmesh --help` and every command's help show it.
-extern const char* const kExitCodeHelp;
+// The exit code table (Failure.h), as `krvmesh --help` and every command's help show it.
+extern const std::string kExitCodeHelp;
 } // namespace krvmesh

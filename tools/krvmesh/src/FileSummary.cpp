@@ -2,6 +2,8 @@
 
 #include "Failure.h"
 
+#include "formats/EffectData.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,18 +15,6 @@ namespace krvmesh
 {
 namespace
 {
-// The names of the render-state bits, in bit order, as the program declares them.
-struct RenderStateName
-{
-    RenderStates state;
-    const char* name;
-};
-constexpr RenderStateName kRenderStateNames[] = {
-    {AlphaTransparency, "AlphaTransparency"},
-    {DepthTesting, "DepthTesting"},
-    {DepthWriting, "DepthWriting"},
-    {FaceCulling, "FaceCulling"},
-};
 constexpr unsigned kMeaninglessRenderStateBits = 0xF0;
 
 constexpr const char* kChannelNames[] = {"red", "green", "blue", "alpha"};
@@ -89,25 +79,6 @@ std::uint32_t PackedColour(const Vertex& vertex)
            static_cast<std::uint32_t>(vertex.b) << 8 | static_cast<std::uint32_t>(vertex.a);
 }
 
-void MeasureBounds(const MeshData& mesh, MeshStatistics& statistics)
-{
-    for (const Vertex& vertex : mesh.vertices)
-    {
-        const std::array<float, 3> position = {vertex.x, vertex.y, vertex.z};
-        if (!std::all_of(position.begin(), position.end(), [](float coordinate) { return std::isfinite(coordinate); }))
-        {
-            continue;
-        }
-        for (std::size_t axis = 0; axis < 3; ++axis)
-        {
-            const bool first = statistics.finiteVertexCount == 0;
-            statistics.min[axis] = first ? position[axis] : std::min(statistics.min[axis], position[axis]);
-            statistics.max[axis] = first ? position[axis] : std::max(statistics.max[axis], position[axis]);
-        }
-        ++statistics.finiteVertexCount;
-    }
-}
-
 void MeasureColours(const MeshData& mesh, MeshStatistics& statistics)
 {
     if (mesh.vertices.empty())
@@ -156,7 +127,7 @@ std::string BoundsText(const MeshStatistics& statistics)
     {
         return "none (no vertices)";
     }
-    if (statistics.finiteVertexCount == 0)
+    if (statistics.bounds.positionCount == 0)
     {
         return "none (no vertex has a finite position)";
     }
@@ -164,8 +135,10 @@ std::string BoundsText(const MeshStatistics& statistics)
     const char* const axes[] = {"x", "y", "z"};
     for (std::size_t axis = 0; axis < 3; ++axis)
     {
-        text += std::string(axis == 0 ? "" : ", ") + axes[axis] + " " + FloatText(statistics.min[axis]) + " to " +
-                FloatText(statistics.max[axis]);
+        // Each bound is one of the vertices' floats.
+        text += std::string(axis == 0 ? "" : ", ") + axes[axis] + " " +
+                FloatText(static_cast<float>(statistics.bounds.min[axis])) + " to " +
+                FloatText(static_cast<float>(statistics.bounds.max[axis]));
     }
     return text;
 }
@@ -182,7 +155,7 @@ MeshStatistics MeasureMesh(const MeshData& mesh)
     MeshStatistics statistics;
     statistics.vertexCount = mesh.vertices.size();
     statistics.triangleCount = mesh.TriangleCount();
-    MeasureBounds(mesh, statistics);
+    statistics.bounds = ComputeBounds(mesh);
     MeasureColours(mesh, statistics);
     statistics.unusedVertexCount = CountUnusedVertices(mesh);
     return statistics;
@@ -195,8 +168,8 @@ std::string DescribeMeshFile(const std::string& path, std::uint64_t fileSize, co
     text += MeshLine("vertices", std::to_string(statistics.vertexCount));
     text += MeshLine("triangles", std::to_string(statistics.triangleCount));
     text += MeshLine("bounds", BoundsText(statistics));
-    const std::size_t notFinite = statistics.vertexCount - statistics.finiteVertexCount;
-    if (statistics.finiteVertexCount > 0 && notFinite > 0)
+    const std::size_t notFinite = statistics.vertexCount - statistics.bounds.positionCount;
+    if (statistics.bounds.positionCount > 0 && notFinite > 0)
     {
         text += MeshLine("not finite", Counted(notFinite, "vertex has", "vertices have") +
                                            " a coordinate that is not a finite number (not in the bounds)");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MeshBounds.h"
+
 #include "graphics/EffectFile.h"
 #include "formats/MeshData.h"
 
@@ -23,11 +25,8 @@ struct MeshStatistics
     std::size_t vertexCount = 0;
     std::size_t triangleCount = 0;
     // The bounds cover the vertices whose three coordinates are all finite numbers (the program
-    // loads the others too, but they have no place in a box); they mean nothing when there are
-    // no such vertices.
-    std::size_t finiteVertexCount = 0;
-    std::array<float, 3> min = {0.0f, 0.0f, 0.0f};
-    std::array<float, 3> max = {0.0f, 0.0f, 0.0f};
+    // loads the others too, but they have no place in a box).
+    MeshBounds bounds;
     // Vertices that no triangle uses: loaded and never drawn.
     std::size_t unusedVertexCount = 0;
     // Red, green, blue and alpha, over all vertices; all zero when there are none.

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 #include "IsolatedImport.h"
 #include "MeshFit.h"
 #include "MeshImage.h"
@@ -24,7 +24,7 @@ constexpr const char* kName = "import";
 constexpr const char* kHelp =
     "Usage: krvmesh import MODEL OUT.mesh [--colour R,G,B[,A]] [--fit SIZE]\n"
     "                      [--optimise-order | --no-optimise] [--image FILE.png]\n"
-    "                      [--time-limit SECONDS]\n"
+    "                      [--time-limit SECONDS] [--memory-limit MiB]\n"
     "\n"
     "Converts MODEL, in any format that Assimp reads (Wavefront OBJ, glTF 2.0 .gltf and .glb,\n"
     "PLY, FBX, Collada, STL, 3DS and more), into the .mesh file OUT.mesh. Each mesh of the scene\n"
@@ -64,12 +64,15 @@ constexpr const char* kHelp =
     "                        (a PPM image for a name ending in .ppm), see 'krvmesh inspect --help'\n"
     "  --time-limit SECONDS  how long the importer may take (default 300); it runs in a process\n"
     "                        of its own, which is stopped after that (exit code 5)\n"
+    "  --memory-limit MiB    how much memory the importer may take, a whole number of MiB up to\n"
+    "                        1048576 (default 2048); a model that needs more fails (exit code 4)\n"
     "  -h, --help            show this help\n"
     "\n"
     "The importer runs in a process of its own: when it crashes (Debian's Assimp aborts on a\n"
     "failed internal check) or has not finished in time (it loops forever on some malformed\n"
     "files, such as a PLY file that ends inside its header), krvmesh reports it with exit code 5\n"
-    "and writes nothing.\n"
+    "and writes nothing. When the system kills it (as it does a process that takes more memory\n"
+    "than it can give), krvmesh says that it may have run out of memory.\n"
     "\n"
     "Optimisation: by default the vertices are reordered for vertex fetch and the triangles keep\n"
     "the model's order. That suits every mesh, also a transparent one drawn with blending, whose\n"
@@ -81,9 +84,9 @@ constexpr const char* kHelp =
     "  krvmesh import /usr/share/assimp/models/PLY/cube.ply cube.mesh --fit 2 \\\n"
     "      --colour 255,128,0,255 --optimise-order --image cube.png\n";
 
-const std::vector<OptionDefinition> kOptions = {{"--colour", true},          {"--fit", true},
-                                                {"--optimise-order", false}, {"--no-optimise", false},
-                                                {"--image", true},           {"--time-limit", true}};
+const std::vector<OptionDefinition> kOptions = {
+    {"--colour", true}, {"--fit", true},        {"--optimise-order", false}, {"--no-optimise", false},
+    {"--image", true},  {"--time-limit", true}, {"--memory-limit", true}};
 
 struct ImportArguments
 {
@@ -96,13 +99,13 @@ struct ImportArguments
     TriangleOrder order = TriangleOrder::Keep;
     bool drawImage = false;
     std::string imagePath;
-    double timeLimitSeconds = kDefaultImportTimeLimit;
+    ImporterLimits limits;
 };
 
 // Refuses output names that would overwrite the model, or each other.
 bool CheckOutputNames(const ImportArguments& arguments, Failure& failure)
 {
-    if (NamesSameFile(arguments.modelPath, arguments.outputPath))
+    if (tool_files::NamesSameFile(arguments.modelPath, arguments.outputPath))
     {
         return Fail(failure, ExitCode::Usage,
                     "OUT.mesh " + Quoted(arguments.outputPath) + " is the model file " + Quoted(arguments.modelPath) +
@@ -112,8 +115,8 @@ bool CheckOutputNames(const ImportArguments& arguments, Failure& failure)
     {
         return true;
     }
-    if (NamesSameFile(arguments.modelPath, arguments.imagePath) ||
-        NamesSameFile(arguments.outputPath, arguments.imagePath))
+    if (tool_files::NamesSameFile(arguments.modelPath, arguments.imagePath) ||
+        tool_files::NamesSameFile(arguments.outputPath, arguments.imagePath))
     {
         return Fail(failure, ExitCode::Usage,
                     "the image " + Quoted(arguments.imagePath) +
@@ -143,7 +146,12 @@ bool ParseImportArguments(const ParsedArguments& parsed, ImportArguments& argume
         return false;
     }
     if (parsed.Has("--time-limit") &&
-        !ParseSeconds(parsed.options.at("--time-limit"), arguments.timeLimitSeconds, failure))
+        !ParseSeconds(parsed.options.at("--time-limit"), arguments.limits.timeLimitSeconds, failure))
+    {
+        return false;
+    }
+    if (parsed.Has("--memory-limit") &&
+        !ParseMebibytes(parsed.options.at("--memory-limit"), arguments.limits.memoryLimitMiB, failure))
     {
         return false;
     }
@@ -236,16 +244,16 @@ std::string DescribeWinding(const OrientationReport& report)
 // command before anything is imported or written.
 bool CheckOutputs(const ImportArguments& arguments, Failure& failure)
 {
-    return CheckOutputFile(arguments.outputPath, failure) &&
-           (!arguments.drawImage || CheckOutputFile(arguments.imagePath, failure));
+    return tool_files::CheckOutputFile(arguments.outputPath, failure) &&
+           (!arguments.drawImage || tool_files::CheckOutputFile(arguments.imagePath, failure));
 }
 
 bool ConvertModel(const ImportArguments& arguments, MeshData& mesh, ImportReport& importReport,
                   OptimiseReport& optimiseReport, Progress& progress, Failure& failure)
 {
     const std::string what = Quoted(arguments.modelPath);
-    return ImportModelIsolated(arguments.modelPath, arguments.import, arguments.timeLimitSeconds, mesh, importReport,
-                               failure, &progress, 0.9) &&
+    return ImportModelIsolated(arguments.modelPath, arguments.import, arguments.limits, mesh, importReport, failure,
+                               &progress, 0.9) &&
            (!arguments.fit || FitMesh(mesh, arguments.fitSize, what, failure)) &&
            (!arguments.optimise || OptimiseMesh(mesh, arguments.order, what, optimiseReport, failure));
 }
@@ -345,6 +353,11 @@ ExitCode RunImport(const std::vector<std::string>& rawArguments, Console& consol
     {
         console.out << "Drew " << Quoted(arguments.imagePath) << ": " << kMeshImageWidth << " x " << kMeshImageHeight
                     << " pixels" << (imageNote.empty() ? "" : ", " + imageNote) << '\n';
+    }
+    const std::string unseen = DescribeUnseen(mesh, arguments.outputPath);
+    if (!unseen.empty())
+    {
+        console.err << "krvmesh " << kName << ": " << unseen << '\n';
     }
     return ExitCode::Ok;
 }

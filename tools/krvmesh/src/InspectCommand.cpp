@@ -1,11 +1,13 @@
 #include "Commands.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 #include "FileSummary.h"
 #include "MeshImage.h"
 #include "MeshReader.h"
 #include "Options.h"
 
+#include "formats/EffectData.h"
+#include "formats/MeshData.h"
 #include "graphics/EffectFile.h"
 
 #include <algorithm>
@@ -19,7 +21,7 @@ namespace
 constexpr const char* kName = "inspect";
 
 constexpr const char* kHelp =
-    "Usage: krvmesh inspect FILE... [--as mesh|effect] [--image FILE.png]\n"
+    "Usage: krvmesh inspect FILE... [--as mesh|effect] [--image FILE.png | --counts]\n"
     "\n"
     "Checks each FILE as the program checks it when it loads it, and tells what it holds:\n"
     "\n"
@@ -39,6 +41,9 @@ constexpr const char* kHelp =
     "  --as mesh|effect  take every FILE as that kind, whatever its name\n"
     "  --image FILE.png  draw the mesh (one FILE, a mesh) into a PNG image of 800 x 600 pixels\n"
     "                    (a PPM image for a name ending in .ppm)\n"
+    "  --counts          for scripts: print one line for each mesh and nothing else, its\n"
+    "                    vertex count, its triangle count and its name as given, one space\n"
+    "                    apart (every FILE a mesh; not with --image)\n"
     "  -h, --help        show this help\n"
     "\n"
     "The image shows the mesh with the preview renderer (tools/preview) as the program's camera\n"
@@ -50,9 +55,10 @@ constexpr const char* kHelp =
     "\n"
     "Example:\n"
     "  krvmesh inspect data/*.mesh data/*.effect\n"
-    "  krvmesh inspect data/torus.mesh --image torus.png\n";
+    "  krvmesh inspect data/torus.mesh --image torus.png\n"
+    "  krvmesh inspect --counts data/*.mesh\n";
 
-const std::vector<OptionDefinition> kOptions = {{"--as", true}, {"--image", true}};
+const std::vector<OptionDefinition> kOptions = {{"--as", true}, {"--image", true}, {"--counts", false}};
 
 enum class FileKind
 {
@@ -85,6 +91,24 @@ bool KindFromName(const std::string& path, FileKind& kind, Failure& failure)
                     " from its name (not .mesh or .effect): give --as mesh or --as effect");
 }
 
+// --counts is for meshes alone, and prints their counts and nothing else.
+bool CheckCountsOnly(const ParsedArguments& parsed, const std::vector<FileKind>& kinds, Failure& failure)
+{
+    if (parsed.Has("--image"))
+    {
+        return Fail(failure, ExitCode::Usage, "--counts prints counts only: give it or --image, not both");
+    }
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+    {
+        if (kinds[i] != FileKind::Mesh)
+        {
+            return Fail(failure, ExitCode::Usage,
+                        "--counts counts meshes: " + Quoted(parsed.operands[i]) + " is taken for an effect file");
+        }
+    }
+    return true;
+}
+
 // Every file's kind, decided before any file is read.
 bool KindsOfFiles(const ParsedArguments& parsed, std::vector<FileKind>& kinds, Failure& failure)
 {
@@ -107,6 +131,10 @@ bool KindsOfFiles(const ParsedArguments& parsed, std::vector<FileKind>& kinds, F
         }
         kinds.push_back(kind);
     }
+    if (parsed.Has("--counts"))
+    {
+        return CheckCountsOnly(parsed, kinds, failure);
+    }
     if (!parsed.Has("--image"))
     {
         return true;
@@ -116,7 +144,7 @@ bool KindsOfFiles(const ParsedArguments& parsed, std::vector<FileKind>& kinds, F
         return Fail(failure, ExitCode::Usage, "--image draws one mesh: give exactly one .mesh FILE");
     }
     const std::string& image = parsed.options.at("--image");
-    if (NamesSameFile(image, parsed.operands[0]))
+    if (tool_files::NamesSameFile(image, parsed.operands[0]))
     {
         return Fail(failure, ExitCode::Usage,
                     "the image " + Quoted(image) + " would overwrite the mesh file; name another file");
@@ -130,9 +158,10 @@ bool InspectMesh(const std::string& path, const std::vector<std::uint8_t>& bytes
 {
     MeshData mesh;
     std::uint64_t ignoredBytes = 0;
-    if (!DecodeMesh(bytes, path, mesh, ignoredBytes, failure))
+    std::string problem;
+    if (!DecodeCheckedMeshFile(bytes.data(), bytes.size(), path, mesh, &problem, &ignoredBytes))
     {
-        return false;
+        return Fail(failure, ExitCode::InvalidInput, problem);
     }
     report = DescribeMeshFile(path, bytes.size(), MeasureMesh(mesh), ignoredBytes);
     if (imagePath.empty())
@@ -156,7 +185,7 @@ bool InspectEffect(const std::string& path, const std::vector<std::uint8_t>& byt
     std::string problem;
     if (!ParseEffectFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), contents, &problem))
     {
-        return Fail(failure, ExitCode::InvalidInput, "The effect file " + Quoted(path) + " is malformed: " + problem);
+        return Fail(failure, ExitCode::InvalidInput, EffectFileProblemText(path, problem));
     }
     report = DescribeEffectFile(path, bytes.size(), contents);
     return true;
@@ -166,12 +195,26 @@ bool InspectFile(const std::string& path, FileKind kind, const std::string& imag
                  Failure& failure)
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, failure))
+    if (!tool_files::ReadWholeFile(path, bytes, failure))
     {
         return false;
     }
     return kind == FileKind::Mesh ? InspectMesh(path, bytes, imagePath, report, failure)
                                   : InspectEffect(path, bytes, report, failure);
+}
+
+// The line of --counts for a mesh file: its counts, then its name, so that one with spaces reads
+// whole.
+bool CountMeshFile(const std::string& path, std::string& line, Failure& failure)
+{
+    MeshData mesh;
+    std::uint64_t ignoredBytes = 0;
+    if (!ReadMeshFile(path, mesh, ignoredBytes, failure))
+    {
+        return false;
+    }
+    line = std::to_string(mesh.vertices.size()) + " " + std::to_string(mesh.TriangleCount()) + " " + path + "\n";
+    return true;
 }
 
 ExitCode RunInspect(const std::vector<std::string>& rawArguments, Console& console)
@@ -194,12 +237,14 @@ ExitCode RunInspect(const std::vector<std::string>& rawArguments, Console& conso
     }
 
     const std::string imagePath = parsed.Has("--image") ? parsed.options.at("--image") : std::string();
+    const bool countsOnly = parsed.Has("--counts");
     ExitCode result = ExitCode::Ok;
     for (std::size_t i = 0; i < parsed.operands.size(); ++i)
     {
         std::string report;
         Failure fileFailure;
-        if (InspectFile(parsed.operands[i], kinds[i], imagePath, report, fileFailure))
+        if (countsOnly ? CountMeshFile(parsed.operands[i], report, fileFailure)
+                       : InspectFile(parsed.operands[i], kinds[i], imagePath, report, fileFailure))
         {
             console.out << report;
             continue;

@@ -4,16 +4,21 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cinttypes>
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <sstream>
 #include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +52,7 @@ struct ResultHeader
 };
 static_assert(std::is_trivially_copyable<ResultHeader>::value, "the header goes through a pipe byte for byte");
 static_assert(std::is_trivially_copyable<Vertex>::value, "vertices go through a pipe byte for byte");
+static_assert(std::has_unique_object_representations_v<ImportReport>, "no padding to carry through the pipe");
 
 class FileDescriptor
 {
@@ -157,6 +163,46 @@ bool SendResult(int fd, bool succeeded, const MeshData& mesh, const ImportReport
            WriteAll(fd, mesh.indices.data(), sizeof(std::uint32_t) * header.indexCount);
 }
 
+// What the process holds in private writable mappings now (VmData: the heap, anonymous mappings,
+// thread stacks), which RLIMIT_DATA bounds; 0 where the system does not say.
+std::uint64_t PrivateDataBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        std::uint64_t kibibytes = 0;
+        if (std::sscanf(line.c_str(), "VmData: %" SCNu64 " kB", &kibibytes) == 1)
+        {
+            return kibibytes * 1024;
+        }
+    }
+    return 0;
+}
+
+// NOTE: RLIMIT_DATA, not RLIMIT_AS. Since Linux 4.7 it bounds the private writable mappings, which
+// is what a model's data take, and not the address space that libraries, glibc's reserved arenas
+// and AddressSanitizer's shadow hold without using it. The limit is set above what the process
+// held when it was forked (the shadow alone makes that terabytes), so that the model has the same
+// room in every build, and never above a limit that the user set already (ulimit -d).
+void LimitPrivateData(std::uint64_t heldBytes, std::uint64_t allowedMiB)
+{
+    constexpr std::uint64_t kMost = std::numeric_limits<rlim_t>::max();
+    const std::uint64_t allowed =
+        allowedMiB > (kMost - heldBytes) / (1024 * 1024) ? kMost - heldBytes : allowedMiB * 1024 * 1024;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_DATA, &limit) != 0)
+    {
+        return;
+    }
+    const rlim_t wanted = static_cast<rlim_t>(heldBytes + allowed);
+    if (limit.rlim_cur == RLIM_INFINITY || wanted < limit.rlim_cur)
+    {
+        limit.rlim_cur = wanted;
+        ::setrlimit(RLIMIT_DATA, &limit);
+    }
+}
+
 struct ChildPipes
 {
     Pipe result;
@@ -165,7 +211,7 @@ struct ChildPipes
 };
 
 [[noreturn]] void RunChild(const std::string& path, const ImportOptions& options, ChildPipes& pipes, pid_t parent,
-                           double progressEnd)
+                           std::uint64_t heldBytes, std::uint64_t memoryLimitMiB, double progressEnd)
 {
 #if defined(__linux__)
     // NOTE: a hanging importer must not outlive a tool that is itself killed; the parent may have
@@ -182,6 +228,7 @@ struct ChildPipes
     pipes.progress.read.Close();
     pipes.output.read.Close();
     pipes.output.write.Close();
+    LimitPrivateData(heldBytes, memoryLimitMiB);
     int status = kChildCannotReport;
     try
     {
@@ -359,7 +406,13 @@ bool ReportEnd(const std::string& path, int status, const std::vector<std::uint8
 {
     const std::string said = LastLine(output);
     std::string message = "cannot import " + Quoted(path) + ": ";
-    if (WIFSIGNALED(status))
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+    {
+        // The kernel's out-of-memory killer, and a memory cgroup's, end a process with SIGKILL.
+        message += "the importer was killed (signal 9, Killed): it may have run out of memory (with less than "
+                   "the system can give, --memory-limit ends such an import with a message instead)";
+    }
+    else if (WIFSIGNALED(status))
     {
         const int signal = WTERMSIG(status);
         const char* name = ::strsignal(signal);
@@ -379,8 +432,9 @@ bool ReportEnd(const std::string& path, int status, const std::vector<std::uint8
 }
 } // namespace
 
-bool ImportModelIsolated(const std::string& path, const ImportOptions& options, double timeLimitSeconds, MeshData& mesh,
-                         ImportReport& report, Failure& failure, ProgressSink* progress, double progressEnd)
+bool ImportModelIsolated(const std::string& path, const ImportOptions& options, const ImporterLimits& limits,
+                         MeshData& mesh, ImportReport& report, Failure& failure, ProgressSink* progress,
+                         double progressEnd)
 {
     ChildPipes pipes;
     if (!OpenPipe(pipes.result) || !OpenPipe(pipes.progress) || !OpenPipe(pipes.output))
@@ -389,6 +443,7 @@ bool ImportModelIsolated(const std::string& path, const ImportOptions& options, 
                     "cannot import " + Quoted(path) + ": cannot make a pipe: " + std::strerror(errno));
     }
     const pid_t parent = ::getpid();
+    const std::uint64_t heldBytes = PrivateDataBytes();
     const pid_t child = ::fork();
     if (child < 0)
     {
@@ -397,14 +452,14 @@ bool ImportModelIsolated(const std::string& path, const ImportOptions& options, 
     }
     if (child == 0)
     {
-        RunChild(path, options, pipes, parent, progressEnd);
+        RunChild(path, options, pipes, parent, heldBytes, limits.memoryLimitMiB, progressEnd);
     }
     pipes.result.write.Close();
     pipes.progress.write.Close();
     pipes.output.write.Close();
 
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeLimitSeconds));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(limits.timeLimitSeconds));
     Channel result{pipes.result.read.Get(), {}};
     Channel progressChannel{pipes.progress.read.Get(), {}};
     Channel output{pipes.output.read.Get(), {}};
@@ -416,7 +471,7 @@ bool ImportModelIsolated(const std::string& path, const ImportOptions& options, 
         WaitForExit(child, status);
         return Fail(failure, ExitCode::ImporterFailed,
                     "cannot import " + Quoted(path) + ": the importer did not finish within " +
-                        Seconds(timeLimitSeconds) + " and was stopped (see --time-limit)");
+                        Seconds(limits.timeLimitSeconds) + " and was stopped (see --time-limit)");
     }
     WaitForExit(child, status);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -428,6 +483,11 @@ bool ImportModelIsolated(const std::string& path, const ImportOptions& options, 
     {
         return Fail(failure, ExitCode::Internal,
                     "cannot import " + Quoted(path) + ": the import process handed back an incomplete result");
+    }
+    if (!succeeded && report.ranOutOfMemory != 0)
+    {
+        failure.message +=
+            " (the importer may take " + std::to_string(limits.memoryLimitMiB) + " MiB: see --memory-limit)";
     }
     return succeeded;
 }

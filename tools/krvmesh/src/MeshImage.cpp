@@ -1,7 +1,7 @@
 #include "MeshImage.h"
 
-#include "FileAccess.h"
-#include "MeshFit.h"
+#include "MeshBounds.h"
+#include "ToolFiles.h"
 
 #include "graphics/EffectFile.h"
 #include "preview/ImageFile.h"
@@ -66,7 +66,8 @@ bool WriteMeshImage(const std::string& path, const MeshData& mesh, std::string& 
     const preview::DrawnScene scene =
         preview::DrawScene({{&unit, {0.0, 0.0, 0.0}, kRenderStates, preview::Image::Shading::Lit}},
                            {0.0, 0.0, kCameraDistance}, kMeshImageWidth, kMeshImageHeight, kBackground);
-    note = drawn.triangleCount == 0 ? "empty: no triangle has three finite corners" : preview::ReductionNote(scene);
-    return WriteWholeFile(path, preview::EncodeImage(scene.image, format), failure);
+    note = drawn.seenTriangleCount == 0 ? "empty: no triangle has three finite corners that enclose an area"
+                                        : preview::ReductionNote(scene);
+    return tool_files::ReplaceFile(path, preview::EncodeImage(scene.image, format), failure);
 }
 } // namespace krvmesh

@@ -38,24 +38,36 @@ constexpr std::uint64_t kLeastCacheOrderBudget = std::uint64_t{1} << 27;
 constexpr std::uint64_t kCacheOrderBudgetPerIndex = 32;
 constexpr unsigned int kFifoCacheSize = kCacheSizes[0];
 
+// What the full method costs, and what the note says: the method keeps a list of triangles for
+// each vertex with an entry for each use, so its cost grows with the squared uses; but a
+// degenerate triangle that uses a vertex twice is still one triangle there.
 struct Valences
 {
-    std::uint64_t sumOfSquares = 0;
-    std::uint32_t largest = 0;
+    std::uint64_t sumOfSquaredUses = 0;
+    std::uint32_t mostTriangles = 0;
 };
 
 Valences MeasureValences(const std::vector<std::uint32_t>& indices, std::size_t vertexCount)
 {
-    std::vector<std::uint32_t> valence(vertexCount);
-    for (const std::uint32_t index : indices)
+    std::vector<std::uint32_t> uses(vertexCount);
+    std::vector<std::uint32_t> triangles(vertexCount);
+    for (std::size_t first = 0; first + 2 < indices.size(); first += 3)
     {
-        ++valence[index];
+        const std::uint32_t a = indices[first];
+        const std::uint32_t b = indices[first + 1];
+        const std::uint32_t c = indices[first + 2];
+        ++uses[a];
+        ++uses[b];
+        ++uses[c];
+        ++triangles[a];
+        triangles[b] += b != a ? 1 : 0;
+        triangles[c] += c != a && c != b ? 1 : 0;
     }
     Valences measured;
-    for (const std::uint32_t count : valence)
+    for (std::size_t vertex = 0; vertex < vertexCount; ++vertex)
     {
-        measured.sumOfSquares += std::uint64_t{count} * count;
-        measured.largest = std::max(measured.largest, count);
+        measured.sumOfSquaredUses += std::uint64_t{uses[vertex]} * uses[vertex];
+        measured.mostTriangles = std::max(measured.mostTriangles, triangles[vertex]);
     }
     return measured;
 }
@@ -68,13 +80,13 @@ std::vector<std::uint32_t> OrderForCache(const MeshData& mesh, OptimiseReport& r
     const Valences valences = MeasureValences(mesh.indices, mesh.vertices.size());
     const std::uint64_t budget =
         std::max(kLeastCacheOrderBudget, kCacheOrderBudgetPerIndex * std::uint64_t{mesh.indices.size()});
-    if (valences.sumOfSquares <= budget)
+    if (valences.sumOfSquaredUses <= budget)
     {
         meshopt_optimizeVertexCache(reordered.data(), mesh.indices.data(), mesh.indices.size(), mesh.vertices.size());
         return reordered;
     }
     report.usedFifo = true;
-    report.largestValence = valences.largest;
+    report.largestValence = valences.mostTriangles;
     meshopt_optimizeVertexCacheFifo(reordered.data(), mesh.indices.data(), mesh.indices.size(), mesh.vertices.size(),
                                     kFifoCacheSize);
     return reordered;

@@ -35,7 +35,7 @@ struct OptimiseReport
     bool triangleOrderChanged = false;
     bool reorderingRejected = false;  // the cache order would have raised the ACMR, so the old order stayed
     bool usedFifo = false;            // too many triangles share a vertex: ordered by the linear FIFO method
-    std::uint32_t largestValence = 0; // with usedFifo: the most triangles that use one vertex
+    std::uint32_t largestValence = 0; // with usedFifo: the most triangles that use one vertex, each once
     std::size_t verticesBefore = 0;
     std::size_t verticesAfter = 0; // vertices that no triangle uses are dropped
 };

@@ -1,27 +1,23 @@
 #include "MeshReader.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 
-#include "graphics/MeshFile.h"
+#include <vector>
 
 namespace krvmesh
 {
-bool DecodeMesh(const std::vector<std::uint8_t>& bytes, const std::string& path, MeshData& mesh,
-                std::uint64_t& ignoredBytes, Failure& failure)
-{
-    const MeshFileCheckResult file = CheckMeshFile(bytes.data(), bytes.size());
-    if (file.check != MeshFileCheck::Valid)
-    {
-        return Fail(failure, ExitCode::InvalidInput, MeshFileProblemText(path, file));
-    }
-    mesh = DecodeMeshFile(bytes.data(), file);
-    ignoredBytes = bytes.size() - MeshFileSize(file.vertexCount, file.triangleCount);
-    return true;
-}
-
 bool ReadMeshFile(const std::string& path, MeshData& mesh, std::uint64_t& ignoredBytes, Failure& failure)
 {
     std::vector<std::uint8_t> bytes;
-    return ReadWholeFile(path, bytes, failure) && DecodeMesh(bytes, path, mesh, ignoredBytes, failure);
+    std::string problem;
+    if (!tool_files::ReadWholeFile(path, bytes, failure))
+    {
+        return false;
+    }
+    if (!DecodeCheckedMeshFile(bytes.data(), bytes.size(), path, mesh, &problem, &ignoredBytes))
+    {
+        return Fail(failure, ExitCode::InvalidInput, problem);
+    }
+    return true;
 }
 } // namespace krvmesh

@@ -6,18 +6,14 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace krvmesh
 {
-// Takes a .mesh file apart after the program's own check of it (CheckMeshFile, compiled in from
-// src/graphics/MeshFile.cpp): a file that the program would refuse fails here with the sentence
-// that the program reports for it (ExitCode::InvalidInput), which names `path` and the byte
-// offset of the problem. Bytes after the last index are ignored, as the program ignores them;
-// `ignoredBytes` receives their number.
-bool DecodeMesh(const std::vector<std::uint8_t>& bytes, const std::string& path, MeshData& mesh,
-                std::uint64_t& ignoredBytes, Failure& failure);
-
-// Reads the file whole and decodes it.
+// Reads a .mesh file whole (ReadWholeFile) and takes it apart with the format's checked reader
+// (DecodeCheckedMeshFile), which is what it adds to the format library: the file's reading and
+// krvmesh's exit codes. A file that the program would refuse fails with the sentence that the
+// program reports for it (ExitCode::InvalidInput), which names `path` and the byte offset of the
+// problem. Bytes after the last index are ignored, as the program ignores them; `ignoredBytes`
+// receives their number.
 bool ReadMeshFile(const std::string& path, MeshData& mesh, std::uint64_t& ignoredBytes, Failure& failure);
 } // namespace krvmesh

@@ -1,6 +1,6 @@
 #include "ModelImport.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 #include "MeshOrientation.h"
 #include "MeshWriter.h"
 
@@ -320,16 +320,23 @@ bool NoTriangles(const std::string& path, Failure& failure)
     return Fail(failure, ExitCode::InvalidInput, Quoted(path) + " holds no triangles");
 }
 
-bool OutOfMemory(const std::string& path, Failure& failure)
+bool OutOfMemory(const std::string& path, ImportReport& report, Failure& failure)
 {
+    report.ranOutOfMemory = 1;
     return Fail(failure, ExitCode::Internal,
                 "cannot import " + Quoted(path) + ": the model needs more memory than can be had");
 }
 
 // Assimp catches what its importers and steps throw and keeps it; a failed allocation (a corrupt
 // count is enough) is told apart from a malformed file by that exception, not by its text.
-bool FailedImport(const Assimp::Importer& importer, const std::string& path, Failure& failure)
+// NOTE: some importers (glTF 2.0) catch the std::bad_alloc themselves and hand on only its what(),
+// as the error string with no exception kept: that text means the same.
+bool FailedImport(const Assimp::Importer& importer, const std::string& path, ImportReport& report, Failure& failure)
 {
+    if (!importer.GetException() && std::string(importer.GetErrorString()) == std::bad_alloc().what())
+    {
+        return OutOfMemory(path, report, failure);
+    }
     if (const std::exception_ptr& exception = importer.GetException())
     {
         try
@@ -338,7 +345,7 @@ bool FailedImport(const Assimp::Importer& importer, const std::string& path, Fai
         }
         catch (const std::bad_alloc&)
         {
-            return OutOfMemory(path, failure);
+            return OutOfMemory(path, report, failure);
         }
         catch (...)
         {
@@ -489,7 +496,7 @@ void JoinEqualVertices(MeshData& mesh)
 bool ImportModelUnguarded(const std::string& path, const ImportOptions& options, MeshData& mesh, ImportReport& report,
                           Failure& failure, ProgressSink* progress, double progressEnd)
 {
-    if (!CheckReadableFile(path, failure))
+    if (!tool_files::CheckReadableFile(path, failure))
     {
         return false;
     }
@@ -504,7 +511,7 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
         importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure);
     if (scene == nullptr)
     {
-        return FailedImport(importer, path, failure);
+        return FailedImport(importer, path, report, failure);
     }
     // The meshes of points and lines go only now: had the sorting step dropped them, a model of
     // nothing else would fail with Assimp's "No meshes remaining" instead of our sentence.
@@ -516,7 +523,7 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
     scene = importer.ApplyPostProcessing(aiProcess_SortByPType);
     if (scene == nullptr)
     {
-        return FailedImport(importer, path, failure);
+        return FailedImport(importer, path, report, failure);
     }
     report.sourceMeshCount = scene->mNumMeshes;
     // Checked here already because a mesh without normals gets a vertex per triangle corner below.
@@ -557,7 +564,7 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
     scene = importer.ApplyPostProcessing(aiProcess_PreTransformVertices);
     if (scene == nullptr)
     {
-        return FailedImport(importer, path, failure);
+        return FailedImport(importer, path, report, failure);
     }
     const CoincidentVertices coincident = MeasureCoincidentVertices(*scene);
     if (coincident.sumOfSquares > JoinBudget(*scene))
@@ -569,7 +576,7 @@ bool ImportModelUnguarded(const std::string& path, const ImportOptions& options,
         scene = importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices);
         if (scene == nullptr)
         {
-            return FailedImport(importer, path, failure);
+            return FailedImport(importer, path, report, failure);
         }
     }
     if (!MergeMeshes(*scene, path, options, mesh, report, failure))
@@ -598,7 +605,7 @@ bool ImportModel(const std::string& path, const ImportOptions& options, MeshData
     }
     catch (const std::bad_alloc&)
     {
-        return OutOfMemory(path, failure);
+        return OutOfMemory(path, report, failure);
     }
     catch (const std::exception& exception)
     {

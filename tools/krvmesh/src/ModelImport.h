@@ -36,6 +36,9 @@ struct ImportReport
     // most at one position; 0 when it ran.
     std::uint32_t mostVerticesAtOnePosition = 0;
     OrientationReport orientation; // how the front sides were decided
+    // 1 when the import failed for want of memory (its failure says so), else 0; 64 bits, so that
+    // the struct has no padding.
+    std::uint64_t ranOutOfMemory = 0;
 };
 
 // Reads a model with Assimp (any format it knows) and turns the whole scene into one triangle

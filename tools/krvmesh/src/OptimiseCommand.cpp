@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "FileAccess.h"
+#include "ToolFiles.h"
 #include "MeshOptimise.h"
 #include "MeshReader.h"
 #include "MeshWriter.h"
@@ -60,7 +60,7 @@ ExitCode RunOptimise(const std::vector<std::string>& rawArguments, Console& cons
     const std::string& outputPath = parsed.operands[1];
     const TriangleOrder order = parsed.Has("--keep-triangle-order") ? TriangleOrder::Keep : TriangleOrder::Optimise;
 
-    if (!CheckOutputFile(outputPath, failure))
+    if (!tool_files::CheckOutputFile(outputPath, failure))
     {
         return ReportFailure(console, kName, failure);
     }
@@ -108,6 +108,11 @@ ExitCode RunOptimise(const std::vector<std::string>& rawArguments, Console& cons
         console.out << "  " << DescribeCacheOrderMethod(report) << '\n';
     }
     console.out << "Wrote " << Quoted(outputPath) << '\n';
+    const std::string unseen = DescribeUnseen(mesh, outputPath);
+    if (!unseen.empty())
+    {
+        console.err << "krvmesh " << kName << ": " << unseen << '\n';
+    }
     return ExitCode::Ok;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -11,18 +12,6 @@ namespace krvmesh
 {
 namespace
 {
-const OptionDefinition* FindDefinition(const std::vector<OptionDefinition>& definitions, const std::string& name)
-{
-    for (const OptionDefinition& definition : definitions)
-    {
-        if (name == definition.name)
-        {
-            return &definition;
-        }
-    }
-    return nullptr;
-}
-
 // A decimal number, the whole text; "inf" and numbers too large for a double count as infinite.
 bool ParseNumber(const std::string& text, double& value)
 {
@@ -63,65 +52,6 @@ bool ParseComponent(const std::string& text, std::uint8_t& component)
     return true;
 }
 } // namespace
-
-bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& definitions,
-                    ParsedArguments& parsed, Failure& failure)
-{
-    parsed = ParsedArguments();
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-    {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-')
-        {
-            parsed.operands.push_back(argument);
-            continue;
-        }
-        if (argument == "--")
-        {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h" || argument == "--help")
-        {
-            parsed.helpAsked = true;
-            continue;
-        }
-        const std::size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        const OptionDefinition* definition = FindDefinition(definitions, name);
-        if (definition == nullptr)
-        {
-            return Fail(failure, ExitCode::Usage, "unknown option '" + name + "'");
-        }
-        if (parsed.Has(name))
-        {
-            return Fail(failure, ExitCode::Usage, "option '" + name + "' is given more than once");
-        }
-        std::string value;
-        if (definition->takesValue)
-        {
-            if (equals != std::string::npos)
-            {
-                value = argument.substr(equals + 1);
-            }
-            else if (i + 1 < arguments.size())
-            {
-                value = arguments[++i];
-            }
-            else
-            {
-                return Fail(failure, ExitCode::Usage, "option '" + name + "' needs a value");
-            }
-        }
-        else if (equals != std::string::npos)
-        {
-            return Fail(failure, ExitCode::Usage, "option '" + name + "' takes no value");
-        }
-        parsed.options[name] = value;
-    }
-    return true;
-}
 
 bool ParseColour(const std::string& text, MeshColour& colour, Failure& failure)
 {
@@ -187,6 +117,27 @@ bool ParseSeconds(const std::string& text, double& seconds, Failure& failure)
                         std::to_string(static_cast<long>(kLongestTimeLimit)) + " seconds");
     }
     seconds = value;
+    return true;
+}
+bool ParseMebibytes(const std::string& text, std::uint64_t& mebibytes, Failure& failure)
+{
+    const bool whole =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::size_t firstSignificant = text.find_first_not_of('0');
+    if (!whole || firstSignificant == std::string::npos)
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "invalid memory limit '" + text + "': expected a whole number of MiB greater than 0");
+    }
+    const std::string significant = text.substr(firstSignificant);
+    // Seven digits hold the largest limit; more could overflow the conversion.
+    if (significant.size() > 7 || std::stoull(significant) > kLargestMemoryLimitMiB)
+    {
+        return Fail(failure, ExitCode::Usage,
+                    "invalid memory limit '" + text + "': out of range: at most " +
+                        std::to_string(kLargestMemoryLimitMiB) + " MiB");
+    }
+    mebibytes = std::stoull(significant);
     return true;
 }
 } // namespace krvmesh

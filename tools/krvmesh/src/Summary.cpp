@@ -1,5 +1,7 @@
 #include "Summary.h"
 
+#include "MeshBounds.h"
+
 #include <iomanip>
 #include <sstream>
 
@@ -56,6 +58,20 @@ std::string DescribeCacheOrderMethod(const OptimiseReport& report)
 std::string DescribeUnoptimised(const MeshData& mesh)
 {
     return AcmrLabel() + FormatAcmr(AnalyseVertexCache(mesh)) + " (not optimised)";
+}
+
+std::string DescribeUnseen(const MeshData& mesh, const std::string& path)
+{
+    if (mesh.TriangleCount() == 0)
+    {
+        return "warning: nothing of " + Quoted(path) + " can be seen: it has no triangles";
+    }
+    if (ComputeDrawnPart(mesh).seenTriangleCount > 0)
+    {
+        return "";
+    }
+    return "warning: nothing of " + Quoted(path) + " can be seen: none of its " +
+           Counted(mesh.TriangleCount(), "triangle", "triangles") + " has three finite corners that enclose an area";
 }
 
 std::string DescribeCounts(const MeshData& mesh)

@@ -22,6 +22,11 @@ std::string DescribeCacheOrderMethod(const OptimiseReport& report);
 // The same line for a mesh that was not optimised: "... : 1.500/1.500 (not optimised)".
 std::string DescribeUnoptimised(const MeshData& mesh);
 
+// The warning for a mesh of which nothing can be seen from anywhere: it has no triangles, or none
+// that has three finite corners enclosing an area (ComputeDrawnPart); "" when some triangle can be
+// seen. `path` names the file written.
+std::string DescribeUnseen(const MeshData& mesh, const std::string& path);
+
 // "8 vertices, 12 triangles"
 std::string DescribeCounts(const MeshData& mesh);
 } // namespace krvmesh

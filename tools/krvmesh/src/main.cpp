@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "ToolOutput.h"
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -11,5 +13,5 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     krvmesh::Console console{std::cout, std::cerr, isatty(fileno(stderr)) != 0};
-    return krvmesh::RunKrvMesh(arguments, console);
+    return RunTool("krvmesh", [&] { return krvmesh::RunKrvMesh(arguments, console); });
 }

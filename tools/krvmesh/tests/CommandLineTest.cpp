@@ -21,17 +21,9 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 // Replaces "{tmp}" with the test's directory and "{models}" with Assimp's test models.
-std::string Expand(std::string text, const TemporaryDirectory& directory)
+std::string Expand(const std::string& text, const TemporaryDirectory& directory)
 {
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{tmp}", directory.Path()},
-                                      std::pair<std::string, std::string>{"{models}", KRVMESH_TEST_MODELS_DIR}})
-    {
-        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
-        {
-            text.replace(at, name.size(), value);
-        }
-    }
-    return text;
+    return tool_tests::Expanded(text, {{"{tmp}", directory.Path()}, {"{models}", KRVMESH_TEST_MODELS_DIR}});
 }
 
 std::vector<std::string> Expand(const std::vector<std::string>& arguments, const TemporaryDirectory& directory)
@@ -134,6 +126,21 @@ const FailureCase kFailures[] = {
      {"import", "a.obj", "b.mesh", "--time-limit", "1e7"},
      ExitCode::Usage,
      "krvmesh import: invalid time limit '1e7': out of range: at most 1000000 seconds\n"
+     "Try 'krvmesh import --help'.\n"},
+    {"ZeroMemoryLimit",
+     {"import", "a.obj", "b.mesh", "--memory-limit", "0"},
+     ExitCode::Usage,
+     "krvmesh import: invalid memory limit '0': expected a whole number of MiB greater than 0\n"
+     "Try 'krvmesh import --help'.\n"},
+    {"MemoryLimitWithUnit",
+     {"import", "a.obj", "b.mesh", "--memory-limit", "2G"},
+     ExitCode::Usage,
+     "krvmesh import: invalid memory limit '2G': expected a whole number of MiB greater than 0\n"
+     "Try 'krvmesh import --help'.\n"},
+    {"MemoryLimitBeyondItsRange",
+     {"import", "a.obj", "b.mesh", "--memory-limit", "99999999999999999999999"},
+     ExitCode::Usage,
+     "krvmesh import: invalid memory limit '99999999999999999999999': out of range: at most 1048576 MiB\n"
      "Try 'krvmesh import --help'.\n"},
     {"OutputIsTheModel",
      {"import", "{tmp}/point.obj", "{tmp}/point.obj"},
@@ -286,8 +293,8 @@ TEST(CommandHelp, DocumentsOptionsAndExitCodes)
         {{"import", "--help"},
          "Usage: krvmesh import MODEL OUT.mesh",
          {"--colour R,G,B[,A]", "--fit SIZE", "--optimise-order", "--no-optimise", "--image FILE.png",
-          "--time-limit SECONDS", "counter-clockwise", "volume", "material", "blending", "symbolic link",
-          "must not name the model file"}},
+          "--time-limit SECONDS", "--memory-limit MiB", "(default 2048)", "counter-clockwise", "volume", "material",
+          "blending", "symbolic link", "must not name the model file"}},
         {{"import", "a.obj", "-h", "--fit", "bad"}, "Usage: krvmesh import MODEL OUT.mesh", {"--fit SIZE"}},
         {{"help", "import"}, "Usage: krvmesh import MODEL OUT.mesh", {"--optimise-order"}},
         {{"optimise", "--help"},
@@ -295,8 +302,9 @@ TEST(CommandHelp, DocumentsOptionsAndExitCodes)
          {"--keep-triangle-order", "transparent", "ACMR"}},
         {{"help", "optimise"}, "Usage: krvmesh optimise IN.mesh OUT.mesh", {"--keep-triangle-order"}},
         {{"inspect", "--help"},
-         "Usage: krvmesh inspect FILE... [--as mesh|effect] [--image FILE.png]\n",
-         {"--as mesh|effect", ".mesh", ".effect", "AlphaTransparency", "FaceCulling", "byte offset", "--image"}},
+         "Usage: krvmesh inspect FILE... [--as mesh|effect] [--image FILE.png | --counts]\n",
+         {"--as mesh|effect", ".mesh", ".effect", "AlphaTransparency", "FaceCulling", "byte offset", "--image",
+          "--counts"}},
         {{"help", "inspect"}, "Usage: krvmesh inspect FILE...", {"--as mesh|effect"}},
     };
     for (const HelpCase& c : cases)
@@ -454,7 +462,9 @@ TEST(OptimiseCommand, DropsTrailingBytesWithAWarning)
     const RunResult result = RunCommand({"optimise", input, output});
 
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "krvmesh optimise: warning: ignoring 3 bytes after the last index of \"" + input + "\"\n");
+    EXPECT_EQ(result.err, "krvmesh optimise: warning: ignoring 3 bytes after the last index of \"" + input +
+                              "\"\nkrvmesh optimise: warning: nothing of \"" + output +
+                              "\" can be seen: it has no triangles\n");
     EXPECT_EQ(result.out, "Optimised \"" + input +
                               "\": 0 vertices, 0 triangles\n"
                               "  ACMR (FIFO cache of 16/32 vertices): none (no triangles)\n"
@@ -512,6 +522,25 @@ TEST(ImportCommand, HangingImporterEndsWith5)
     EXPECT_EQ(result.err,
               "krvmesh import: cannot import \"" + model +
                   "\": the importer did not finish within 0.5 seconds and was stopped (see --time-limit)\n");
+    EXPECT_FALSE(FileExists(directory.Path("out.mesh")));
+}
+
+// The system kills a process that takes more memory than it can give with SIGKILL; so does the
+// kernel at a hard CPU time limit, which only the importer's loop reaches here.
+TEST(ImportCommand, KilledImporterMayHaveRunOutOfMemory)
+{
+    TemporaryDirectory directory;
+    const std::string model = WriteHeaderOnlyPly(directory);
+    ProgramLimits limits;
+    limits.cpuSeconds = 1;
+
+    const RunResult result = RunProgram({"import", model, directory.Path("out.mesh"), "--time-limit", "60"}, limits);
+
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.err, "krvmesh import: cannot import \"" + model +
+                              "\": the importer was killed (signal 9, Killed): it may have run out of memory (with "
+                              "less than the system can give, --memory-limit ends such an import with a message "
+                              "instead)\n");
     EXPECT_FALSE(FileExists(directory.Path("out.mesh")));
 }
 
@@ -686,13 +715,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NotDrawnCase{"CornerInfinity", {kInfinity, 0.0f, 0.0f, 255, 0, 0, 255}, true}),
     [](const ::testing::TestParamInfo<NotDrawnCase>& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(MeshImages, SayWhenNothingCanBeDrawn)
+// A triangle with a corner that is not finite, and one whose corners lie on one line.
+class MeshImagesSayWhenNothingCanBeDrawn : public ::testing::TestWithParam<NotDrawnCase>
+{
+};
+
+TEST_P(MeshImagesSayWhenNothingCanBeDrawn, AndDrawOnlyTheBackground)
 {
     TemporaryDirectory directory;
     MeshData mesh;
-    mesh.vertices = {{0.0f, 0.0f, 0.0f, 255, 0, 0, 255},
-                     {1.0f, 0.0f, 0.0f, 255, 0, 0, 255},
-                     {0.0f, kInfinity, 0.0f, 255, 0, 0, 255}};
+    mesh.vertices = {{0.0f, 0.0f, 0.0f, 255, 0, 0, 255}, {1.0f, 0.0f, 0.0f, 255, 0, 0, 255}, GetParam().extra};
     mesh.indices = {0, 1, 2};
     Failure failure;
     ASSERT_TRUE(WriteMeshFile(directory.Path("mesh.mesh"), mesh, failure)) << failure.message;
@@ -701,8 +733,9 @@ TEST(MeshImages, SayWhenNothingCanBeDrawn)
     const RunResult result = RunCommand({"inspect", directory.Path("mesh.mesh"), "--image", image});
 
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_THAT(result.out, HasSubstr("\n  image:      \"" + image +
-                                      "\", 800 x 600 pixels, empty: no triangle has three finite corners\n"));
+    EXPECT_THAT(result.out,
+                HasSubstr("\n  image:      \"" + image +
+                          "\", 800 x 600 pixels, empty: no triangle has three finite corners that enclose an area\n"));
     const DecodedImage decoded = DecodeImageFile(image);
     ASSERT_EQ(decoded.width, 800);
     for (std::size_t i = 0; i < decoded.rgb.size(); i += 3)
@@ -712,6 +745,12 @@ TEST(MeshImages, SayWhenNothingCanBeDrawn)
             << "pixel " << i / 3;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MeshImages, MeshImagesSayWhenNothingCanBeDrawn,
+    ::testing::Values(NotDrawnCase{"CornerInfinity", {0.0f, kInfinity, 0.0f, 255, 0, 0, 255}, true},
+                      NotDrawnCase{"CornersOnOneLine", {3.0f, 0.0f, 0.0f, 255, 0, 0, 255}, true}),
+    [](const ::testing::TestParamInfo<NotDrawnCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(MeshImages, DrawTooLargeTrianglesAtFewerPixels)
 {
@@ -802,6 +841,10 @@ TEST(KrvmeshProgram, EndsWithTheDocumentedExitCodes)
         {{"import", ModelPath("OBJ/testpoints.obj"), directory.Path("out.mesh")},
          1,
          "krvmesh import: \"" + ModelPath("OBJ/testpoints.obj") + "\" holds no triangles\n"},
+        // A file that opens but cannot be read: every read of /proc/self/mem at address 0 fails.
+        {{"inspect", "--as", "mesh", "/proc/self/mem"},
+         3,
+         "krvmesh inspect: cannot read \"/proc/self/mem\": Input/output error\n"},
         {{"import", WriteHeaderOnlyPly(directory), directory.Path("out.mesh"), "--time-limit", "1"},
          5,
          "krvmesh import: cannot import \"" + directory.Path("header.ply") +

@@ -20,44 +20,15 @@ namespace
 {
 using ::testing::HasSubstr;
 
-// File contents are built as byte strings, field by field as the format lays them out.
-std::string AsText(const std::vector<std::uint8_t>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string U32(std::uint32_t value)
-{
-    std::vector<std::uint8_t> bytes;
-    AppendMeshUint32(bytes, value);
-    return AsText(bytes);
-}
-
-std::string Vertex(float x, float y, float z, std::uint8_t r = 0, std::uint8_t g = 0, std::uint8_t b = 0,
-                   std::uint8_t a = 255)
-{
-    std::vector<std::uint8_t> bytes;
-    AppendMeshVertex(bytes, ::Vertex{x, y, z, r, g, b, a});
-    return AsText(bytes);
-}
-
-std::string Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c)
-{
-    return U32(a) + U32(b) + U32(c);
-}
+// File contents are built as byte strings, field by field as the format lays them out
+// (tools/common/tests/ToolTestSupport.h).
+using tool_tests::MeshTriangle;
+using tool_tests::MeshUint32;
+using tool_tests::MeshVertex;
 
 std::string Bytes(const char* text, std::size_t size)
 {
     return std::string(text, size);
-}
-
-std::string ReplaceAll(std::string text, const std::string& name, const std::string& value)
-{
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
-    {
-        text.replace(at, name.size(), value);
-    }
-    return text;
 }
 
 struct MalformedCase
@@ -146,14 +117,14 @@ const MalformedCase kMalformed[] = {
     // Nothing is read when a kind is unknown or no file is named.
     {"UnknownExtension",
      "m.obj",
-     U32(0) + U32(0),
+     MeshUint32(0) + MeshUint32(0),
      {},
      ExitCode::Usage,
      "cannot tell the kind of \"{file}\" from its name (not .mesh or .effect): give --as mesh or --as effect\n"
      "Try 'krvmesh inspect --help'."},
     {"UnknownKind",
      "m.mesh",
-     U32(0) + U32(0),
+     MeshUint32(0) + MeshUint32(0),
      {"--as", "model"},
      ExitCode::Usage,
      "invalid kind 'model': expected mesh or effect\nTry 'krvmesh inspect --help'."},
@@ -176,7 +147,7 @@ TEST_P(InspectMalformed, SaysWhatAndWhereAndFails)
     const RunResult result = RunCommand(arguments);
 
     EXPECT_EQ(result.exitCode, static_cast<int>(c.code));
-    EXPECT_EQ(result.err, "krvmesh inspect: " + ReplaceAll(c.message, "{file}", path) + "\n");
+    EXPECT_EQ(result.err, "krvmesh inspect: " + tool_tests::Expanded(c.message, {{"{file}", path}}) + "\n");
     EXPECT_EQ(result.out, "");
 }
 
@@ -246,9 +217,9 @@ const float kInfinity = std::numeric_limits<float>::infinity();
 
 const WellFormedCase kWellFormed[] = {
     {"UnusedVertexAndTrailingBytes", "shape.mesh",
-     U32(4) + Vertex(-1, 0.5f, 2, 10, 20, 30, 255) + Vertex(3, -2, 0.25f, 10, 20, 30, 255) +
-         Vertex(0, 0, -4, 250, 0, 100, 128) + Vertex(7, 7, 7, 0, 0, 0, 0) + U32(2) + Triangle(0, 1, 2) +
-         Triangle(2, 1, 0) + "xyz",
+     MeshUint32(4) + MeshVertex(-1, 0.5f, 2, 10, 20, 30, 255) + MeshVertex(3, -2, 0.25f, 10, 20, 30, 255) +
+         MeshVertex(0, 0, -4, 250, 0, 100, 128) + MeshVertex(7, 7, 7, 0, 0, 0, 0) + MeshUint32(2) +
+         MeshTriangle(0, 1, 2) + MeshTriangle(2, 1, 0) + "xyz",
      "\"{file}\": mesh file, 99 bytes\n"
      "  vertices:   4\n"
      "  triangles:  2\n"
@@ -261,8 +232,8 @@ const WellFormedCase kWellFormed[] = {
      "  unused:     1 vertex that no triangle uses\n"
      "  ignored:    3 bytes after the last index\n"},
     {"MeshOfOneColour", "flat.mesh",
-     U32(3) + Vertex(0, 0, 0, 255, 0, 0, 255) + Vertex(1.5f, 0, 0, 255, 0, 0, 255) +
-         Vertex(0, 0.1f, 0, 255, 0, 0, 255) + U32(1) + Triangle(0, 1, 2),
+     MeshUint32(3) + MeshVertex(0, 0, 0, 255, 0, 0, 255) + MeshVertex(1.5f, 0, 0, 255, 0, 0, 255) +
+         MeshVertex(0, 0.1f, 0, 255, 0, 0, 255) + MeshUint32(1) + MeshTriangle(0, 1, 2),
      "\"{file}\": mesh file, 68 bytes\n"
      "  vertices:   3\n"
      "  triangles:  1\n"
@@ -273,7 +244,8 @@ const WellFormedCase kWellFormed[] = {
      "  alpha:      min 255, max 255, mean 255.00 (the same in every vertex)\n"
      "  colours:    1 distinct\n"},
     {"MeshWithPositionsThatAreNotFinite", "odd.mesh",
-     U32(3) + Vertex(kNotANumber, 0, 0) + Vertex(1, 2, 3) + Vertex(0, -kInfinity, 0) + U32(1) + Triangle(0, 1, 2),
+     MeshUint32(3) + MeshVertex(kNotANumber, 0, 0) + MeshVertex(1, 2, 3) + MeshVertex(0, -kInfinity, 0) +
+         MeshUint32(1) + MeshTriangle(0, 1, 2),
      "\"{file}\": mesh file, 68 bytes\n"
      "  vertices:   3\n"
      "  triangles:  1\n"
@@ -284,7 +256,8 @@ const WellFormedCase kWellFormed[] = {
      "  blue:       min 0, max 0, mean 0.00\n"
      "  alpha:      min 255, max 255, mean 255.00 (the same in every vertex)\n"
      "  colours:    1 distinct\n"},
-    {"MeshWithoutAFinitePosition", "nan.mesh", U32(1) + Vertex(kNotANumber, 0, 0, 1, 2, 3, 4) + U32(0),
+    {"MeshWithoutAFinitePosition", "nan.mesh",
+     MeshUint32(1) + MeshVertex(kNotANumber, 0, 0, 1, 2, 3, 4) + MeshUint32(0),
      "\"{file}\": mesh file, 24 bytes\n"
      "  vertices:   1\n"
      "  triangles:  0\n"
@@ -349,7 +322,7 @@ TEST_P(InspectWellFormed, PrintsTheSummary)
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, ReplaceAll(c.out, "{file}", path));
+    EXPECT_EQ(result.out, tool_tests::Expanded(c.out, {{"{file}", path}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InspectWellFormed, ::testing::ValuesIn(kWellFormed),
@@ -363,7 +336,7 @@ TEST(InspectCommand, InspectsAllEndsWithFirstFailure)
     const std::string bad = directory.Path("bad.mesh");
     const std::string missing = directory.Path("missing.mesh");
     WriteTextFile(good, Bytes("a\0b\0\x02", 5));
-    WriteTextFile(bad, U32(0));
+    WriteTextFile(bad, MeshUint32(0));
 
     const RunResult result = RunCommand({"inspect", missing, good, bad, good});
 
@@ -386,6 +359,49 @@ TEST(InspectCommand, InspectsAllEndsWithFirstFailure)
     EXPECT_EQ(result.out, goodReport + goodReport);
 
     EXPECT_EQ(RunCommand({"inspect", bad, missing}).exitCode, static_cast<int>(ExitCode::InvalidInput));
+}
+
+// What a script reads: one line per mesh, and a broken one refused as without --counts.
+TEST(InspectCommand, CountsPrintsOneLinePerMeshForScripts)
+{
+    TemporaryDirectory directory;
+    const std::string square = directory.Path("a square.mesh");
+    const std::string bad = directory.Path("bad.mesh");
+    const std::string single = directory.Path("single.MESH");
+    WriteTextFile(square, MeshUint32(4) + MeshVertex(0, 0, 0) + MeshVertex(1, 0, 0) + MeshVertex(1, 1, 0) +
+                              MeshVertex(0, 1, 0) + MeshUint32(2) + MeshTriangle(0, 1, 2) + MeshTriangle(0, 2, 3));
+    WriteTextFile(bad, MeshUint32(0));
+    WriteTextFile(single, MeshUint32(3) + MeshVertex(0, 0, 0) + MeshVertex(1, 0, 0) + MeshVertex(0, 1, 0) +
+                              MeshUint32(1) + MeshTriangle(0, 1, 2));
+
+    const RunResult result = RunCommand({"inspect", "--counts", square, bad, single});
+
+    EXPECT_EQ(result.exitCode, static_cast<int>(ExitCode::InvalidInput));
+    EXPECT_EQ(result.out, "4 2 " + square + "\n3 1 " + single + "\n");
+    EXPECT_EQ(result.err, "krvmesh inspect: The mesh file \"" + bad +
+                              "\" is too short for its vertex and triangle counts: it ends at byte 4, and the counts "
+                              "need 8 bytes\n");
+}
+
+TEST(InspectCommand, CountsTakesMeshesAndNoImage)
+{
+    TemporaryDirectory directory;
+    const std::string mesh = directory.Path("m.mesh");
+    const std::string effect = directory.Path("e.effect");
+    WriteTextFile(mesh, MeshUint32(0) + MeshUint32(0));
+    WriteTextFile(effect, Bytes("a\0b\0\x02", 5));
+
+    const RunResult withEffect = RunCommand({"inspect", "--counts", mesh, effect});
+    const RunResult withImage = RunCommand({"inspect", "--counts", mesh, "--image", directory.Path("m.png")});
+
+    EXPECT_EQ(withEffect.exitCode, static_cast<int>(ExitCode::Usage));
+    EXPECT_EQ(withEffect.err, "krvmesh inspect: --counts counts meshes: \"" + effect +
+                                  "\" is taken for an effect file\nTry 'krvmesh inspect --help'.\n");
+    EXPECT_EQ(withImage.exitCode, static_cast<int>(ExitCode::Usage));
+    EXPECT_EQ(withImage.err, "krvmesh inspect: --counts prints counts only: give it or --image, not both\n"
+                             "Try 'krvmesh inspect --help'.\n");
+    EXPECT_EQ(withEffect.out + withImage.out, "");
+    EXPECT_FALSE(std::filesystem::exists(directory.Path("m.png")));
 }
 
 // The content that ships with the program passes, as the built tool inspects it.

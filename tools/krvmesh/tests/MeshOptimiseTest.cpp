@@ -265,5 +265,61 @@ TEST(OptimiseCommands, SayWhenTheFifoMethodOrdered)
     EXPECT_EQ(TriangleSet(ReadMeshOrFail(directory.Path("out.mesh"))),
               TriangleSet(ImportOrFail(directory.Path("cone.ply"))));
 }
+
+// 6,000 triangles with two corners on one vertex and the third on another: each is one triangle
+// at both vertices, though it uses the first twice, and none encloses an area. The same fan with
+// one more triangle that does enclose one can be seen.
+MeshData DegenerateFan(bool withOneSeenTriangle)
+{
+    MeshData mesh;
+    mesh.vertices = {{0.0f, 0.0f, 0.0f, 255, 0, 0, 255}, {1.0f, 0.0f, 0.0f, 255, 0, 0, 255}};
+    for (int triangle = 0; triangle < 6000; ++triangle)
+    {
+        mesh.indices.insert(mesh.indices.end(), {0, 0, 1});
+    }
+    if (withOneSeenTriangle)
+    {
+        mesh.vertices.push_back({0.0f, 1.0f, 0.0f, 255, 0, 0, 255});
+        mesh.indices.insert(mesh.indices.end(), {0, 1, 2});
+    }
+    return mesh;
+}
+
+TEST(OptimiseCommands, CountTrianglesAndWarnWhenNothingCanBeSeen)
+{
+    TemporaryDirectory directory;
+    Failure failure;
+    ASSERT_TRUE(WriteMeshFile(directory.Path("fan.mesh"), DegenerateFan(false), failure)) << failure.message;
+    ASSERT_TRUE(WriteMeshFile(directory.Path("seen.mesh"), DegenerateFan(true), failure)) << failure.message;
+    WritePly(directory.Path("fan.ply"), DegenerateFan(false), PlyNormals::None);
+    const std::string out = directory.Path("out.mesh");
+    const std::string unseen = ": warning: nothing of \"" + out +
+                               "\" can be seen: none of its 6000 triangles has three finite corners that enclose "
+                               "an area\n";
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* trianglesAtTheFirstVertex;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"optimise", directory.Path("fan.mesh"), out}, "6000", "krvmesh optimise" + unseen},
+        {{"import", directory.Path("fan.ply"), out, "--optimise-order"}, "6000", "krvmesh import" + unseen},
+        {{"optimise", directory.Path("seen.mesh"), out}, "6001", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string label = ::testing::PrintToString(c.arguments);
+
+        const RunResult result = RunCommand(c.arguments);
+
+        ASSERT_EQ(result.exitCode, 0) << label << result.err;
+        EXPECT_EQ(result.err, c.err) << label;
+        EXPECT_THAT(result.out, ::testing::HasSubstr("\n  note: " + std::string(c.trianglesAtTheFirstVertex) +
+                                                     " triangles share one vertex, too many"))
+            << label << '\n'
+            << result.out;
+    }
+}
 } // namespace
 } // namespace krvmesh::test

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,10 @@ MeshData TwoVertexMesh()
 
 TEST(MeshWriter, WritesLittleEndianWithNoGaps)
 {
-    Bytes bytes;
+    TemporaryDirectory directory;
     Failure failure;
 
-    ASSERT_TRUE(EncodeMesh(TwoVertexMesh(), "mesh", bytes, failure)) << failure.message;
+    ASSERT_TRUE(WriteMeshFile(directory.Path("a.mesh"), TwoVertexMesh(), failure)) << failure.message;
 
     const Bytes expected = {
         0x02, 0x00, 0x00, 0x00,                                                 // vertexCount
@@ -41,17 +42,17 @@ TEST(MeshWriter, WritesLittleEndianWithNoGaps)
         0x01, 0x00, 0x00, 0x00,                                                 // triangleCount
         0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, // 0, 1, 1
     };
-    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(ReadBytes(directory.Path("a.mesh")), expected);
 }
 
 TEST(MeshWriter, WritesEmptyAsEightZeroBytes)
 {
-    Bytes bytes;
+    TemporaryDirectory directory;
     Failure failure;
 
-    ASSERT_TRUE(EncodeMesh(MeshData(), "mesh", bytes, failure));
+    ASSERT_TRUE(WriteMeshFile(directory.Path("a.mesh"), MeshData(), failure)) << failure.message;
 
-    EXPECT_EQ(bytes, Bytes(8, 0));
+    EXPECT_EQ(ReadBytes(directory.Path("a.mesh")), Bytes(8, 0));
 }
 
 TEST(MeshWriter, RefusesUnloadableIndices)
@@ -60,16 +61,19 @@ TEST(MeshWriter, RefusesUnloadableIndices)
     outOfRange.indices[2] = 2;
     MeshData partialTriangle = TwoVertexMesh();
     partialTriangle.indices.push_back(0);
-    Bytes bytes;
+    TemporaryDirectory directory;
+    const std::string path = directory.Path("a.mesh");
     Failure failure;
 
-    EXPECT_FALSE(EncodeMesh(outOfRange, "\"a.mesh\"", bytes, failure));
+    EXPECT_FALSE(WriteMeshFile(path, outOfRange, failure));
     EXPECT_EQ(failure.code, ExitCode::InvalidInput);
-    EXPECT_EQ(failure.message, "\"a.mesh\" has a vertex index out of range: triangle 0 refers to vertex 2, but the "
-                               "mesh has only 2 vertices");
+    EXPECT_EQ(failure.message, "the mesh for \"" + path +
+                                   "\" has a vertex index out of range: triangle 0 refers to vertex 2, but the mesh "
+                                   "has only 2 vertices");
 
-    EXPECT_FALSE(EncodeMesh(partialTriangle, "\"a.mesh\"", bytes, failure));
-    EXPECT_EQ(failure.message, "\"a.mesh\" has 4 indices, which is not a whole number of triangles");
+    EXPECT_FALSE(WriteMeshFile(path, partialTriangle, failure));
+    EXPECT_EQ(failure.message, "the mesh for \"" + path + "\" has 4 indices, which is not a whole number of triangles");
+    EXPECT_FALSE(FileExists(path));
 }
 
 TEST(MeshLimits, AcceptWhatThe32BitProgramBuffers)
@@ -100,13 +104,13 @@ TEST(MeshLimits, AcceptWhatThe32BitProgramBuffers)
 TEST(MeshReader, ReadsBackWhatTheWriterWrote)
 {
     const MeshData mesh = ImportOrFail(ModelPath("OBJ/spider.obj"), MeshColour{10, 20, 30, 40});
-    Bytes bytes;
+    TemporaryDirectory directory;
     Failure failure;
-    ASSERT_TRUE(EncodeMesh(mesh, "mesh", bytes, failure));
+    ASSERT_TRUE(WriteMeshFile(directory.Path("spider.mesh"), mesh, failure)) << failure.message;
 
     MeshData decoded;
     std::uint64_t ignoredBytes = 99;
-    ASSERT_TRUE(DecodeMesh(bytes, "mesh", decoded, ignoredBytes, failure)) << failure.message;
+    ASSERT_TRUE(ReadMeshFile(directory.Path("spider.mesh"), decoded, ignoredBytes, failure)) << failure.message;
 
     EXPECT_EQ(ignoredBytes, 0u);
     EXPECT_EQ(decoded.indices, mesh.indices);
@@ -121,33 +125,41 @@ TEST(MeshReader, AcceptsEmptyAndIgnoresTrailing)
 {
     MeshData mesh = TwoVertexMesh();
     std::uint64_t ignoredBytes = 99;
+    TemporaryDirectory directory;
     Failure failure;
+    WriteTextFile(directory.Path("empty.mesh"), std::string(8, '\0'));
 
-    ASSERT_TRUE(DecodeMesh(Bytes(8, 0), "mesh", mesh, ignoredBytes, failure));
+    ASSERT_TRUE(ReadMeshFile(directory.Path("empty.mesh"), mesh, ignoredBytes, failure)) << failure.message;
     EXPECT_TRUE(mesh.vertices.empty());
     EXPECT_TRUE(mesh.indices.empty());
     EXPECT_EQ(ignoredBytes, 0u);
 
-    Bytes padded;
-    ASSERT_TRUE(EncodeMesh(TwoVertexMesh(), "mesh", padded, failure));
+    Bytes padded = EncodeMeshFile(TwoVertexMesh());
     padded.insert(padded.end(), {7, 7, 7});
-    ASSERT_TRUE(DecodeMesh(padded, "mesh", mesh, ignoredBytes, failure));
+    WriteTextFile(directory.Path("padded.mesh"), std::string(padded.begin(), padded.end()));
+    ASSERT_TRUE(ReadMeshFile(directory.Path("padded.mesh"), mesh, ignoredBytes, failure)) << failure.message;
     EXPECT_EQ(ignoredBytes, 3u);
     EXPECT_EQ(TriangleSequence(mesh), TriangleSequence(TwoVertexMesh()));
 }
 
-// The reader takes the program's own check (CheckMeshFile) and its report sentence.
+// The reader takes the program's own check (CheckMeshFile) and its report sentence, for the file
+// at the table's path.
 class MeshReaderBrokenFile : public ::testing::TestWithParam<broken_mesh_files::BrokenMeshFile>
 {
 };
 
 TEST_P(MeshReaderBrokenFile, IsRejectedAsTheProgramDoes)
 {
+    TemporaryDirectory directory;
+    const WorkingDirectory inside(directory.Path());
+    std::filesystem::create_directories(std::filesystem::path(broken_mesh_files::kPath).parent_path());
+    const Bytes& bytes = GetParam().bytes;
+    WriteTextFile(broken_mesh_files::kPath, std::string(bytes.begin(), bytes.end()));
     MeshData mesh;
     std::uint64_t ignoredBytes = 0;
     Failure failure;
 
-    EXPECT_FALSE(DecodeMesh(GetParam().bytes, broken_mesh_files::kPath, mesh, ignoredBytes, failure));
+    EXPECT_FALSE(ReadMeshFile(broken_mesh_files::kPath, mesh, ignoredBytes, failure));
 
     EXPECT_EQ(failure.code, ExitCode::InvalidInput);
     EXPECT_EQ(failure.message, GetParam().sentence);
@@ -166,9 +178,7 @@ TEST(MeshFiles, ReplaceWithoutLeftovers)
 
     ASSERT_TRUE(WriteMeshFile(path, TwoVertexMesh(), failure)) << failure.message;
 
-    Bytes expected;
-    ASSERT_TRUE(EncodeMesh(TwoVertexMesh(), "mesh", expected, failure));
-    EXPECT_EQ(ReadBytes(path), expected);
+    EXPECT_EQ(ReadBytes(path), EncodeMeshFile(TwoVertexMesh()));
     EXPECT_EQ(FolderEntries(directory.Path()), std::vector<std::string>{"out.mesh"});
 }
 

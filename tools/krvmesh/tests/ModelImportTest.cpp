@@ -76,12 +76,12 @@ TEST_P(ImportedModel, ConvertsToAWellFormedMesh)
         EXPECT_EQ(mesh.TriangleCount(), GetParam().triangles);
     }
     std::vector<std::uint8_t> bytes;
-    Failure failure;
-    ASSERT_TRUE(EncodeMesh(mesh, "mesh", bytes, failure)) << failure.message;
+    std::string problem;
+    ASSERT_TRUE(EncodeCheckedMeshFile(mesh, "mesh", bytes, &problem)) << problem;
     EXPECT_EQ(bytes.size(), 8 + 16 * mesh.vertices.size() + 12 * mesh.TriangleCount());
     MeshData decoded;
     std::uint64_t ignoredBytes = 1;
-    ASSERT_TRUE(DecodeMesh(bytes, "mesh", decoded, ignoredBytes, failure)) << failure.message;
+    ASSERT_TRUE(DecodeCheckedMeshFile(bytes.data(), bytes.size(), "mesh", decoded, &problem, &ignoredBytes)) << problem;
     EXPECT_EQ(ignoredBytes, 0u);
     EXPECT_EQ(TriangleSequence(decoded), TriangleSequence(mesh));
 }
@@ -689,8 +689,43 @@ TEST(ImportFailures, CorruptCountsRunOutOfMemory)
         const RunResult result = RunProgram({"import", model, directory.Path("out.mesh")}, limits);
 
         EXPECT_EQ(result.exitCode, static_cast<int>(ExitCode::Internal)) << c.name;
-        EXPECT_EQ(result.err,
-                  "krvmesh import: cannot import \"" + model + "\": the model needs more memory than can be had\n");
+        EXPECT_EQ(result.err, "krvmesh import: cannot import \"" + model +
+                                  "\": the model needs more memory than can be had (the importer may take 2048 MiB: "
+                                  "see --memory-limit)\n");
+        EXPECT_FALSE(FileExists(directory.Path("out.mesh")));
+    }
+}
+
+// Assimp's own invalid/OutOfMemory.off: without a limit its reader grows by some 1.5 GB a second
+// to about 16 GB before it gives up; the importer's default limit ends it at once. A real model
+// fails the same way under a limit that is too small for it.
+TEST(ImportFailures, PastTheMemoryLimitRunOutOfMemoryAtOnce)
+{
+#if defined(KRVMESH_TESTS_UNDER_A_SANITISER)
+    GTEST_SKIP() << "under AddressSanitizer a failed allocation ends the process with its report instead of "
+                    "throwing std::bad_alloc";
+#endif
+    TemporaryDirectory directory;
+    const struct
+    {
+        std::string model;
+        std::vector<std::string> options;
+        const char* limit;
+    } cases[] = {
+        {ModelPath("invalid/OutOfMemory.off"), {}, "2048"},
+        {ModelPath("OBJ/spider.obj"), {"--memory-limit", "1"}, "1"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> arguments = {"import", c.model, directory.Path("out.mesh")};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+
+        const RunResult result = RunCommand(arguments);
+
+        EXPECT_EQ(result.exitCode, static_cast<int>(ExitCode::Internal)) << c.model;
+        EXPECT_EQ(result.err, "krvmesh import: cannot import \"" + c.model +
+                                  "\": the model needs more memory than can be had (the importer may take " + c.limit +
+                                  " MiB: see --memory-limit)\n");
         EXPECT_FALSE(FileExists(directory.Path("out.mesh")));
     }
 }
@@ -716,7 +751,8 @@ TEST(IsolatedImport, MatchesAnImportInProcess)
     RecordingProgress progress;
     ASSERT_TRUE(ImportModel(model, ImportOptions(), here, hereReport, failure)) << failure.message;
 
-    ASSERT_TRUE(ImportModelIsolated(model, ImportOptions(), 60.0, there, thereReport, failure, &progress, 0.9))
+    ASSERT_TRUE(
+        ImportModelIsolated(model, ImportOptions(), ImporterLimits{60.0}, there, thereReport, failure, &progress, 0.9))
         << failure.message;
 
     EXPECT_EQ(TriangleSequence(there), TriangleSequence(here));
@@ -746,7 +782,7 @@ TEST(IsolatedImport, HandsBackTheImportsFailure)
         MeshData mesh;
         ImportReport report;
         Failure failure;
-        EXPECT_FALSE(ImportModelIsolated(c.path, ImportOptions(), 60.0, mesh, report, failure));
+        EXPECT_FALSE(ImportModelIsolated(c.path, ImportOptions(), ImporterLimits{60.0}, mesh, report, failure));
         EXPECT_EQ(failure.code, c.code);
         EXPECT_EQ(failure.message, c.message);
     }

@@ -3,7 +3,6 @@
 // its permissions, and no temporary file is ever left behind or named. Inputs too must be
 // regular files.
 
-#include "FileAccess.h"
 #include "MeshWriter.h"
 #include "NonFileEntries.h"
 #include "TestSupport.h"
@@ -228,6 +227,10 @@ TEST(OutputFiles, KeepTheModeOrTakeTheUmask)
     };
     for (const Case& c : cases)
     {
+        if ((c.existingMode & 0200) == 0 && c.existingMode >= 0 && ::geteuid() != 0)
+        {
+            continue; // only root may replace a read-only file (ReadOnlyOutputIsRefusedAsCpRefusesIt)
+        }
         TemporaryDirectory directory;
         const std::string path = directory.Path("out.mesh");
         if (c.existingMode >= 0)
@@ -271,6 +274,56 @@ TEST(OutputFiles, UnwritableFolderIsNamedAsTheOutput)
     EXPECT_EQ(result.err, "krvmesh import: cannot write \"" + folder + "/out.mesh\": Permission denied\n");
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(FolderEntries(folder).empty());
+}
+
+// As an ordinary user, a read-only OUT.mesh is refused as cp and > refuse it, and left as it is;
+// root may replace it (KeepTheModeOrTakeTheUmask). A test that runs as root runs krvmesh as nobody.
+TEST(OutputFiles, ReadOnlyOutputIsRefusedAsCpRefusesIt)
+{
+    TemporaryDirectory directory;
+    ASSERT_EQ(::chmod(directory.Path().c_str(), 0777), 0);
+    const std::string out = directory.Path("out.mesh");
+    WriteTextFile(out, "the old file");
+    ProgramLimits limits;
+    limits.asNobody = ::geteuid() == 0;
+    if (limits.asNobody)
+    {
+        ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+
+    const RunResult result = RunProgram({"import", ModelPath("PLY/cube.ply"), out}, limits);
+
+    if (result.exitCode == kCannotRunAsNobody)
+    {
+        GTEST_SKIP() << "root here cannot become nobody (a user namespace?)";
+    }
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.err, "krvmesh import: cannot write \"" + out + "\": Permission denied\n");
+    EXPECT_EQ(result.out, "");
+    const std::vector<std::uint8_t> old = ReadBytes(out);
+    EXPECT_EQ(std::string(old.begin(), old.end()), "the old file");
+    EXPECT_THAT(FolderEntries(directory.Path()), ::testing::ElementsAre("out.mesh"));
+}
+
+// A replaced OUT.mesh with another name (a hard link) is a new file under its name alone; the
+// note says that the other name keeps the old content.
+TEST(OutputFiles, OtherNamesOfAReplacedFileAreNoted)
+{
+    TemporaryDirectory directory;
+    const std::string out = directory.Path("out.mesh");
+    WriteTextFile(out, "the old file");
+    std::filesystem::create_hard_link(out, directory.Path("other.mesh"));
+
+    const RunResult result = RunCommand({"import", ModelPath("PLY/cube.ply"), out});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "krvmesh import: note: \"" + out +
+                              "\" had 1 other name (a hard link), which keeps the old content: the new content has "
+                              "this name alone\n");
+    EXPECT_EQ(ReadMeshOrFail(out).TriangleCount(), 12u);
+    const std::vector<std::uint8_t> other = ReadBytes(directory.Path("other.mesh"));
+    EXPECT_EQ(std::string(other.begin(), other.end()), "the old file");
 }
 
 // A file size limit (ulimit -f) stands in for a full disk: the write fails with EFBIG once the

@@ -6,6 +6,7 @@
 #include "shared/BrokenMeshFiles.h"
 
 #include "NonFileEntries.h"
+#include "ToolTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,17 +26,9 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
-
-extern char** environ;
 
 namespace
 {
@@ -60,11 +53,7 @@ Decoded Decode(const std::vector<std::uint8_t>& bytes)
     return image;
 }
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using tool_tests::ReadBytes;
 
 // A red triangle in front of the camera, counter-clockwise seen from it, over the left half.
 MeshData RedTriangle()
@@ -407,88 +396,29 @@ TEST(PreviewImage, FormatFollowsTheExtension)
     EXPECT_FALSE(preview::ImageFormatOfName("png", format));
 }
 
-struct RunResult
-{
-    int exitCode = -1;
-    std::string err;
-};
+using tool_tests::RunResult;
 
-// Runs krv_preview with stderr into errPath and, unless 0, files limited to fileSizeBytes
-// (RLIMIT_FSIZE, which the child takes from this process while it starts).
-RunResult RunPreview(const std::vector<std::string>& arguments, const std::string& errPath,
-                     std::uint64_t fileSizeBytes = 0)
+// Runs krv_preview and, unless 0, limits its files to fileSizeBytes (RLIMIT_FSIZE).
+RunResult RunPreview(const std::vector<std::string>& arguments, std::uint64_t fileSizeBytes = 0)
 {
-    std::vector<std::string> strings = {KRV_PREVIEW_PROGRAM};
-    strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : strings)
-    {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    RunResult result;
-    rlimit previousLimit{};
-    ::getrlimit(RLIMIT_FSIZE, &previousLimit);
-    if (fileSizeBytes != 0)
-    {
-        rlimit limit = previousLimit;
-        limit.rlim_cur = fileSizeBytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    const int spawned = posix_spawn(&child, KRV_PREVIEW_PROGRAM, &actions, nullptr, argv.data(), environ);
-    ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-    if (spawned == 0)
-    {
-        int status = 0;
-        if (waitpid(child, &status, 0) == child && WIFEXITED(status))
-        {
-            result.exitCode = WEXITSTATUS(status);
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    const std::vector<std::uint8_t> err = ReadBytes(errPath);
-    result.err.assign(err.begin(), err.end());
-    return result;
+    tool_tests::ProgramRun run;
+    run.fileSizeBytes = fileSizeBytes;
+    return tool_tests::RunProgram(KRV_PREVIEW_PROGRAM, arguments, run);
 }
 
 class PreviewProgram : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // A parameterised test's name holds a slash: "IsRefused/Fifo".
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        directory =
-            std::filesystem::temp_directory_path() / ("krv-preview-test-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::create_directories(directory);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
+    std::string Path(const std::string& name) const { return temporary.Path(name); }
+    std::vector<std::string> Names() const { return temporary.Names(); }
 
-    std::string Path(const std::string& name) const { return (directory / name).string(); }
-
-    // The names in the folder, hidden ones too, sorted.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(directory))
-        {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::filesystem::path directory;
+    tool_tests::TemporaryFolder temporary;
+    const std::filesystem::path directory{temporary.Path()};
 };
 
 TEST_F(PreviewProgram, WritesAPngOfTheContent)
 {
-    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("preview.png")}, Path("stderr"));
+    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("preview.png")});
 
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -503,8 +433,8 @@ TEST_F(PreviewProgram, WritesAPngOfTheContent)
 
 TEST_F(PreviewProgram, WritesPpmAndRefusesOtherNames)
 {
-    const RunResult ppm = RunPreview({KRV_CONTENT_FOLDER, Path("preview.ppm"), "3", "0", "6"}, Path("stderr"));
-    const RunResult jpg = RunPreview({KRV_CONTENT_FOLDER, Path("preview.jpg")}, Path("stderr"));
+    const RunResult ppm = RunPreview({KRV_CONTENT_FOLDER, Path("preview.ppm"), "3", "0", "6"});
+    const RunResult jpg = RunPreview({KRV_CONTENT_FOLDER, Path("preview.jpg")});
 
     ASSERT_EQ(ppm.exitCode, 0) << ppm.err;
     const std::vector<std::uint8_t> bytes = ReadBytes(Path("preview.ppm"));
@@ -535,14 +465,14 @@ TEST_P(NonFileImage, IsRefusedAndLeftAsItIs)
     const std::string refusal =
         "krv_preview: cannot write \"" + Path("out.png") + "\": " + what + c.kind + ", not a file\n";
 
-    const std::vector<std::string> namesAfter = c.throughLink ? std::vector<std::string>{"entry", "out.png", "stderr"}
-                                                              : std::vector<std::string>{"out.png", "stderr"};
+    const std::vector<std::string> namesAfter =
+        c.throughLink ? std::vector<std::string>{"entry", "out.png"} : std::vector<std::string>{"out.png"};
 
     for (const std::string& content : {std::string(KRV_CONTENT_FOLDER), Path("missing")})
     {
-        const RunResult result = RunPreview({content, Path("out.png")}, Path("stderr"));
+        const RunResult result = RunPreview({content, Path("out.png")});
 
-        EXPECT_EQ(result.exitCode, 1) << content;
+        EXPECT_EQ(result.exitCode, 3) << content;
         EXPECT_EQ(result.err, refusal) << content;
         EXPECT_TRUE(non_file_entries::StateOf(Path("out.png")) == outputBefore) << content;
         EXPECT_TRUE(non_file_entries::StateOf(Path("entry")) == entryBefore) << content;
@@ -556,84 +486,115 @@ INSTANTIATE_TEST_SUITE_P(Cases, NonFileImage, ::testing::ValuesIn(non_file_entri
 
 TEST_F(PreviewProgram, ReplacesTheImageAndKeepsAFileNamedPartial)
 {
-    std::ofstream(Path("out.png")) << "the old image";
-    std::ofstream(Path("out.png.partial")) << "a file of the user's own";
+    tool_tests::WriteTextFile(Path("out.png"), "the old image");
+    tool_tests::WriteTextFile(Path("out.png.partial"), "a file of the user's own");
 
-    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("out.png")}, Path("stderr"));
+    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("out.png")});
 
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Decode(ReadBytes(Path("out.png"))).width, 800);
     const std::vector<std::uint8_t> user = ReadBytes(Path("out.png.partial"));
     EXPECT_EQ(std::string(user.begin(), user.end()), "a file of the user's own");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"out.png", "out.png.partial", "stderr"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"out.png", "out.png.partial"}));
 }
 
 // A file size limit stands in for a full disk: the 800 x 600 PPM image (1,440,015 bytes) does
 // not fit in 4,096 bytes.
 TEST_F(PreviewProgram, FailedWriteLeavesTheOldImage)
 {
-    std::ofstream(Path("out.ppm")) << "the old image";
+    tool_tests::WriteTextFile(Path("out.ppm"), "the old image");
 
-    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("out.ppm")}, Path("stderr"), 4096);
+    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("out.ppm")}, 4096);
 
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.err, "krv_preview: cannot write \"" + Path("out.ppm") + "\": File too large\n");
     const std::vector<std::uint8_t> old = ReadBytes(Path("out.ppm"));
     EXPECT_EQ(std::string(old.begin(), old.end()), "the old image");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"out.ppm", "stderr"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"out.ppm"}));
 }
 
 class PreviewBrokenMesh : public ::testing::TestWithParam<broken_mesh_files::BrokenMeshFile>
 {
 protected:
-    void SetUp() override
-    {
-        directory = std::filesystem::temp_directory_path() /
-                    ("krv-preview-broken-" + std::to_string(::getpid()) + "-" + GetParam().name);
-        std::filesystem::create_directories(directory / broken_mesh_files::kFolder);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
-    std::string Path(const std::string& name) const { return (directory / name).string(); }
-
-    std::filesystem::path directory;
+    tool_tests::TemporaryFolder temporary;
 };
 
 // The torus broken, the rest of the content as shipped: the preview says what the program's
 // report box says for the same folder.
 TEST_P(PreviewBrokenMesh, SaysWhatTheProgramReports)
 {
-    const std::vector<std::uint8_t>& bytes = GetParam().bytes;
+    std::filesystem::create_directories(temporary.Path(broken_mesh_files::kFolder));
     std::filesystem::copy_file(std::filesystem::path(KRV_CONTENT_FOLDER) / "mesheffect.effect",
-                               directory / broken_mesh_files::kFolder / "mesheffect.effect");
-    std::ofstream(directory / broken_mesh_files::kPath, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(directory);
+                               temporary.Path(broken_mesh_files::kFolder) + "/mesheffect.effect");
+    tool_tests::WriteBytes(temporary.Path(broken_mesh_files::kPath), GetParam().bytes);
+    tool_tests::ProgramRun inTheFolder;
+    inTheFolder.workingDirectory = temporary.Path();
 
-    const RunResult result = RunPreview({broken_mesh_files::kFolder, Path("p.png")}, Path("stderr"));
+    const RunResult result =
+        tool_tests::RunProgram(KRV_PREVIEW_PROGRAM, {broken_mesh_files::kFolder, temporary.Path("p.png")}, inTheFolder);
 
-    std::filesystem::current_path(previous);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, std::string("krv_preview: ") + GetParam().sentence + "\n");
-    EXPECT_FALSE(std::filesystem::exists(Path("p.png")));
+    EXPECT_FALSE(std::filesystem::exists(temporary.Path("p.png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedTable, PreviewBrokenMesh, ::testing::ValuesIn(broken_mesh_files::Files()),
                          [](const ::testing::TestParamInfo<broken_mesh_files::BrokenMeshFile>& testInfo)
                          { return std::string(testInfo.param.name); });
 
+// The glass case's effect file cut before its render-state byte, the rest as shipped: the
+// preview says the program's report for it, with the path quoted as the tools name files.
+TEST_F(PreviewProgram, SaysWhatTheProgramReportsForABrokenEffectFile)
+{
+    const std::filesystem::path content = directory / "content";
+    std::filesystem::create_directories(content);
+    for (const char* name : {"torus.mesh", "floor.mesh", "transparentObject.mesh", "mesheffect.effect"})
+    {
+        std::filesystem::copy_file(std::filesystem::path(KRV_CONTENT_FOLDER) / name, content / name);
+    }
+    tool_tests::WriteTextFile(
+        (content / "transparentEffect.effect").string(),
+        std::string("data/shaders/transparentEffect.frag\0data/shaders/transparentEffect.vert\0", 72));
+
+    const RunResult result = RunPreview({content.string(), Path("p.png")});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "krv_preview: The effect file \"" + (content / "transparentEffect.effect").string() +
+                              "\" is malformed: the render-state byte is missing: the file ends at byte 72, right "
+                              "after the vertex shader's path\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("p.png")));
+}
+
 TEST_F(PreviewProgram, RefusesANonNumericCamera)
 {
-    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("p.png"), "1", "2x", "3"}, Path("stderr"));
+    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("p.png"), "1", "2x", "3"});
 
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "krv_preview: invalid camera coordinate '2x': expected a finite number\n"
                           "Try 'krv_preview --help'.\n");
 }
+// The tools' one option parser: --torus=X,Y,Z as --torus X,Y,Z, negative coordinates as operands,
+// and a misused option named.
+TEST_F(PreviewProgram, TakesItsOptionsAsTheOtherToolsDo)
+{
+    const RunResult apart = RunPreview({"--torus", "-1,0,0", KRV_CONTENT_FOLDER, Path("apart.ppm"), "-1", "0", "10"});
+    const RunResult joined = RunPreview({KRV_CONTENT_FOLDER, "--torus=-1,0,0", Path("joined.ppm"), "-1", "0", "10"});
+    const RunResult twice = RunPreview({"--torus", "1,0,0", "--torus=2,0,0", KRV_CONTENT_FOLDER, Path("twice.ppm")});
+    const RunResult unknown = RunPreview({"--camera", "1,2,3", KRV_CONTENT_FOLDER, Path("unknown.ppm")});
+
+    ASSERT_EQ(apart.exitCode, 0) << apart.err;
+    ASSERT_EQ(joined.exitCode, 0) << joined.err;
+    EXPECT_EQ(ReadBytes(Path("apart.ppm")), ReadBytes(Path("joined.ppm")));
+    EXPECT_EQ(twice.exitCode, 2);
+    EXPECT_EQ(twice.err, "krv_preview: option '--torus' is given more than once\nTry 'krv_preview --help'.\n");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err, "krv_preview: unknown option '--camera'\nTry 'krv_preview --help'.\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"apart.ppm", "joined.ppm"}));
+}
+
 TEST_F(PreviewProgram, SeesNothingFromFarAway)
 {
-    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("far.ppm"), "1e10", "0", "0"}, Path("stderr"));
+    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("far.ppm"), "1e10", "0", "0"});
 
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -655,11 +616,9 @@ TEST_F(PreviewProgram, NotesADrawingAtFewerPixels)
     {
         cover.indices.insert(cover.indices.end(), {0, 1, 2});
     }
-    const std::vector<std::uint8_t> bytes = EncodeMeshFile(cover);
-    std::ofstream(Path("data/torus.mesh"), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    tool_tests::WriteBytes(Path("data/torus.mesh"), EncodeMeshFile(cover));
 
-    const RunResult result = RunPreview({Path("data"), Path("cover.png")}, Path("stderr"));
+    const RunResult result = RunPreview({Path("data"), Path("cover.png")});
 
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_THAT(result.err,
@@ -683,13 +642,13 @@ TEST_F(PreviewProgram, NamesTheFileThatFailsAndWhy)
         std::filesystem::copy_file(std::string(KRV_CONTENT_FOLDER) + "/" + name, Path("meshes only/") + name);
     }
 
-    const RunResult noEffect = RunPreview({Path("meshes only"), Path("p.png")}, Path("stderr"));
-    const RunResult noFolder = RunPreview({KRV_CONTENT_FOLDER, Path("missing/p.png"), "0", "0", "10"}, Path("stderr"));
+    const RunResult noEffect = RunPreview({Path("meshes only"), Path("p.png")});
+    const RunResult noFolder = RunPreview({KRV_CONTENT_FOLDER, Path("missing/p.png"), "0", "0", "10"});
 
-    EXPECT_EQ(noEffect.exitCode, 1);
+    EXPECT_EQ(noEffect.exitCode, 3);
     EXPECT_EQ(noEffect.err, "krv_preview: cannot open \"" + Path("meshes only/mesheffect.effect") +
                                 "\": No such file or directory\n");
-    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_EQ(noFolder.exitCode, 3);
     EXPECT_EQ(noFolder.err, "krv_preview: cannot write \"" + Path("missing/p.png") + "\": No such file or directory\n");
 }
 
@@ -724,12 +683,12 @@ TEST_F(PreviewProgram, DrawsTheTorusWhereItIsMoved)
     {
         std::filesystem::copy_file(std::filesystem::path(KRV_CONTENT_FOLDER) / name, content / name);
     }
-    std::ofstream(content / "transparentObject.mesh", std::ios::binary).write("\0\0\0\0\0\0\0\0", 8);
+    tool_tests::WriteTextFile((content / "transparentObject.mesh").string(),
+                              tool_tests::MeshUint32(0) + tool_tests::MeshUint32(0));
 
-    const RunResult home = RunPreview({content.string(), Path("home.ppm")}, Path("stderr"));
-    const RunResult moved = RunPreview({"--torus", "1,0,0", content.string(), Path("moved.ppm")}, Path("stderr"));
-    const RunResult followed =
-        RunPreview({content.string(), Path("followed.ppm"), "1", "0", "10", "--torus", "1,0,0"}, Path("stderr"));
+    const RunResult home = RunPreview({content.string(), Path("home.ppm")});
+    const RunResult moved = RunPreview({"--torus", "1,0,0", content.string(), Path("moved.ppm")});
+    const RunResult followed = RunPreview({content.string(), Path("followed.ppm"), "1", "0", "10", "--torus", "1,0,0"});
 
     ASSERT_EQ(home.exitCode, 0) << home.err;
     ASSERT_EQ(moved.exitCode, 0) << moved.err;
@@ -751,7 +710,7 @@ TEST_F(PreviewProgram, RefusesATorusPositionThatIsNotThreeNumbers)
 {
     for (const char* position : {"1,2", "1,2,x", "1,2,3,4", ""})
     {
-        const RunResult result = RunPreview({"--torus", position, KRV_CONTENT_FOLDER, Path("p.png")}, Path("stderr"));
+        const RunResult result = RunPreview({"--torus", position, KRV_CONTENT_FOLDER, Path("p.png")});
 
         EXPECT_EQ(result.exitCode, 2) << position;
         EXPECT_EQ(result.err, "krv_preview: --torus needs a position X,Y,Z of three finite numbers\n"

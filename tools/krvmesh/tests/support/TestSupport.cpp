@@ -22,14 +22,6 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace krvmesh::test
 {
 std::string ModelPath(const std::string& relative)
@@ -55,25 +47,6 @@ std::string ModelCaseName(const std::string& relative)
     return name;
 }
 
-TemporaryDirectory::TemporaryDirectory()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/krvmesh-test-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr)
-    {
-        ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
-    }
-    m_path = buffer.data();
-}
-
-TemporaryDirectory::~TemporaryDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 WorkingDirectory::WorkingDirectory(const std::string& path) : m_previous(std::filesystem::current_path())
 {
     std::filesystem::current_path(path);
@@ -83,35 +56,6 @@ WorkingDirectory::~WorkingDirectory()
 {
     std::error_code ignored;
     std::filesystem::current_path(m_previous, ignored);
-}
-
-void WriteTextFile(const std::string& path, const std::string& text)
-{
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-    ASSERT_TRUE(file.good()) << "cannot write " << path;
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-bool FileExists(const std::string& path)
-{
-    return std::filesystem::exists(path);
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
-    {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 RunResult RunCommand(const std::vector<std::string>& arguments)
@@ -126,81 +70,9 @@ RunResult RunCommand(const std::vector<std::string>& arguments)
     return result;
 }
 
-namespace
-{
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-} // namespace
-
-namespace
-{
-// The user and group nobody of Debian and most other systems.
-constexpr uid_t kNobody = 65534;
-
-void LowerLimit(int resource, std::uint64_t bytes)
-{
-    rlimit limit{};
-    if (bytes > 0 && ::getrlimit(resource, &limit) == 0)
-    {
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
-        ::setrlimit(resource, &limit);
-    }
-}
-} // namespace
-
 RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLimits& limits)
 {
-    TemporaryDirectory outputs;
-    const std::string outPath = outputs.Path("stdout");
-    const std::string errPath = outputs.Path("stderr");
-
-    std::vector<std::string> argvStrings = {KRVMESH_PROGRAM};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argvStrings)
-    {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        // Only async-signal-safe calls between fork and exec.
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
-        {
-            ::_exit(127);
-        }
-        LowerLimit(RLIMIT_FSIZE, limits.fileSizeBytes);
-        LowerLimit(RLIMIT_AS, limits.addressSpaceBytes);
-        if (limits.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-        {
-            ::_exit(kCannotRunAsNobody);
-        }
-        ::execve(KRVMESH_PROGRAM, argv.data(), environ);
-        ::_exit(127);
-    }
-
-    RunResult result;
-    if (child < 0)
-    {
-        ADD_FAILURE() << "cannot start " << KRVMESH_PROGRAM << ": " << std::strerror(errno);
-        return result;
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
-    {
-        result.exitCode = WEXITSTATUS(status);
-    }
-    result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
-    return result;
+    return tool_tests::RunProgram(KRVMESH_PROGRAM, arguments, limits);
 }
 
 MeshData DoubleCone(std::uint32_t segments)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModelImport.h"
+#include "ToolTestSupport.h"
 
 #include <array>
 #include <cstdint>
@@ -17,21 +18,13 @@ std::string ModelPath(const std::string& relative);
 // A model's file name as the name of a test case: "PLY/cube_binary.ply" gives "CubeBinaryPly".
 std::string ModelCaseName(const std::string& relative);
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
-class TemporaryDirectory
-{
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+// The folders, files and program runs of the tools' tests (tools/common/tests/ToolTestSupport.h).
+using TemporaryDirectory = tool_tests::TemporaryFolder;
+using tool_tests::FileExists;
+using tool_tests::FolderEntries;
+using tool_tests::ReadBytes;
+using tool_tests::RunResult;
+using tool_tests::WriteTextFile;
 
 // Makes a directory the working directory, as the program runs beside its data/ folder, and goes
 // back to the previous one when it ends.
@@ -47,35 +40,12 @@ private:
     std::filesystem::path m_previous;
 };
 
-void WriteTextFile(const std::string& path, const std::string& text);
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
-bool FileExists(const std::string& path);
-
-// The names in a folder, hidden ones too, sorted.
-std::vector<std::string> FolderEntries(const std::string& folder);
-
-struct RunResult
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs the command line in this process (stderr taken as no terminal).
 RunResult RunCommand(const std::vector<std::string>& arguments);
 
-// Resource limits for RunProgram, 0 for none: the largest file it may write (RLIMIT_FSIZE) and
-// its address space (RLIMIT_AS); and, for tests that run as root, whether the program runs as the
-// user nobody instead, whom permissions bind.
-struct ProgramLimits
-{
-    std::uint64_t fileSizeBytes = 0;
-    std::uint64_t addressSpaceBytes = 0;
-    bool asNobody = false;
-};
-
-// RunProgram's exit code when the program could not be made to run as nobody.
-constexpr int kCannotRunAsNobody = 126;
+// How RunProgram runs krvmesh: limits, the user nobody, the standard output, a time bound.
+using ProgramLimits = tool_tests::ProgramRun;
+using tool_tests::kCannotRunAsNobody;
 
 // Runs the built krvmesh program as a child process, stdin from /dev/null.
 RunResult RunProgram(const std::vector<std::string>& arguments, const ProgramLimits& limits = ProgramLimits());
