@@ -195,7 +195,7 @@ bool DrawContent(const Arguments& arguments, Failure& failure)
     const std::string note = preview::ReductionNote(scene);
     if (!note.empty())
     {
-        std::cerr << "krv_preview: note: " << note << '\n';
+        Note(note);
     }
     return tool_files::ReplaceFile(arguments.output, preview::EncodeImage(scene.image, arguments.format), failure);
 }
