@@ -58,14 +58,14 @@ struct OutputFile
 // SIGXFSZ is ignored meanwhile, so that a file size limit fails the write instead of ending the
 // process.
 //
-// What a replaced file keeps: its permission bits with the set-group-ID and sticky bits, and the
-// set-user-ID bit where its owner and group are kept (only root may give a file away, an owner
-// only to a group of its own); its extended attributes where this user may set them; a note
-// (Note, ToolOutput.h) names any it lost. Its other names (hard links) keep the old content, as
-// the rename gives the name a new file: a note says so. A new file gets 0666 less the umask, as
-// a file made with open(2) does. A `path` that is a symbolic link is written through: the file
-// it leads to is replaced (or made, for a link to a file that is not there yet), and the link
-// stays as it is.
+// What a replaced file keeps: its permission bits with the sticky bit, its owner and group where
+// this user may give them (only root may give a file away, an owner only to a group of its own),
+// and with them, as cp -p keeps them, the set-user-ID and set-group-ID bits; its extended
+// attributes where this user may set them; a note (Note, ToolOutput.h) names any it lost. Its
+// other names (hard links) keep the old content, as the rename gives the name a new file: a note
+// says so. A new file gets 0666 less the umask, as a file made with open(2) does. A `path` that is
+// a symbolic link is written through: the file it leads to is replaced (or made, for a link to a
+// file that is not there yet), and the link stays as it is.
 bool ReplaceFiles(const std::vector<OutputFile>& files, std::size_t& replaced, Failure& failure);
 
 // ReplaceFiles for one file.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ bool LoadEntry(const std::string& folder, const SceneEntry& entry, LoadedEntry& 
     return true;
 }
 
+// A number as the program holds a coordinate, in a float: one beyond the float's range would be
+// infinite there, and the picture of such a scene empty.
 bool ParseCoordinate(const std::string& text, double& value)
 {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
@@ -103,7 +106,8 @@ bool ParseCoordinate(const std::string& text, double& value)
     }
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return end != nullptr && *end == '\0' && std::isfinite(value);
+    return end != nullptr && *end == '\0' && std::isfinite(value) &&
+           std::fabs(value) <= double(std::numeric_limits<float>::max());
 }
 
 // Three numbers joined by commas, as "1.5,-0.25,0".
@@ -136,7 +140,9 @@ bool ParsePreviewArguments(const ParsedArguments& parsed, Arguments& arguments, 
 {
     if (parsed.Has("--torus") && !ParsePosition(parsed.options.at("--torus"), arguments.torus))
     {
-        return Fail(failure, ExitCode::Usage, "--torus needs a position X,Y,Z of three finite numbers");
+        return Fail(
+            failure, ExitCode::Usage,
+            "--torus needs a position X,Y,Z of three numbers that a float holds (at most 3.40282347e+38 either way)");
     }
     const std::vector<std::string>& operands = parsed.operands;
     if (operands.size() != 2 && operands.size() != 5)
@@ -156,7 +162,8 @@ bool ParsePreviewArguments(const ParsedArguments& parsed, Arguments& arguments, 
         if (!ParseCoordinate(operands[i], *coordinates[i - 2]))
         {
             return Fail(failure, ExitCode::Usage,
-                        "invalid camera coordinate '" + operands[i] + "': expected a finite number");
+                        "invalid camera coordinate '" + operands[i] +
+                            "': expected a number that a float holds (at most 3.40282347e+38 either way)");
         }
     }
     return true;

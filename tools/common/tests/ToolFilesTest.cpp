@@ -456,8 +456,8 @@ TEST(OutputFiles, RootReplacesAReadOnlyFile)
     EXPECT_EQ(ReadText(path), "new");
 }
 
-// What a replaced file keeps: its mode with the set-group-ID and sticky bits, set-user-ID too
-// while its owner is kept, and its extended attributes.
+// What a replaced file keeps: its mode with the sticky bit, set-user-ID and set-group-ID too while
+// its owner and group are kept, and its extended attributes.
 TEST(OutputFiles, KeepTheirSpecialBitsAndExtendedAttributes)
 {
     TemporaryFolder folder;

@@ -266,16 +266,18 @@ TEST(OptimiseCommands, SayWhenTheFifoMethodOrdered)
               TriangleSet(ImportOrFail(directory.Path("cone.ply"))));
 }
 
-// 6,000 triangles with two corners on one vertex and the third on another: each is one triangle
-// at both vertices, though it uses the first twice, and none encloses an area. The same fan with
-// one more triangle that does enclose one can be seen.
+// 6,000 triangles with two corners on one vertex and the third on another, the lone corner first,
+// second and third in turn: each is one triangle at both vertices, though it uses the first twice,
+// and none encloses an area. The same fan with one more triangle that does enclose one can be seen.
 MeshData DegenerateFan(bool withOneSeenTriangle)
 {
     MeshData mesh;
     mesh.vertices = {{0.0f, 0.0f, 0.0f, 255, 0, 0, 255}, {1.0f, 0.0f, 0.0f, 255, 0, 0, 255}};
+    const std::uint32_t corners[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (int triangle = 0; triangle < 6000; ++triangle)
     {
-        mesh.indices.insert(mesh.indices.end(), {0, 0, 1});
+        const std::uint32_t* corner = corners[triangle % 3];
+        mesh.indices.insert(mesh.indices.end(), {corner[0], corner[1], corner[2]});
     }
     if (withOneSeenTriangle)
     {

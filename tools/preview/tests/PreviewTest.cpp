@@ -565,13 +565,19 @@ TEST_F(PreviewProgram, SaysWhatTheProgramReportsForABrokenEffectFile)
     EXPECT_FALSE(std::filesystem::exists(Path("p.png")));
 }
 
-TEST_F(PreviewProgram, RefusesANonNumericCamera)
+// A coordinate beyond a float's range would be infinite where the program holds it.
+TEST_F(PreviewProgram, RefusesACameraCoordinateThatAFloatDoesNotHold)
 {
-    const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("p.png"), "1", "2x", "3"});
+    for (const std::string coordinate : {"2x", "nan", "1e39", "-3.5e38"})
+    {
+        const RunResult result = RunPreview({KRV_CONTENT_FOLDER, Path("p.png"), "1", coordinate, "3"});
 
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, "krv_preview: invalid camera coordinate '2x': expected a finite number\n"
-                          "Try 'krv_preview --help'.\n");
+        EXPECT_EQ(result.exitCode, 2) << coordinate;
+        EXPECT_EQ(result.err, "krv_preview: invalid camera coordinate '" + coordinate +
+                                  "': expected a number that a float holds (at most 3.40282347e+38 either way)\n"
+                                  "Try 'krv_preview --help'.\n");
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 // The tools' one option parser: --torus=X,Y,Z as --torus X,Y,Z, negative coordinates as operands,
 // and a misused option named.
@@ -706,14 +712,15 @@ TEST_F(PreviewProgram, DrawsTheTorusWhereItIsMoved)
     EXPECT_EQ(TorusColumns(Decode(ReadBytes(Path("followed.ppm")))), TorusColumns(before));
 }
 
-TEST_F(PreviewProgram, RefusesATorusPositionThatIsNotThreeNumbers)
+TEST_F(PreviewProgram, RefusesATorusPositionThatIsNotThreeFloats)
 {
-    for (const char* position : {"1,2", "1,2,x", "1,2,3,4", ""})
+    for (const char* position : {"1,2", "1,2,x", "1,2,3,4", "", "0,1e39,0"})
     {
         const RunResult result = RunPreview({"--torus", position, KRV_CONTENT_FOLDER, Path("p.png")});
 
         EXPECT_EQ(result.exitCode, 2) << position;
-        EXPECT_EQ(result.err, "krv_preview: --torus needs a position X,Y,Z of three finite numbers\n"
+        EXPECT_EQ(result.err, "krv_preview: --torus needs a position X,Y,Z of three numbers that a float holds (at "
+                              "most 3.40282347e+38 either way)\n"
                               "Try 'krv_preview --help'.\n")
             << position;
     }
