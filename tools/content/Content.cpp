@@ -64,13 +64,7 @@ bool GenerateMeshes(const ContentShapes& shapes, std::vector<ContentFile>& files
     MeshData torus;
     MeshData floor;
     MeshData transparentObject;
-    // MakeTorus hands its text back in a string; its failure is the tool's own as the others'.
-    std::string torusProblem;
-    if (!MakeTorus(shapes.torus, TorusLight(), torus, torusProblem))
-    {
-        return Fail(failure, ExitCode::Internal, torusProblem);
-    }
-    if (!MakeFloor(shapes.floor, floor, failure) ||
+    if (!MakeTorus(shapes.torus, TorusLight(), torus, failure) || !MakeFloor(shapes.floor, floor, failure) ||
         !MakeRoundedBox(shapes.transparentObject, TransparentObjectLight(), transparentObject, failure))
     {
         return false;

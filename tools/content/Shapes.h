@@ -75,12 +75,10 @@ struct ContentShapes
     RoundedBoxParameters transparentObject;
 };
 
-// Each generator checks its parameters and fills mesh, or says what is wrong with them: MakeTorus
-// in `error`, the others in `failure`, as ExitCode::Internal, since the parameters that the tool
-// makes content from are compiled in (GenerateMeshes in Content.h gives the torus's text that
-// code too). Every triangle is counter-clockwise seen from outside; the colours carry light's
-// shading.
-bool MakeTorus(const TorusParameters& parameters, const BakedLight& light, MeshData& mesh, std::string& error);
+// Each generator checks its parameters and fills mesh, or says in `failure` what is wrong with
+// them, as ExitCode::Internal, since the parameters that the tool makes content from are compiled
+// in. Every triangle is counter-clockwise seen from outside; the colours carry light's shading.
+bool MakeTorus(const TorusParameters& parameters, const BakedLight& light, MeshData& mesh, Failure& failure);
 bool MakeFloor(const FloorParameters& parameters, MeshData& mesh, Failure& failure);
 bool MakeRoundedBox(const RoundedBoxParameters& parameters, const BakedLight& light, MeshData& mesh, Failure& failure);
 

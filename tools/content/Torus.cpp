@@ -12,21 +12,21 @@ namespace
 // Keeps the fine grid's index computations far from any overflow.
 constexpr std::uint32_t kMostHalvings = 8;
 
-bool CheckTorusParameters(const TorusParameters& p, std::string& error)
+bool CheckTorusParameters(const TorusParameters& p, Failure& failure)
 {
     if (!(p.tubeRadius > 0.0 && p.ringRadius > p.tubeRadius))
     {
-        error = "the torus needs 0 < tubeRadius < ringRadius, so that its tube does not cross the axis";
-        return false;
+        return Fail(failure, ExitCode::Internal,
+                    "the torus needs 0 < tubeRadius < ringRadius, so that its tube does not cross the axis");
     }
     if (p.ringSegments < 3 || p.tubeSegments < 3 || p.refinement.halvings > kMostHalvings ||
         (std::uint64_t{p.ringSegments} << p.refinement.halvings) *
                 (std::uint64_t{p.tubeSegments} << p.refinement.halvings) >
             kMostVertices)
     {
-        error = "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 points "
-                "on its finest grid";
-        return false;
+        return Fail(failure, ExitCode::Internal,
+                    "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
+                    "points on its finest grid");
     }
     return true;
 }
@@ -224,9 +224,9 @@ void AddStrip(MeshData& torus, std::int64_t tubeSteps, const std::vector<std::in
 }
 } // namespace
 
-bool MakeTorus(const TorusParameters& p, const BakedLight& light, MeshData& mesh, std::string& error)
+bool MakeTorus(const TorusParameters& p, const BakedLight& light, MeshData& mesh, Failure& failure)
 {
-    if (!CheckTorusParameters(p, error))
+    if (!CheckTorusParameters(p, failure))
     {
         return false;
     }

@@ -134,8 +134,8 @@ void ExpectClosedAndConsistentlyFaced(const MeshData& mesh)
 MeshData MakeContentTorus()
 {
     MeshData mesh;
-    std::string error;
-    EXPECT_TRUE(content::MakeTorus(content::TorusContent(), content::TorusLight(), mesh, error)) << error;
+    Failure failure;
+    EXPECT_TRUE(content::MakeTorus(content::TorusContent(), content::TorusLight(), mesh, failure)) << failure.message;
     return mesh;
 }
 
@@ -234,8 +234,8 @@ class TorusShapes : public ::testing::TestWithParam<NamedTorus>
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(content::MakeTorus(Shape(), content::TorusLight(), mesh, error)) << error;
+        Failure failure;
+        ASSERT_TRUE(content::MakeTorus(Shape(), content::TorusLight(), mesh, failure)) << failure.message;
         const content::SineCosine tilt = content::SineCosineOfTurn(Shape().tiltDegrees, 360);
         axis = {0.0, tilt.cosine, tilt.sine};
     }
@@ -336,8 +336,8 @@ TEST(Torus, EvenGridHasAVertexPerStep)
     for (const content::TorusParameters& p : {Torus(3, 3, 0, 1.0, 0.5), Torus(48, 24, 30, 1.0, 0.35)})
     {
         MeshData mesh;
-        std::string error;
-        ASSERT_TRUE(content::MakeTorus(p, content::TorusLight(), mesh, error)) << error;
+        Failure failure;
+        ASSERT_TRUE(content::MakeTorus(p, content::TorusLight(), mesh, failure)) << failure.message;
         EXPECT_EQ(mesh.vertices.size(), std::size_t{p.ringSegments} * p.tubeSegments);
     }
 }
@@ -368,15 +368,16 @@ TEST(Torus, SeenByNoCameraKeepsTheEvenGrid)
     const content::TorusParameters even = Torus(12, 6, 30, 1.0, 0.35);
     MeshData unrefined;
     MeshData refined;
-    std::string error;
-    ASSERT_TRUE(content::MakeTorus(even, content::TorusLight(), unrefined, error)) << error;
-    ASSERT_TRUE(content::MakeTorus(Refined(even, ReachOutOfView()), content::TorusLight(), refined, error)) << error;
+    Failure failure;
+    ASSERT_TRUE(content::MakeTorus(even, content::TorusLight(), unrefined, failure)) << failure.message;
+    ASSERT_TRUE(content::MakeTorus(Refined(even, ReachOutOfView()), content::TorusLight(), refined, failure))
+        << failure.message;
     ExpectSameVertices(refined, unrefined);
 
     MeshData seen;
     content::TorusParameters seenFromTheFront = even;
     seenFromTheFront.refinement = content::TorusContent().refinement;
-    ASSERT_TRUE(content::MakeTorus(seenFromTheFront, content::TorusLight(), seen, error)) << error;
+    ASSERT_TRUE(content::MakeTorus(seenFromTheFront, content::TorusLight(), seen, failure)) << failure.message;
     EXPECT_GT(seen.vertices.size(), 4 * unrefined.vertices.size());
 }
 
@@ -412,9 +413,9 @@ TEST(Torus, TheHolesOutlineLimitChangesTheHolesSideAlone)
     loose.holeSideOutlineScale = 4.0;
     MeshData tightMesh;
     MeshData looseMesh;
-    std::string error;
-    ASSERT_TRUE(content::MakeTorus(tight, content::TorusLight(), tightMesh, error)) << error;
-    ASSERT_TRUE(content::MakeTorus(loose, content::TorusLight(), looseMesh, error)) << error;
+    Failure failure;
+    ASSERT_TRUE(content::MakeTorus(tight, content::TorusLight(), tightMesh, failure)) << failure.message;
+    ASSERT_TRUE(content::MakeTorus(loose, content::TorusLight(), looseMesh, failure)) << failure.message;
 
     const std::pair<int, int> tightSides = VerticesOnTheTubesSides(tightMesh, tight);
     const std::pair<int, int> looseSides = VerticesOnTheTubesSides(looseMesh, loose);
@@ -926,28 +927,33 @@ TEST(Composition, TorusShowsEveryHue)
 TEST(ShapeParameters, AreRejectedWithAReason)
 {
     MeshData mesh;
-    std::string error;
+    Failure failure;
     content::BakedLight light = content::TorusLight();
 
-    EXPECT_FALSE(content::MakeTorus(Torus(64, 32, 0, 0.3, 0.35), light, mesh, error));
-    EXPECT_EQ(error, "the torus needs 0 < tubeRadius < ringRadius, so that its tube does not cross the axis");
-    EXPECT_FALSE(content::MakeTorus(Torus(2, 32, 0, 1.0, 0.35), light, mesh, error));
-    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
-                     "points on its finest grid");
-    EXPECT_FALSE(content::MakeTorus(Torus(65536, 65536, 0, 1.0, 0.35), light, mesh, error));
-    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
-                     "points on its finest grid");
+    EXPECT_FALSE(content::MakeTorus(Torus(64, 32, 0, 0.3, 0.35), light, mesh, failure));
+    EXPECT_EQ(failure.message, "the torus needs 0 < tubeRadius < ringRadius, so that its tube does not cross the axis");
+    EXPECT_EQ(failure.code, ExitCode::Internal);
+    EXPECT_FALSE(content::MakeTorus(Torus(2, 32, 0, 1.0, 0.35), light, mesh, failure));
+    EXPECT_EQ(failure.message,
+              "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
+              "points on its finest grid");
+    EXPECT_FALSE(content::MakeTorus(Torus(65536, 65536, 0, 1.0, 0.35), light, mesh, failure));
+    EXPECT_EQ(failure.message,
+              "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
+              "points on its finest grid");
     EXPECT_FALSE(content::MakeTorus(Refined(Torus(48, 24, 0, 1.0, 0.35), content::CameraReach(9, 1.0, 1.0)), light,
-                                    mesh, error));
-    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
-                     "points on its finest grid");
+                                    mesh, failure));
+    EXPECT_EQ(failure.message,
+              "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
+              "points on its finest grid");
     EXPECT_FALSE(content::MakeTorus(Refined(Torus(512, 256, 0, 1.0, 0.35), content::CameraReach(4, 1.0, 1.0)), light,
-                                    mesh, error));
-    EXPECT_EQ(error, "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
-                     "points on its finest grid");
+                                    mesh, failure));
+    EXPECT_EQ(failure.message,
+              "the torus needs at least 3 ring and 3 tube segments, at most 8 halvings, and at most 2^24 "
+              "points on its finest grid");
 
     // The floor's and the box's parameters are compiled into the tool: refusing them is its own fault.
-    Failure failure;
+    failure = Failure();
     EXPECT_FALSE(content::MakeFloor(Floor(0, 1.0), mesh, failure));
     EXPECT_EQ(failure.message, "the floor needs at least 1 tile per side, and at most 2^24 vertices");
     EXPECT_EQ(failure.code, ExitCode::Internal);
