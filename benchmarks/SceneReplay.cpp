@@ -3,12 +3,12 @@
 #include "graphics/EffectFile.h"
 #include "graphics/MeshFile.h"
 #include "graphics/OpenGlFunctions.h"
+#include "graphics/WholeFile.h"
 #include "scene/Camera.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 
 namespace
 {
@@ -29,18 +29,10 @@ const SceneEntry kScene[] = {
 
 constexpr std::uint8_t kAllRenderStates = AlphaTransparency | DepthTesting | DepthWriting | FaceCulling;
 
-bool ReadWholeFile(const char* path, std::vector<char>& bytes)
+// The program's own whole-file read, so that the replay loads exactly the bytes the program does.
+bool ReadFileBytes(const char* path, std::vector<unsigned char>& bytes)
 {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (!file || size < 0)
-    {
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    return static_cast<bool>(file.read(bytes.data(), static_cast<std::streamsize>(size)));
+    return ReadWholeFile(path, bytes).failure == WholeFileFailure::None;
 }
 
 // One of the scene's effects, loaded once however many objects use it.
@@ -64,13 +56,13 @@ LoadedEffect* FindEffect(std::vector<LoadedEffect>& effects, const char* path)
 
 bool AttachStage(GLuint program, GLenum type, const char* path)
 {
-    std::vector<char> source;
-    if (!ReadWholeFile(path, source))
+    std::vector<unsigned char> source;
+    if (!ReadFileBytes(path, source))
     {
         return false;
     }
     source.push_back('\0');
-    const GLchar* text = source.data();
+    const GLchar* text = reinterpret_cast<const GLchar*>(source.data());
     const GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -82,9 +74,10 @@ bool AttachStage(GLuint program, GLenum type, const char* path)
 
 bool LoadEffectProgram(LoadedEffect& effect, std::string& problem)
 {
-    std::vector<char> bytes;
+    std::vector<unsigned char> bytes;
     EffectFileContents contents;
-    if (!ReadWholeFile(effect.path, bytes) || !ParseEffectFile(bytes.data(), bytes.size(), contents, &problem))
+    if (!ReadFileBytes(effect.path, bytes) ||
+        !ParseEffectFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), contents, &problem))
     {
         problem = std::string("the replay cannot use ") + effect.path + ": " + problem;
         return false;
@@ -120,13 +113,13 @@ const void* BufferOffset(std::size_t offset)
 
 bool LoadVertexArray(const char* path, GLuint& vertexArray, GLsizei& indexCount, std::string& problem)
 {
-    std::vector<char> bytes;
-    if (!ReadWholeFile(path, bytes))
+    std::vector<unsigned char> bytes;
+    if (!ReadFileBytes(path, bytes))
     {
         problem = std::string("the replay cannot read ") + path;
         return false;
     }
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* data = bytes.data();
     const MeshFileCheckResult file = CheckMeshFile(data, bytes.size());
     if (file.check != MeshFileCheck::Valid)
     {
