@@ -154,7 +154,8 @@ bool StartBlock(const std::string& line, int lineNumber, const std::vector<Effec
                     [&block](const EffectDescription& effect) { return effect.fileName == block.effect.fileName; });
     if (repeated)
     {
-        return FailOnLine(failure, lineNumber, "the effect file " + block.effect.fileName + " is described twice");
+        return FailOnLine(failure, lineNumber,
+                          "the effect file " + QuotedWindowsName(block.effect.fileName) + " is described twice");
     }
     return true;
 }

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"NoFragmentLine", "# x\n[a.effect]\nvertex = v\nstates = none\n",
                    "line 2: [a.effect] has no fragment line"},
         RejectCase{"FileDescribedTwice", "[a.effect]\nfragment = f\nvertex = v\nstates = none\n[a.effect]\n",
-                   "line 5: the effect file a.effect is described twice"}),
+                   "line 5: the effect file \"a.effect\" is described twice"}),
     [](const ::testing::TestParamInfo<RejectCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // The program opens its content on Windows: an effect file's name and its shader paths must be
