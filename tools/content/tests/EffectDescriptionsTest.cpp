@@ -52,7 +52,7 @@ struct ParseCase
 
 void PrintTo(const ParseCase& c, std::ostream* out)
 {
-    *out << ::testing::PrintToString(std::string(c.text));
+    *out << ::testing::PrintToString(c.text);
 }
 
 class EffectDescriptionsThatParse : public ::testing::TestWithParam<ParseCase>
@@ -95,13 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct RejectCase
 {
     const char* name;
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
 };
 
 void PrintTo(const RejectCase& c, std::ostream* out)
 {
-    *out << ::testing::PrintToString(std::string(c.text));
+    *out << ::testing::PrintToString(c.text);
 }
 
 class EffectDescriptionsThatAreRejected : public ::testing::TestWithParam<RejectCase>
@@ -173,86 +173,59 @@ std::string FragmentBlock(const std::string& path)
     return "[a.effect]\nfragment = " + path + "\nvertex = v\nstates = none\n";
 }
 
-struct WindowsNameCase
-{
-    const char* name;
-    std::string text;
-    std::string error;
-};
-
-void PrintTo(const WindowsNameCase& c, std::ostream* out)
-{
-    *out << ::testing::PrintToString(c.text);
-}
-
-class NamesThatWindowsCannotKeep : public ::testing::TestWithParam<WindowsNameCase>
-{
-};
-
-TEST_P(NamesThatWindowsCannotKeep, AreRefusedWithTheirRule)
-{
-    std::vector<EffectDescription> effects;
-    Failure failure;
-
-    EXPECT_FALSE(content::ParseEffectDescriptions(GetParam().text, effects, failure));
-
-    EXPECT_EQ(failure.message, GetParam().error);
-    EXPECT_EQ(failure.code, ExitCode::InvalidInput);
-    EXPECT_TRUE(effects.empty());
-}
-
 const std::string kDevices = " is a device on Windows, which takes CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, "
                              "CONIN$ and CONOUT$, with any extension and in any case, for devices, not files";
 const std::string kRelative = ", but the program opens it from its working directory: write it relative to that";
 
+// Names and shader paths that Windows cannot keep as ordinary files, each refused with its rule.
 INSTANTIATE_TEST_SUITE_P(
-    EffectFile, NamesThatWindowsCannotKeep,
+    NamesThatWindowsCannotKeep, EffectDescriptionsThatAreRejected,
     ::testing::Values(
-        WindowsNameCase{"TheMeshWithATrailingDot", NamedBlock("torus.mesh."),
-                        "line 1: the effect file name \"torus.mesh.\" ends in a dot, which Windows drops from a "
-                        "name: it would be \"torus.mesh\""},
-        WindowsNameCase{"ADeviceWithAnExtension", NamedBlock("NUL.effect"),
-                        "line 1: the effect file name \"NUL.effect\"" + kDevices},
-        WindowsNameCase{"ADeviceInLowerCase", NamedBlock("con"), "line 1: the effect file name \"con\"" + kDevices},
-        WindowsNameCase{"ANumberedDevice", NamedBlock("Com7.tar.gz"),
-                        "line 1: the effect file name \"Com7.tar.gz\"" + kDevices},
-        WindowsNameCase{"AReservedCharacter", NamedBlock("what?.effect"),
-                        "line 1: the effect file name \"what?.effect\" holds '?', which Windows does not allow in a "
-                        "name (nor any of < > : \" / | ? * and the backslash)"},
-        WindowsNameCase{"AControlCharacter", NamedBlock("a\tb.effect"),
-                        "line 1: the effect file name \"a\\x09b.effect\" holds the control character \\x09, which "
-                        "Windows does not allow in a name"},
-        WindowsNameCase{"AByteOutsideAscii", NamedBlock("caf\xC3\xA9.effect"),
-                        "line 1: the effect file name \"caf\\xC3\\xA9.effect\" holds the byte \\xC3, which is not "
-                        "ASCII: each system's code page reads it as another character, so Windows would not find "
-                        "the name that was written"},
-        WindowsNameCase{"ASuperscriptDevice", NamedBlock("COM\xB9.effect"),
-                        "line 1: the effect file name \"COM\\xB9.effect\" holds the byte \\xB9, which is not "
-                        "ASCII: each system's code page reads it as another character, so Windows would not find "
-                        "the name that was written"},
-        WindowsNameCase{"ALongName", NamedBlock(std::string(253, 'a') + ".fx"),
-                        "line 1: the effect file name \"" + std::string(253, 'a') +
-                            ".fx\" is longer than the 255 bytes that Windows keeps in a name"},
-        WindowsNameCase{"AnAbsolutePath", FragmentBlock("/data/x.frag"),
-                        "line 2: the fragment path \"/data/x.frag\" begins with /" + kRelative},
-        WindowsNameCase{"APathOnADrive", FragmentBlock("c:data/x.frag"),
-                        "line 2: the fragment path \"c:data/x.frag\" begins with the drive \"c:\"" + kRelative},
-        WindowsNameCase{"BackslashesBetweenFolders", FragmentBlock("data\\shaders\\x.frag"),
-                        "line 2: the fragment path \"data\\shaders\\x.frag\" holds a backslash, which Windows "
-                        "takes for a folder separator and the build machine for part of a name: write / between "
-                        "folders"},
-        WindowsNameCase{"AFolderAbove", FragmentBlock("../shaders/x.frag"),
-                        "line 2: the fragment path \"../shaders/x.frag\" has the part \"..\", which is \".\" or "
-                        "\"..\", which Windows takes for a folder, not for a name in it"},
-        WindowsNameCase{"TwoSlashes", FragmentBlock("data//x.frag"),
-                        "line 2: the fragment path \"data//x.frag\" has an empty part (two / in a row, or one at its "
-                        "end)"},
-        WindowsNameCase{"AFolderWithATrailingSpace", FragmentBlock("data /x.frag"),
-                        "line 2: the fragment path \"data /x.frag\" has the part \"data \", which ends in a space, "
-                        "which Windows drops from a name: it would be \"data\""},
-        WindowsNameCase{"ADeviceAsAFolder", "[a.effect]\nfragment = f\nvertex = data/Aux.d/v.vert\n",
-                        "line 3: the vertex path \"data/Aux.d/v.vert\" has the part \"Aux.d\", which" + kDevices}),
-    [](const ::testing::TestParamInfo<WindowsNameCase>& testInfo) { return std::string(testInfo.param.name); });
+        RejectCase{"TheMeshWithATrailingDot", NamedBlock("torus.mesh."),
+                   "line 1: the effect file name \"torus.mesh.\" ends in a dot, which Windows drops from a "
+                   "name: it would be \"torus.mesh\""},
+        RejectCase{"ADeviceWithAnExtension", NamedBlock("NUL.effect"),
+                   "line 1: the effect file name \"NUL.effect\"" + kDevices},
+        RejectCase{"ADeviceInLowerCase", NamedBlock("con"), "line 1: the effect file name \"con\"" + kDevices},
+        RejectCase{"ANumberedDevice", NamedBlock("Com7.tar.gz"),
+                   "line 1: the effect file name \"Com7.tar.gz\"" + kDevices},
+        RejectCase{"AReservedCharacter", NamedBlock("what?.effect"),
+                   "line 1: the effect file name \"what?.effect\" holds '?', which Windows does not allow in a "
+                   "name (nor any of < > : \" / | ? * and the backslash)"},
+        RejectCase{"AControlCharacter", NamedBlock("a\tb.effect"),
+                   "line 1: the effect file name \"a\\x09b.effect\" holds the control character \\x09, which "
+                   "Windows does not allow in a name"},
+        RejectCase{"AByteOutsideAscii", NamedBlock("caf\xC3\xA9.effect"),
+                   "line 1: the effect file name \"caf\\xC3\\xA9.effect\" holds the byte \\xC3, which is not "
+                   "ASCII: each system's code page reads it as another character, so Windows would not find "
+                   "the name that was written"},
+        RejectCase{"ASuperscriptDevice", NamedBlock("COM\xB9.effect"),
+                   "line 1: the effect file name \"COM\\xB9.effect\" holds the byte \\xB9, which is not "
+                   "ASCII: each system's code page reads it as another character, so Windows would not find "
+                   "the name that was written"},
+        RejectCase{"ALongName", NamedBlock(std::string(253, 'a') + ".fx"),
+                   "line 1: the effect file name \"" + std::string(253, 'a') +
+                       ".fx\" is longer than the 255 bytes that Windows keeps in a name"},
+        RejectCase{"AnAbsolutePath", FragmentBlock("/data/x.frag"),
+                   "line 2: the fragment path \"/data/x.frag\" begins with /" + kRelative},
+        RejectCase{"APathOnADrive", FragmentBlock("c:data/x.frag"),
+                   "line 2: the fragment path \"c:data/x.frag\" begins with the drive \"c:\"" + kRelative},
+        RejectCase{"BackslashesBetweenFolders", FragmentBlock("data\\shaders\\x.frag"),
+                   "line 2: the fragment path \"data\\shaders\\x.frag\" holds a backslash, which Windows "
+                   "takes for a folder separator and the build machine for part of a name: write / between "
+                   "folders"},
+        RejectCase{"AFolderAbove", FragmentBlock("../shaders/x.frag"),
+                   "line 2: the fragment path \"../shaders/x.frag\" has the part \"..\", which is \".\" or "
+                   "\"..\", which Windows takes for a folder, not for a name in it"},
+        RejectCase{"TwoSlashes", FragmentBlock("data//x.frag"),
+                   "line 2: the fragment path \"data//x.frag\" has an empty part (two / in a row, or one at its "
+                   "end)"},
+        RejectCase{"AFolderWithATrailingSpace", FragmentBlock("data /x.frag"),
+                   "line 2: the fragment path \"data /x.frag\" has the part \"data \", which ends in a space, "
+                   "which Windows drops from a name: it would be \"data\""},
+        RejectCase{"ADeviceAsAFolder", "[a.effect]\nfragment = f\nvertex = data/Aux.d/v.vert\n",
+                   "line 3: the vertex path \"data/Aux.d/v.vert\" has the part \"Aux.d\", which" + kDevices}),
+    [](const ::testing::TestParamInfo<RejectCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(EffectFile, BlockMayFollowACompleteOne)
 {
